@@ -77,6 +77,7 @@ sanitized_list=(
   TerrainPhysicsTests
   RakNetKitTests
   NetworkingLegacyTests
+  ONETTests
   AudioTests
   TextRenderingTests
   UITests

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Navigation/Module/NavigationModule.h"
+#include "Runtime/Networking/ONET/ONETModule.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -49,6 +50,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallAIModule();
     InstallPhysicsModule();
     InstallTerrainPhysicsModule();
+    InstallONETModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -85,6 +85,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Networking/ONET/ONETModule.h"
 #include "Runtime/VR/VRModule.h"
 
 void RegisterAllClasses()
@@ -196,6 +197,8 @@ void RegisterAllClasses()
     InstallUIModule();
     // The 2D physics module (its settings, rigid bodies, colliders and materials) likewise.
     InstallPhysics2DModule();
+    // The transport library (no classes of its own; its script calls) likewise.
+    InstallONETModule();
     // The VR module (no classes of its own) likewise.
     InstallVRModule();
     // The terrain module (TerrainData, Terrain; its manager at initialisation) likewise.

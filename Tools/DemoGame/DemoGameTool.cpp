@@ -24,6 +24,7 @@
 #include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameNavigation.h"
 #include "Tools/DemoGame/DemoGameNetwork.h"
+#include "Tools/DemoGame/DemoGameONet.h"
 #include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
             AddDemoNetworkWriters();
             AddDemoObstacleWriters();
             AddDemoClothWriters();
+            AddDemoONetWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

@@ -1,0 +1,1296 @@
+#include "Runtime/Networking/ONET/ONETHost.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Networking/ONET/ONETLog.h"
+#include "Runtime/Networking/Sockets/Sockets.h"
+
+namespace ONET
+{
+uint16_t GetRand16(bool nonZero)
+{
+    for (;;)
+    {
+        uint16_t value = 0;
+        if (getrandom(&value, sizeof(value), 0) != static_cast<ssize_t>(sizeof(value)))
+        {
+            // Without the system source the ids only need to differ between resets.
+            static uint32_t fallback = 0x9E3779B9u;
+            fallback = fallback * 1664525u + 1013904223u;
+            value = static_cast<uint16_t>(fallback >> 16);
+        }
+        if (!nonZero || value != 0)
+            return value;
+    }
+}
+
+uint32_t AdjustSendInterval(uint32_t interval, uint8_t peerOverflow, uint8_t peerLoss, const ONETConnectionProfile& c)
+{
+    if (peerOverflow > c.OverflowDropThreshold || peerLoss > c.NetworkDropThreshold)
+    {
+        const uint32_t grown = static_cast<uint32_t>(interval * 1.125);
+        return grown == interval ? interval * 2 : grown;
+    }
+    return std::max(static_cast<uint32_t>(interval * 0.875), c.MinUpdateTimeout);
+}
+
+uint32_t RetransmissionTimeout(const ONETConnectionProfile& c, uint32_t rtt, uint32_t sendInterval)
+{
+    const double rto = c.AckDelay * 1.5 + rtt * 1.14 + 2.0 * sendInterval;
+    return std::min(c.ResendTimeout, static_cast<uint32_t>(rto));
+}
+
+namespace
+{
+bool Before(uint32_t a, uint32_t b) { return IsLater32(b, a); }
+} // namespace
+
+VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize)
+    : m_Topology(topology), m_MaxPacketSize(maxPacketSize)
+{
+}
+
+VirtualUserHost::~VirtualUserHost() = default;
+
+bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t now)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const uint16_t count = m_Topology.TotalConnections();
+    if (count == 0)
+    {
+        LogError("Internal error: Max connections == 0");
+        return false;
+    }
+    const size_t capacity = m_Topology.Profile().ReceivedPoolSize;
+    for (uint16_t n = 0; n < count; ++n)
+    {
+        const ConnectionConfig& config = m_Topology.ConfigOfConnection(n);
+        m_Connections.emplace_back(new NetConnection(n, config, m_Topology.MaxPacketSize(), capacity));
+        ResetConnection(*m_Connections.back(), now);
+    }
+    m_ReceiveBuffer.resize(std::max(m_MaxPacketSize, m_Topology.MaxPacketSize()));
+    const bool any = address == nullptr || address[0] == '\0';
+    const int descriptor = CreateUdpSocket(any ? nullptr : address, port, &m_Family);
+    if (descriptor >= 0)
+        m_Socket.reset(new UdpSocket(descriptor));
+    if (!m_Socket || !m_Socket->IsOpen())
+    {
+        LogError("Cannot open socket on ip {%s} and port {%d}; check please your network, most probably port has been "
+                 "already occupied",
+                 any ? "*" : address, port);
+        m_Socket.reset();
+        return false;
+    }
+    return true;
+}
+
+bool VirtualUserHost::IsOpen() const { return m_Socket && m_Socket->IsOpen(); }
+
+unsigned short VirtualUserHost::GetPort() const { return m_Socket ? GetSocketPort(m_Socket->GetDescriptor()) : 0; }
+
+int VirtualUserHost::GetDescriptor() const { return m_Socket ? m_Socket->GetDescriptor() : -1; }
+
+uint32_t VirtualUserHost::TakeIncomingCount()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const uint32_t n = m_IncomingCount;
+    m_IncomingCount = 0;
+    return n;
+}
+
+void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    c.attemptsLeft = p.MaxConnectionAttempt;
+    c.connectArmed = false;
+    c.stats = ConnectionStats();
+    c.stats.sendInterval = p.MinUpdateTimeout;
+    c.stats.nextSend = now;
+    c.stats.nextPing = now;
+    c.lastArrival = now - 1500;
+    c.address = sockaddr_storage();
+    c.addressLength = 0;
+    c.remoteNumber = 0;
+    c.remoteSession = 0;
+    c.receiver.Reset();
+    c.packetId = GetRand16(false);
+    c.reliableId = 0;
+    c.ownSession = GetRand16(true);
+    c.lastSend = now;
+    c.ackOnlyCounter = 0;
+    c.acks = AckWindow(p.AckMode == 2 ? 64 : 32);
+    c.inFlight.clear();
+    c.queue.clear();
+    c.sequence.assign(c.config->ChannelCount(), 0);
+    c.fragmentMessage.assign(c.config->ChannelCount(), 0);
+    c.reassembly.assign(c.config->ChannelCount(), NetConnection::Reassembly());
+}
+
+void VirtualUserHost::PushEvent(Event event)
+{
+    if (event.channel != 255 && event.kind == kDataEvent)
+        ++m_IncomingCount;
+    m_Events.push_back(std::move(event));
+}
+
+void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t now)
+{
+    ResetConnection(c, now);
+    c.error = error;
+    c.state = kStateClosed;
+    Event event;
+    event.kind = kDisconnectEvent;
+    event.connection = c.number;
+    event.channel = 255;
+    m_Events.push_back(std::move(event));
+}
+
+void VirtualUserHost::Confirm(NetConnection& c, uint16_t packetId)
+{
+    c.receiver.Replay().Start(packetId);
+    c.connectArmed = false;
+    c.state = kStateConnectedUnreported;
+    Event event;
+    event.kind = kConnectEvent;
+    event.connection = c.number;
+    event.channel = 255;
+    m_Events.push_back(std::move(event));
+}
+
+uint16_t VirtualUserHost::FindFreeSlot(uint16_t special)
+{
+    const uint16_t specials = m_Topology.SpecialConfigCount();
+    if (special != 0)
+    {
+        if (special > specials)
+        {
+            LogError("connection Id {%d} greater then registered amount of connection exceptions", special);
+            return 0;
+        }
+        if (m_Connections[special]->state != kStateFree)
+        {
+            LogError(" Connection {%d} has been already in use", special);
+            return 0;
+        }
+        m_Connections[special]->state = kStateClaimed;
+        return special;
+    }
+    for (size_t n = specials + 1u; n < m_Connections.size(); ++n)
+        if (m_Connections[n]->state == kStateFree)
+        {
+            m_Connections[n]->state = kStateClaimed;
+            return static_cast<uint16_t>(n);
+        }
+    return 0;
+}
+
+void VirtualUserHost::SendTo(NetConnection& c, const uint8_t* data, size_t length)
+{
+    if (!m_Socket || c.addressLength == 0 || length < 7)
+        return;
+    if (m_Socket->Send(data, length, reinterpret_cast<const sockaddr*>(&c.address), c.addressLength) < 0)
+        LogError("Error: sent failed\n");
+}
+
+void VirtualUserHost::SendPing(NetConnection& c, uint32_t now)
+{
+    ConnectionStats& s = c.stats;
+    s.overflowDrop = s.bytesReceived != 0 ? static_cast<uint8_t>(std::min<uint64_t>(100, uint64_t(s.bytesDropped) * 100 / s.bytesReceived)) : 0;
+    s.bytesReceived = 0;
+    s.bytesDropped = 0;
+    if (s.receivedOrLost > 100)
+    {
+        s.networkLoss = static_cast<uint8_t>(std::min<uint64_t>(100, uint64_t(s.lost) * 100 / s.receivedOrLost));
+        s.receivedOrLost = 0;
+        s.lost = 0;
+    }
+    s.packetsSentLastInterval = s.packetsSentSincePing;
+    s.packetsSentSincePing = 0;
+    s.receivedLastInterval = s.receivedSincePing;
+    s.receivedSincePing = 0;
+
+    Ping ping;
+    ping.header.type = kPing;
+    ping.header.packetId = ++c.packetId;
+    ping.header.sessionId = c.ownSession;
+    ping.header.senderConnection = c.number;
+    ping.header.receiverConnection = c.remoteNumber;
+    ping.sendTime = now;
+    ping.echoedTime = s.peerClock;
+    ping.echoDelay = s.peerClock != 0 ? now - s.peerClockArrival : 0;
+    ping.overflowDrop = s.overflowDrop;
+    ping.networkLoss = s.networkLoss;
+    ping.receiverSession = c.remoteSession;
+    uint8_t bytes[kPingSize];
+    SendTo(c, bytes, WritePing(bytes, ping));
+}
+
+void VirtualUserHost::SendConnectRequest(NetConnection& c, uint32_t now)
+{
+    if (--c.attemptsLeft == 0)
+    {
+        LogError("Log: cannot connect after %d attempt address {%s}\n", c.config->Profile().MaxConnectionAttempt,
+                 ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    ConnectRequest request;
+    request.header.type = kConnectRequest;
+    request.header.packetId = ++c.packetId;
+    request.header.sessionId = c.ownSession;
+    request.header.senderConnection = c.number;
+    request.header.receiverConnection = c.remoteNumber;
+    request.configCRC = c.config->CRC();
+    uint8_t bytes[kConnectRequestSize];
+    SendTo(c, bytes, WriteConnectRequest(bytes, request));
+    c.connectArmed = true;
+    c.nextConnect = now + c.config->Profile().ConnectTimeout;
+}
+
+void VirtualUserHost::SendDisconnect(NetConnection& c, uint8_t reason)
+{
+    SystemHeader header;
+    header.sessionId = c.ownSession;
+    header.senderConnection = c.number;
+    header.receiverConnection = c.remoteNumber;
+    uint8_t bytes[kDisconnectSize];
+    SendTo(c, bytes, WriteDisconnect(bytes, header, reason));
+}
+
+// ---- receive pass
+
+void VirtualUserHost::UpdateReceive(uint32_t now, uint16_t& budget)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Socket)
+        return;
+    while (budget > 0)
+    {
+        sockaddr_storage from;
+        socklen_t fromLength = sizeof(from);
+        const int n = m_Socket->Recv(m_ReceiveBuffer.data(), m_ReceiveBuffer.size(), reinterpret_cast<sockaddr*>(&from),
+                                     &fromLength);
+        if (n < 1)
+            break;
+        --budget;
+        HandleDatagram(m_ReceiveBuffer.data(), static_cast<size_t>(n), reinterpret_cast<const sockaddr*>(&from),
+                       fromLength, now);
+    }
+}
+
+void VirtualUserHost::HandleIncomingPacket(const uint8_t* data, size_t length, const sockaddr* from,
+                                           socklen_t fromLength, uint32_t now)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    HandleDatagram(data, length, from, fromLength, now);
+}
+
+void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const sockaddr* from, socklen_t fromLength,
+                                     uint32_t now)
+{
+    const uint16_t count = static_cast<uint16_t>(m_Connections.size());
+    uint16_t number = 0;
+    const DatagramKind kind = ClassifyDatagram(data, length, count, number);
+    if (kind == DatagramKind::kConnection)
+    {
+        HandleUserPacket(*m_Connections[number], data, length, now);
+        return;
+    }
+    if (kind != DatagramKind::kSystem)
+        return;
+    SystemPacket packet;
+    if (!ReadSystemPacket(data, length, count, packet))
+        return;
+    if (packet.type == kConnectRequest || packet.type == kRelayConnectRequest)
+    {
+        HandleConnectRequest(packet, from, fromLength, now);
+        return;
+    }
+    if (packet.type == kBroadcastDiscovery)
+    {
+        const Broadcast& b = packet.broadcast;
+        if (b.key != m_BroadcastKey || b.version != m_BroadcastVersion || b.subversion != m_BroadcastSubversion)
+        {
+            LogWarning("incoming broadcast packet has wrong credentials");
+            return;
+        }
+        Event event;
+        event.kind = kBroadcastEvent;
+        event.connection = 0;
+        event.payload.assign(b.message, b.message + b.messageLength);
+        char host[128] = {};
+        int port = 0;
+        ExtractAddress(from, fromLength, host, sizeof(host), &port);
+        event.sender = host;
+        event.announcedPort = b.port;
+        if (m_Events.size() < m_Topology.Profile().ReceivedPoolSize)
+            m_Events.push_back(std::move(event));
+        return;
+    }
+    if (packet.type != kDisconnect && packet.type != kPing)
+        return; // relay service packets: no relay here
+    if (packet.header.receiverConnection == 0)
+        return;
+    NetConnection& c = *m_Connections[packet.header.receiverConnection];
+    if (c.state == kStateFree || c.state == kStateClaimed || c.state == kStateDisconnectAsked || c.state == kStateClosed)
+        return;
+    if (c.remoteSession != 0 && c.remoteSession != packet.header.sessionId)
+    {
+        LogWarning("Warning: received system packet belongs to wrong session\n");
+        return;
+    }
+    if (packet.type == kPing)
+    {
+        HandlePing(c, packet.ping, now);
+        return;
+    }
+    uint8_t error = kOk;
+    switch (packet.reason)
+    {
+    case kReasonOk:
+        break;
+    case kReasonNoResources:
+        LogError("Log: Connected peer has not got free resources\n");
+        error = kNoResources;
+        break;
+    case kReasonVersionMismatch:
+        LogError("Log: Library version mismatch\n");
+        error = kVersionMismatch;
+        break;
+    case kReasonConfigMismatch:
+        LogError("Log: Channel configuration mismatch\n");
+        error = kCRCMismatch;
+        break;
+    default:
+        LogError("Error: Hack attack in disconnect packet\n");
+        error = kBadMessage;
+        break;
+    }
+    CloseConnection(c, error, now);
+}
+
+void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength,
+                                           uint32_t now)
+{
+    if (packet.type == kRelayConnectRequest)
+        return; // no relay service here
+    const SystemHeader& h = packet.connect.header;
+    // A repeated request whose answer was lost is answered again, not given a second slot.
+    for (auto& existing : m_Connections)
+        if (existing->state == kStateIncoming && existing->remoteNumber == h.senderConnection &&
+            existing->remoteSession == h.sessionId && existing->addressLength == fromLength &&
+            memcmp(&existing->address, from, fromLength) == 0)
+        {
+            SendPing(*existing, now);
+            return;
+        }
+    const uint16_t slot = FindFreeSlot(0);
+    if (slot == 0)
+    {
+        LogWarning("Warning: no free slot for incoming connection\n");
+        return;
+    }
+    NetConnection& c = *m_Connections[slot];
+    uint8_t reason = 255;
+    if (!packet.connect.versionMatches)
+        reason = kReasonVersionMismatch;
+    else if (!CRCMatches(packet.connect.configCRC, m_Topology.DefaultConfig().CRC()))
+        reason = kReasonConfigMismatch;
+    if (reason != 255)
+    {
+        c.state = kStateFree;
+        SystemHeader header;
+        header.receiverConnection = h.senderConnection;
+        uint8_t bytes[kDisconnectSize];
+        WriteDisconnect(bytes, header, reason);
+        if (m_Socket)
+            m_Socket->Send(bytes, sizeof(bytes), from, fromLength);
+        return;
+    }
+    ResetConnection(c, now);
+    c.lastArrival = now;
+    memcpy(&c.address, from, std::min<size_t>(fromLength, sizeof(c.address)));
+    c.addressLength = fromLength;
+    c.remoteNumber = h.senderConnection;
+    c.remoteSession = h.sessionId;
+    c.state = kStateIncoming;
+    SendPing(c, now);
+    c.stats.nextPing = now + c.config->Profile().MinUpdateTimeout;
+}
+
+void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t now)
+{
+    if (ping.receiverSession != c.ownSession)
+        return;
+    const ONETConnectionProfile& p = c.config->Profile();
+    if (c.state == kStateConnectAsked || c.state == kStateIncoming)
+    {
+        if (c.remoteNumber == 0)
+        {
+            c.remoteNumber = ping.header.senderConnection;
+            c.remoteSession = ping.header.sessionId;
+        }
+        c.lastArrival = now;
+        SendPing(c, now);
+        c.stats.nextPing = now + p.ReducedPingTimeout;
+        Confirm(c, ping.header.packetId);
+    }
+    else
+    {
+        int32_t lost = 0;
+        if (!c.receiver.Replay().Accept(ping.header.packetId, lost))
+        {
+            LogWarning("Warning: Packet has been already received, connection {%d}\n", c.number);
+            return;
+        }
+    }
+    ConnectionStats& s = c.stats;
+    s.peerClock = ping.sendTime;
+    s.peerClockArrival = now;
+    c.lastArrival = now;
+    if (ping.echoedTime != 0)
+    {
+        const uint32_t elapsed = now - ping.echoedTime;
+        const uint32_t sample = elapsed > ping.echoDelay ? elapsed - ping.echoDelay : 0;
+        if (sample <= s.smallestRtt)
+        {
+            s.smallestRtt = sample;
+            s.clockOffset = static_cast<int32_t>(now - (s.peerClock + sample / 2));
+        }
+        s.rtt = static_cast<uint32_t>(0.125 * sample + 0.875 * s.rtt);
+    }
+    s.peerOverflowDrop = ping.overflowDrop;
+    s.peerNetworkLoss = ping.networkLoss;
+    s.sendInterval = AdjustSendInterval(s.sendInterval, s.peerOverflowDrop, s.peerNetworkLoss, p);
+    if (s.sendInterval > p.DisconnectTimeout)
+        CloseConnection(c, kTimeout, now);
+}
+
+void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, size_t length, uint32_t now)
+{
+    if (c.state != kStateConnectedUnreported && c.state != kStateConnected && c.state != kStateIncoming)
+        return;
+    const uint16_t packetId = static_cast<uint16_t>((data[2] << 8) | data[3]);
+    const uint16_t session = static_cast<uint16_t>(data[4] | (data[5] << 8));
+    if (session != c.remoteSession)
+    {
+        LogWarning("Warning: received user packet belongs to wrong session\n");
+        return;
+    }
+    // The packet that confirms a connection starts its replay window; it is itself the newest, not a
+    // repeat, and its messages count.
+    const bool confirming = c.state == kStateIncoming;
+    if (confirming)
+        Confirm(c, packetId);
+    int32_t lost = 0;
+    if (!confirming && !c.receiver.Replay().Accept(packetId, lost))
+    {
+        LogWarning("Warning: Packet has been already received, connection {%d}\n", c.number);
+        return;
+    }
+    c.stats.receivedOrLost += 1 + static_cast<uint32_t>(lost);
+    c.stats.lost += static_cast<uint32_t>(lost);
+    c.stats.totalLost += static_cast<uint32_t>(lost);
+    c.stats.receivedSincePing++;
+    c.lastArrival = now;
+
+    const size_t capacity = m_Topology.Profile().ReceivedPoolSize;
+    c.receiver.SetReceiveCapacity(m_Events.size() < capacity ? capacity - m_Events.size() : 0);
+    const uint32_t overflowBefore = c.receiver.OverflowBytes();
+    const int result = c.receiver.Receive(data, length);
+    c.stats.bytesDropped += c.receiver.OverflowBytes() - overflowBefore;
+    c.stats.bytesReceived += static_cast<uint32_t>(length);
+    if (result != PacketReceiver::kErrorOk)
+    {
+        CloseConnection(c, kBadMessage, now);
+        return;
+    }
+    if (c.config->Profile().AckMode != 0)
+    {
+        std::vector<uint16_t> acknowledged;
+        c.acks.Apply(c.receiver.LastAckId(), c.receiver.LastAckMask(), c.number, acknowledged);
+        for (uint16_t id : acknowledged)
+            c.inFlight.erase(std::remove_if(c.inFlight.begin(), c.inFlight.end(),
+                                            [id](const NetConnection::InFlight& f) { return f.id == id; }),
+                             c.inFlight.end());
+    }
+    if (c.receiver.AckRequested())
+    {
+        c.ackOnlyCounter = 3;
+        c.receiver.ClearAckRequest();
+    }
+    for (ReceivedMessage& m : c.receiver.Received())
+    {
+        if (convert_qos(c.config->Channel(m.channel)).flags & kQosStateUpdate)
+        {
+            // Only the newest state of a channel waits for the user.
+            const uint16_t number = c.number;
+            const uint8_t channel = m.channel;
+            m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
+                                          [number, channel](const Event& e) {
+                                              return e.connection == number && e.channel == channel;
+                                          }),
+                           m_Events.end());
+        }
+        Event event;
+        event.kind = kDataEvent;
+        event.connection = c.number;
+        event.channel = m.channel;
+        event.payload = std::move(m.payload);
+        event.fragmentedMessage = m.fragmentedMessage;
+        event.fragmentIndex = m.fragmentIndex;
+        event.fragmentCount = m.fragmentCount;
+        PushEvent(std::move(event));
+    }
+    c.receiver.Received().clear();
+}
+
+// ---- send pass
+
+void VirtualUserHost::UpdateSend(uint32_t now)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Socket || m_Connections.empty())
+        return;
+    const size_t count = m_Connections.size();
+    for (size_t i = 1; i <= count; ++i)
+    {
+        NetConnection& c = *m_Connections[(m_LastServed + i) % count];
+        UpdateConnection(c, now);
+    }
+    m_LastServed = (m_LastServed + 1) % count;
+}
+
+void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    switch (c.state)
+    {
+    case kStateConnectAsked:
+        if (!c.connectArmed)
+        {
+            // The user side asked without a clock: the connection's times start now.
+            c.queue.clear();
+            c.stats.nextSend = now;
+            c.stats.nextPing = now;
+            c.lastArrival = now;
+            c.lastSend = now;
+            SendConnectRequest(c, now);
+        }
+        else if (!Before(now, c.nextConnect))
+            SendConnectRequest(c, now);
+        return;
+    case kStateDisconnectAsked:
+        SendDisconnect(c, kReasonOk);
+        CloseConnection(c, kOk, now);
+        return;
+    case kStateIncoming:
+    case kStateConnectedUnreported:
+    case kStateConnected:
+        break;
+    default:
+        return;
+    }
+    // The ping tick, which also notices silence.
+    if (!Before(now, c.stats.nextPing))
+    {
+        if (IsLater32(now, c.lastArrival + p.DisconnectTimeout) || c.stats.rtt > p.DisconnectTimeout)
+        {
+            LogError("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.number,
+                     ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
+            CloseConnection(c, kTimeout, now);
+            return;
+        }
+        SendPing(c, now);
+        uint32_t next = p.PingTimeout;
+        if (c.state == kStateIncoming)
+            next = p.ReducedPingTimeout;
+        else if (c.stats.reducedPingsLeft > 0)
+        {
+            --c.stats.reducedPingsLeft;
+            next = p.ReducedPingTimeout;
+        }
+        c.stats.nextPing = now + next;
+    }
+    if (c.state != kStateConnected || Before(now, c.stats.nextSend))
+        return;
+    c.stats.nextSend += c.stats.sendInterval;
+    if (Before(c.stats.nextSend, now))
+        c.stats.nextSend = now + c.stats.sendInterval; // no burst after a stall
+
+    std::vector<uint8_t> packet;
+    packet.reserve(p.PacketSize);
+    packet.resize(PacketHeaderSize(p.AckMode));
+    const size_t headerLength = packet.size();
+    // Resends that are due go first.
+    const uint32_t rto = RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval);
+    for (NetConnection::InFlight& f : c.inFlight)
+    {
+        if (Before(now, f.resendAt))
+            continue;
+        if (packet.size() + f.bytes.size() > p.PacketSize)
+        {
+            f.resendAt = now + p.MinUpdateTimeout;
+            continue;
+        }
+        packet.insert(packet.end(), f.bytes.begin(), f.bytes.end());
+        f.resendAt = now + (f.allCost ? p.AllCostTimeout : rto);
+    }
+    while (!c.queue.empty())
+    {
+        // Small messages queued together on a plain reliable channel travel as one combined message.
+        const size_t combined = CombineQueued(c, p.PacketSize - packet.size());
+        if (combined >= 2)
+        {
+            NetConnection::Outgoing joined;
+            joined.channel = c.queue.front().channel;
+            joined.combined = true;
+            const bool wide = p.MaxCombinedReliableMessageSize > 255;
+            for (size_t i = 0; i < combined; ++i)
+            {
+                const std::vector<uint8_t>& part = c.queue[i].payload;
+                if (wide)
+                    joined.payload.push_back(static_cast<uint8_t>(part.size() >> 8));
+                joined.payload.push_back(static_cast<uint8_t>(part.size()));
+                joined.payload.insert(joined.payload.end(), part.begin(), part.end());
+            }
+            if (!PackMessage(c, packet, joined, now))
+                break;
+            for (size_t i = 0; i < combined; ++i)
+                c.queue.pop_front();
+            continue;
+        }
+        if (!PackMessage(c, packet, c.queue.front(), now))
+            break;
+        c.queue.pop_front();
+    }
+    const bool ackDue = c.ackOnlyCounter != 0 && IsLater32(now, c.lastSend + p.AckDelay);
+    if (packet.size() > headerLength || ackDue)
+    {
+        if (packet.size() == headerLength)
+            --c.ackOnlyCounter;
+        c.lastSend = now;
+        SendRegularPacket(c, packet, now);
+    }
+}
+
+size_t VirtualUserHost::CombineQueued(const NetConnection& c, size_t freeSpace) const
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    const uint8_t channel = c.queue.front().channel;
+    if (c.config->Channel(channel) != kONETReliable || c.queue.size() < 2)
+        return 0;
+    const size_t width = p.MaxCombinedReliableMessageSize > 255 ? 2 : 1;
+    size_t used = convert_qos(kONETReliable).headerSize;
+    size_t count = 0;
+    for (const NetConnection::Outgoing& queued : c.queue)
+    {
+        if (queued.channel != channel || queued.payload.size() > p.MaxCombinedReliableMessageSize ||
+            count >= p.MaxCombinedReliableMessageCount || used + width + queued.payload.size() > freeSpace)
+            break;
+        used += width + queued.payload.size();
+        ++count;
+    }
+    return count;
+}
+
+bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet, NetConnection::Outgoing& message,
+                                  uint32_t now)
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    const uint8_t qos = c.config->Channel(message.channel);
+    const QosInfo info = convert_qos(qos);
+    const bool reliable = (info.flags & kQosReliable) != 0;
+    if (reliable && c.inFlight.size() >= (p.AckMode == 2 ? 64u : 32u))
+        return false;
+    const size_t length = info.headerSize + message.payload.size();
+    if (packet.size() + length > p.PacketSize)
+        return false;
+    MessageHeader header;
+    header.channel = message.channel;
+    header.length = static_cast<uint16_t>(length);
+    header.combined = message.combined;
+    if (reliable)
+        header.reliableId = ++c.reliableId;
+    if (info.flags & kQosFragmented)
+    {
+        header.fragmentedMessage = message.fragmentedMessage;
+        header.fragmentIndex = message.fragmentIndex;
+        header.fragmentCount = message.fragmentCount;
+    }
+    else if (info.flags & (kQosSequenced | kQosStateUpdate))
+        header.sequence = ++c.sequence[message.channel];
+    uint8_t bytes[8];
+    const size_t headerSize = WriteMessageHeader(bytes, qos, header);
+    const size_t start = packet.size();
+    packet.insert(packet.end(), bytes, bytes + headerSize);
+    packet.insert(packet.end(), message.payload.begin(), message.payload.end());
+    if (reliable)
+    {
+        c.acks.Push(header.reliableId);
+        NetConnection::InFlight f;
+        f.id = header.reliableId;
+        f.allCost = (info.flags & kQosAllCost) != 0;
+        f.resendAt = now + (f.allCost ? p.AllCostTimeout : RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval));
+        f.bytes.assign(packet.begin() + static_cast<std::ptrdiff_t>(start), packet.end());
+        c.inFlight.push_back(std::move(f));
+        c.lastSend = now;
+    }
+    return true;
+}
+
+void VirtualUserHost::SendRegularPacket(NetConnection& c, std::vector<uint8_t>& packet, uint32_t)
+{
+    PacketHeader header;
+    header.connection = c.remoteNumber;
+    header.packetId = ++c.packetId;
+    header.sessionId = c.ownSession;
+    header.ackId = c.receiver.NewestReliableReceived();
+    header.ackMask = c.receiver.ReliableMask();
+    WritePacketHeader(packet.data(), c.config->Profile().AckMode, header);
+    c.stats.packetsSentSincePing++;
+    SendTo(c, packet.data(), packet.size());
+}
+
+// ---- user side
+
+bool VirtualUserHost::ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly)
+{
+    error = kOk;
+    if (connection == 0 || connection >= m_Connections.size() ||
+        (connectedOnly && m_Connections[connection]->state != kStateConnected))
+    {
+        error = kWrongConnection;
+        return false;
+    }
+    return true;
+}
+
+uint16_t VirtualUserHost::Connect(const char* address, unsigned short port, uint16_t special, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (address == nullptr || address[0] == '\0')
+    {
+        LogError("Wrong ip address {} or port {%d}", port);
+        error = kWrongOperation;
+        return 0;
+    }
+    const uint16_t slot = FindFreeSlot(special);
+    if (slot == 0)
+    {
+        error = kNoResources;
+        return 0;
+    }
+    NetConnection& c = *m_Connections[slot];
+    const int length = PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&c.address), sizeof(c.address),
+                                         m_Family);
+    if (length <= 0)
+    {
+        c.state = kStateFree;
+        LogError("Wrong ip address {%s} or port {%d}", address, port);
+        error = kWrongOperation;
+        return 0;
+    }
+    const sockaddr_storage resolved = c.address;
+    ResetConnection(c, 0);
+    c.address = resolved;
+    c.addressLength = static_cast<socklen_t>(length);
+    c.state = kStateConnectAsked;
+    return slot;
+}
+
+uint16_t VirtualUserHost::ConnectSockAddr(const sockaddr* address, socklen_t length, uint16_t special, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    const bool valid = address != nullptr && length > 0 && length <= static_cast<socklen_t>(sizeof(sockaddr_storage)) &&
+                       ((address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) ||
+                        (address->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))));
+    if (!valid)
+    {
+        LogError("Invalid sockaddr object");
+        error = kWrongOperation;
+        return 0;
+    }
+    const uint16_t slot = FindFreeSlot(special);
+    if (slot == 0)
+    {
+        error = kNoResources;
+        return 0;
+    }
+    NetConnection& c = *m_Connections[slot];
+    ResetConnection(c, 0);
+    memcpy(&c.address, address, static_cast<size_t>(length));
+    c.addressLength = length;
+    c.state = kStateConnectAsked;
+    return slot;
+}
+
+void VirtualUserHost::Disconnect(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!ValidConnection(connection, error, false))
+        return;
+    if (m_Connections[connection]->state != kStateConnected)
+    {
+        LogWarning("Call disconnect on not connected connection");
+        error = kWrongConnection;
+        return;
+    }
+    m_Connections[connection]->state = kStateDisconnectAsked;
+}
+
+void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (data == nullptr)
+    {
+        LogError("Data buffer is not initialized");
+        error = kWrongOperation;
+        return;
+    }
+    if (connection == 0 || connection >= m_Connections.size())
+    {
+        error = kWrongChannel;
+        return;
+    }
+    NetConnection& c = *m_Connections[connection];
+    if (m_MulticastPrepared)
+    {
+        LogError("Broadcast or group sending have not finished yet");
+        error = kWrongOperation;
+        return;
+    }
+    if (channel >= c.config->ChannelCount())
+    {
+        LogError("Wrong channelId {%d} for connectionId {%d}", channel, connection);
+        error = kWrongChannel;
+        return;
+    }
+    if (c.state != kStateConnected)
+    {
+        error = kWrongConnection;
+        return;
+    }
+    const ONETConnectionProfile& p = c.config->Profile();
+    const size_t room = p.MaxSentMessageQueueSize > c.queue.size() ? p.MaxSentMessageQueueSize - c.queue.size() : 0;
+    if (room < 1)
+    {
+        error = kNoResources;
+        return;
+    }
+    const QosInfo info = convert_qos(c.config->Channel(channel));
+    if (!(info.flags & kQosFragmented))
+    {
+        const size_t largest = p.PacketSize - HostConstants::MaxHeaderSize;
+        if (length > largest || length >= 32768)
+        {
+            LogError("Channel {%d} for connection {%d} does not support fragmented messages; MTU: {%d}, message "
+                     "length: {%d}, max length {%d} ",
+                     channel, connection, p.PacketSize, length, static_cast<int>(largest));
+            error = kMessageToLong;
+            return;
+        }
+        if (info.flags & kQosStateUpdate)
+        {
+            // Only the newest state is worth sending.
+            for (NetConnection::Outgoing& queued : c.queue)
+                if (queued.channel == channel)
+                {
+                    queued.payload.assign(data, data + length);
+                    return;
+                }
+        }
+        NetConnection::Outgoing out;
+        out.channel = channel;
+        out.payload.assign(data, data + length);
+        c.queue.push_back(std::move(out));
+        return;
+    }
+    const size_t pieceSize = std::max<size_t>(1, std::min<size_t>(p.FragmentSize, p.PacketSize - HostConstants::MaxHeaderSize));
+    const size_t pieces = std::max<size_t>(1, (length + pieceSize - 1) / pieceSize);
+    if (pieces > PacketReceiver::kMaxFragments || pieces > room)
+    {
+        error = kNoResources;
+        return;
+    }
+    uint8_t& number = c.fragmentMessage[channel];
+    number = number == 255 ? 1 : static_cast<uint8_t>(number + 1);
+    for (size_t i = 0; i < pieces; ++i)
+    {
+        NetConnection::Outgoing out;
+        out.channel = channel;
+        const size_t begin = i * pieceSize;
+        const size_t end = std::min<size_t>(length, begin + pieceSize);
+        out.payload.assign(data + begin, data + end);
+        out.fragmentedMessage = number;
+        out.fragmentIndex = static_cast<uint8_t>(i);
+        out.fragmentCount = static_cast<uint8_t>(pieces);
+        c.queue.push_back(std::move(out));
+    }
+}
+
+bool VirtualUserHost::TakeReassembled(Event& event)
+{
+    NetConnection& c = *m_Connections[event.connection];
+    NetConnection::Reassembly& r = c.reassembly[event.channel];
+    if (r.message != event.fragmentedMessage || r.count != event.fragmentCount)
+    {
+        // A new message: whatever of an older one is missing will not come (or was unreliable).
+        r.message = event.fragmentedMessage;
+        r.count = event.fragmentCount;
+        r.received = 0;
+        r.pieces.assign(r.count, std::vector<uint8_t>());
+        r.have.assign(r.count, false);
+    }
+    if (event.fragmentIndex >= r.count || r.have[event.fragmentIndex])
+        return false;
+    r.have[event.fragmentIndex] = true;
+    r.pieces[event.fragmentIndex] = std::move(event.payload);
+    if (++r.received < r.count)
+        return false;
+    event.payload.clear();
+    for (const std::vector<uint8_t>& piece : r.pieces)
+        event.payload.insert(event.payload.end(), piece.begin(), piece.end());
+    r = NetConnection::Reassembly();
+    return true;
+}
+
+int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* buffer, uint16_t size,
+                             uint16_t& received, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (error != kOk)
+        LogWarning("Before call Receive function, error should be set to OK");
+    error = kOk;
+    received = 0;
+    if (m_MulticastPrepared)
+    {
+        LogError("Previous multicast sending has not finished yet");
+        error = kWrongOperation;
+        return kNothingEvent;
+    }
+    m_Broadcast.reset(); // the discovery calls read a broadcast until the next PopData
+    for (;;)
+    {
+        Event event;
+        if (m_Current)
+        {
+            event = std::move(*m_Current);
+            m_Current.reset();
+        }
+        else
+        {
+            if (m_Events.empty())
+                return kNothingEvent;
+            event = std::move(m_Events.front());
+            m_Events.pop_front();
+            if (event.kind == kBroadcastEvent)
+            {
+                connection = 0;
+                channel = 0;
+                received = static_cast<uint16_t>(event.payload.size());
+                m_Broadcast.reset(new Event(std::move(event)));
+                return kBroadcastEvent;
+            }
+            if (event.connection >= m_Connections.size())
+                continue;
+            NetConnection& c = *m_Connections[event.connection];
+            if (event.channel == 255)
+            {
+                connection = event.connection;
+                channel = 0;
+                if (c.state == kStateConnectedUnreported)
+                {
+                    c.state = kStateConnected;
+                    return kConnectEvent;
+                }
+                if (c.state == kStateClosed)
+                {
+                    error = c.error;
+                    c.error = kOk;
+                    c.state = kStateFree;
+                    return kDisconnectEvent;
+                }
+                continue;
+            }
+            if (c.state != kStateConnected && c.state != kStateConnectedUnreported)
+                continue;
+            if ((convert_qos(c.config->Channel(event.channel)).flags & kQosFragmented) && !TakeReassembled(event))
+                continue;
+        }
+        connection = event.connection;
+        channel = event.channel;
+        received = static_cast<uint16_t>(event.payload.size());
+        if (event.payload.size() > size || (buffer == nullptr && !event.payload.empty()))
+        {
+            // Kept, so a larger buffer can take it at the next call.
+            error = kMessageToLong;
+            m_Current.reset(new Event(std::move(event)));
+            return kDataEvent;
+        }
+        if (!event.payload.empty())
+            memcpy(buffer, event.payload.data(), event.payload.size());
+        return kDataEvent;
+    }
+}
+
+bool VirtualUserHost::StartSendMulticast(uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (m_MulticastPrepared)
+    {
+        LogError("Previous multicast sending has not finished yet");
+        error = kWrongOperation;
+        return false;
+    }
+    const ConnectionConfig& config = m_Topology.DefaultConfig();
+    if (channel >= config.ChannelCount())
+    {
+        LogError("Channel not exist");
+        error = kWrongChannel;
+        return false;
+    }
+    if (data == nullptr)
+    {
+        LogError("Data buffer is not initialized");
+        error = kWrongOperation;
+        return false;
+    }
+    const ONETConnectionProfile& p = config.Profile();
+    const size_t largest = p.PacketSize - HostConstants::MaxHeaderSize;
+    // On every channel: a message that is not cut into fragments must fit one packet.
+    if (length > largest || length >= 32768)
+    {
+        LogError("Multicast message is too long, maximum message length should be less then {%d}",
+                 static_cast<int>(largest));
+        error = kMessageToLong;
+        return false;
+    }
+    m_MulticastPieces.clear();
+    if (convert_qos(config.Channel(channel)).flags & kQosFragmented)
+    {
+        const size_t pieceSize = std::max<size_t>(1, std::min<size_t>(p.FragmentSize, largest));
+        for (size_t begin = 0; begin < length || begin == 0; begin += pieceSize)
+        {
+            const size_t end = std::min<size_t>(length, begin + pieceSize);
+            m_MulticastPieces.emplace_back(data + begin, data + end);
+            if (end >= length)
+                break;
+        }
+    }
+    else
+        m_MulticastPieces.emplace_back(data, data + length);
+    m_MulticastChannel = channel;
+    m_MulticastPrepared = true;
+    return true;
+}
+
+bool VirtualUserHost::SendMulticast(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (connection <= m_Topology.SpecialConfigCount())
+    {
+        LogError("Only default connection can be used for multicast or broadcast sending");
+        error = kWrongConnection;
+        return false;
+    }
+    if (connection >= m_Connections.size())
+    {
+        LogError("Connection Id is too large");
+        error = kWrongConnection;
+        return false;
+    }
+    if (!m_MulticastPrepared)
+    {
+        LogError("No multicast/brodacst messages were initialized");
+        error = kWrongOperation;
+        return false;
+    }
+    NetConnection& c = *m_Connections[connection];
+    if (c.state != kStateConnected)
+    {
+        error = kWrongConnection;
+        return false;
+    }
+    const ONETConnectionProfile& p = c.config->Profile();
+    const size_t room = p.MaxSentMessageQueueSize > c.queue.size() ? p.MaxSentMessageQueueSize - c.queue.size() : 0;
+    const QosInfo info = convert_qos(c.config->Channel(m_MulticastChannel));
+    if (m_MulticastPieces.size() > PacketReceiver::kMaxFragments || m_MulticastPieces.size() > room)
+    {
+        error = kNoResources;
+        return false;
+    }
+    uint8_t number = 0;
+    if (info.flags & kQosFragmented)
+    {
+        uint8_t& counter = c.fragmentMessage[m_MulticastChannel];
+        counter = counter == 255 ? 1 : static_cast<uint8_t>(counter + 1);
+        number = counter;
+    }
+    for (size_t i = 0; i < m_MulticastPieces.size(); ++i)
+    {
+        if ((info.flags & kQosStateUpdate) && !c.queue.empty())
+        {
+            bool replaced = false;
+            for (NetConnection::Outgoing& queued : c.queue)
+                if (queued.channel == m_MulticastChannel)
+                {
+                    queued.payload = m_MulticastPieces[i];
+                    replaced = true;
+                }
+            if (replaced)
+                continue;
+        }
+        NetConnection::Outgoing out;
+        out.channel = m_MulticastChannel;
+        out.payload = m_MulticastPieces[i];
+        if (info.flags & kQosFragmented)
+        {
+            out.fragmentedMessage = number;
+            out.fragmentIndex = static_cast<uint8_t>(i);
+            out.fragmentCount = static_cast<uint8_t>(m_MulticastPieces.size());
+        }
+        c.queue.push_back(std::move(out));
+    }
+    return true;
+}
+
+bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (!m_MulticastPrepared)
+    {
+        LogError("No Multicast operation was invoked");
+        error = kWrongOperation;
+        return false;
+    }
+    m_MulticastPieces.clear();
+    m_MulticastPrepared = false;
+    return true;
+}
+
+void VirtualUserHost::SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    m_BroadcastKey = key;
+    m_BroadcastVersion = version;
+    m_BroadcastSubversion = subversion;
+}
+
+std::string VirtualUserHost::GetBroadcastConnectionInfo(int& port, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    port = 0;
+    if (!m_Broadcast)
+    {
+        LogError("No diecovery message received");
+        error = kWrongOperation;
+        return std::string();
+    }
+    port = m_Broadcast->announcedPort;
+    return m_Broadcast->sender;
+}
+
+void VirtualUserHost::GetBroadcastConnectionMessage(uint8_t* buffer, uint16_t size, uint16_t& length, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    length = 0;
+    if (!m_Broadcast)
+    {
+        LogError("No diecovery message received");
+        error = kWrongOperation;
+        return;
+    }
+    length = static_cast<uint16_t>(m_Broadcast->payload.size());
+    if (length > size || (buffer == nullptr && length > 0))
+    {
+        error = kMessageToLong;
+        return;
+    }
+    if (length > 0)
+        memcpy(buffer, m_Broadcast->payload.data(), length);
+}
+
+uint32_t VirtualUserHost::GetCurrentRtt(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return ValidConnection(connection, error, true) ? m_Connections[connection]->stats.rtt : 0;
+}
+
+uint32_t VirtualUserHost::GetNetworkLostPacketNum(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return ValidConnection(connection, error, true) ? m_Connections[connection]->stats.totalLost : 0;
+}
+
+uint32_t VirtualUserHost::GetPacketSentRate(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!ValidConnection(connection, error, true))
+        return 0;
+    const NetConnection& c = *m_Connections[connection];
+    return c.stats.packetsSentLastInterval * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
+}
+
+uint32_t VirtualUserHost::GetPacketReceivedRate(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!ValidConnection(connection, error, true))
+        return 0;
+    const NetConnection& c = *m_Connections[connection];
+    return c.stats.receivedLastInterval * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
+}
+
+std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    port = 0;
+    if (!ValidConnection(connection, error, true))
+        return std::string();
+    const NetConnection& c = *m_Connections[connection];
+    char host[128] = {};
+    ExtractAddress(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength, host, sizeof(host), &port);
+    return host;
+}
+
+uint32_t VirtualUserHost::GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now,
+                                               uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!ValidConnection(connection, error, true))
+        return 0;
+    const ConnectionStats& s = m_Connections[connection]->stats;
+    if (s.smallestRtt == 0xFFFFFFFFu)
+    {
+        error = kWrongOperation;
+        return 0;
+    }
+    // The peer's time on this side's clock is the time plus the offset.
+    const int64_t delay = int64_t(int32_t(now - peerTimestamp)) - s.clockOffset;
+    return delay > 0 ? static_cast<uint32_t>(delay) : 0;
+}
+
+int32_t VirtualUserHost::GetConnectionState(uint16_t connection)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return connection < m_Connections.size() ? m_Connections[connection]->state : -1;
+}
+
+uint32_t VirtualUserHost::GetSendInterval(uint16_t connection)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return connection < m_Connections.size() ? m_Connections[connection]->stats.sendInterval : 0;
+}
+} // namespace ONET

@@ -1,0 +1,266 @@
+#pragma once
+// One open transport host: its UDP socket, its connections and the protocol that runs them (connect
+// handshake, pings with RTT and loss, the adaptive send interval, packing, acknowledgements and
+// resends, time-outs), and the user side scripts talk to (connect, disconnect, send, PopData and the
+// statistics). The network side runs on the transport thread (UpdateReceive, UpdateSend), the user
+// side on the main thread; one lock per host keeps them apart.
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Networking/ONET/ONETConfig.h"
+#include "Runtime/Networking/ONET/ONETWire.h"
+
+class UdpSocket;
+
+namespace ONET
+{
+enum ConnectionState : int32_t
+{
+    kStateClaimed = 0,
+    kStateFree = 1,
+    kStateDisconnectAsked = 2,
+    kStateClosed = 3,
+    kStateConnectAsked = 4,
+    kStateConnectedUnreported = 8,
+    kStateConnected = 12,
+    kStateIncoming = 20
+};
+
+enum EventKind
+{
+    kDataEvent = 0,
+    kConnectEvent = 1,
+    kDisconnectEvent = 2,
+    kNothingEvent = 3,
+    kBroadcastEvent = 4
+};
+
+enum ErrorCode : uint8_t
+{
+    kOk = 0,
+    kWrongHost = 1,
+    kWrongConnection = 2,
+    kWrongChannel = 3,
+    kNoResources = 4,
+    kBadMessage = 5,
+    kTimeout = 6,
+    kMessageToLong = 7,
+    kWrongOperation = 8,
+    kVersionMismatch = 9,
+    kCRCMismatch = 10
+};
+
+// A 16-bit value from the system's random source, never 0 when asked so.
+uint16_t GetRand16(bool nonZero);
+
+// The next send interval after a ping reported the peer's drop percentages.
+uint32_t AdjustSendInterval(uint32_t interval, uint8_t peerOverflow, uint8_t peerLoss, const ONETConnectionProfile& c);
+// min(ResendTimeout, AckDelay x 1.5 + RTT x 1.14 + 2 x send interval).
+uint32_t RetransmissionTimeout(const ONETConnectionProfile& c, uint32_t rtt, uint32_t sendInterval);
+
+struct ConnectionStats
+{
+    uint32_t rtt = 0;
+    uint32_t smallestRtt = 0xFFFFFFFFu; // all ones until the first sample
+    uint32_t peerClock = 0;
+    uint32_t peerClockArrival = 0;
+    int32_t clockOffset = 0;
+    uint32_t nextPing = 0;
+    uint8_t overflowDrop = 0;
+    uint8_t networkLoss = 0;
+    uint8_t peerOverflowDrop = 0;
+    uint8_t peerNetworkLoss = 0;
+    uint32_t bytesReceived = 0;
+    uint32_t bytesDropped = 0;
+    uint32_t packetsSentSincePing = 0;
+    uint32_t packetsSentLastInterval = 0;
+    uint32_t receivedOrLost = 0;
+    uint32_t lost = 0;
+    uint32_t totalLost = 0;
+    uint32_t receivedSincePing = 0;
+    uint32_t receivedLastInterval = 0;
+    uint32_t nextSend = 0;
+    uint32_t sendInterval = 10;
+    uint8_t reducedPingsLeft = 32;
+};
+
+class VirtualUserHost;
+
+// The state of one connection, network and user side.
+struct NetConnection
+{
+    struct Outgoing
+    {
+        uint8_t channel = 0;
+        std::vector<uint8_t> payload;
+        uint8_t fragmentedMessage = 0;
+        uint8_t fragmentIndex = 0;
+        uint8_t fragmentCount = 0;
+        bool combined = false; // the payload is a run of length-prefixed messages
+    };
+    struct InFlight
+    {
+        uint16_t id = 0;
+        bool allCost = false;
+        uint32_t resendAt = 0;
+        std::vector<uint8_t> bytes; // the message as first packed, header included
+    };
+    struct Reassembly
+    {
+        uint8_t message = 0; // 0: none
+        uint8_t count = 0;
+        uint8_t received = 0;
+        std::vector<std::vector<uint8_t>> pieces;
+        std::vector<bool> have;
+    };
+
+    NetConnection(uint16_t n, const ConnectionConfig& c, uint16_t hostMaxPacketSize, size_t capacity)
+        : number(n), config(&c), receiver(c, n, hostMaxPacketSize, capacity),
+          acks(c.Profile().AckMode == 2 ? 64 : 32)
+    {
+    }
+
+    uint16_t number;
+    const ConnectionConfig* config;
+    int32_t state = kStateFree;
+    uint8_t error = kOk;
+    uint16_t remoteNumber = 0;
+    uint16_t remoteSession = 0;
+    uint16_t ownSession = 1;
+    uint16_t packetId = 0;
+    sockaddr_storage address = {};
+    socklen_t addressLength = 0;
+    uint32_t lastArrival = 0;
+    ConnectionStats stats;
+    uint8_t attemptsLeft = 10;
+    uint32_t nextConnect = 0;
+    bool connectArmed = false;
+    PacketReceiver receiver;
+    AckWindow acks;
+    uint16_t reliableId = 0;
+    std::vector<InFlight> inFlight;
+    std::deque<Outgoing> queue;
+    std::vector<uint8_t> sequence;         // per channel, when sending
+    std::vector<uint8_t> fragmentMessage;  // per channel, when sending
+    std::vector<Reassembly> reassembly;     // per channel, when receiving
+    uint8_t ackOnlyCounter = 0;
+    uint32_t lastSend = 0;
+};
+
+// A host: Host() opens it, the transport thread drives UpdateReceive/UpdateSend, scripts call the rest.
+class VirtualUserHost
+{
+public:
+    VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize);
+    ~VirtualUserHost();
+    VirtualUserHost(const VirtualUserHost&) = delete;
+    VirtualUserHost& operator=(const VirtualUserHost&) = delete;
+
+    // Opens the socket on the address (any when null or empty) and port; false when it cannot.
+    bool Init(const char* address, unsigned short port, uint32_t now);
+    bool IsOpen() const;
+    unsigned short GetPort() const;
+    int GetDescriptor() const;
+    int GetId() const { return m_Id; }
+    void SetId(int id) { m_Id = id; }
+    const HostTopology& Topology() const { return m_Topology; }
+
+    // Network side.
+    void UpdateReceive(uint32_t now, uint16_t& budget);
+    void UpdateSend(uint32_t now);
+    // One received datagram, as the receive pass hands it on (the fuzz target feeds it directly).
+    void HandleIncomingPacket(const uint8_t* data, size_t length, const sockaddr* from, socklen_t fromLength,
+                              uint32_t now);
+    // Messages handed to the user side since the last call.
+    uint32_t TakeIncomingCount();
+
+    // User side; each writes error first.
+    uint16_t Connect(const char* address, unsigned short port, uint16_t special, uint8_t& error);
+    // An IPv4 or IPv6 address the caller resolved itself, copied unchanged.
+    uint16_t ConnectSockAddr(const sockaddr* address, socklen_t length, uint16_t special, uint8_t& error);
+    void Disconnect(uint16_t connection, uint8_t& error);
+    void Send(uint16_t connection, uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error);
+    int PopData(uint16_t& connection, uint8_t& channel, uint8_t* buffer, uint16_t size, uint16_t& received,
+                uint8_t& error);
+    // One message prepared once and queued on several ordinary connections; Finish ends it.
+    bool StartSendMulticast(uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error);
+    bool SendMulticast(uint16_t connection, uint8_t& error);
+    bool FinishSendMulticast(uint8_t& error);
+    // Discovery broadcasts are taken only with these credentials (all 0 until set).
+    void SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion, uint8_t& error);
+    // The broadcast PopData answered last (kind 4): its sender's address and announced port, its message.
+    std::string GetBroadcastConnectionInfo(int& port, uint8_t& error);
+    void GetBroadcastConnectionMessage(uint8_t* buffer, uint16_t size, uint16_t& length, uint8_t& error);
+    uint32_t GetCurrentRtt(uint16_t connection, uint8_t& error);
+    uint32_t GetNetworkLostPacketNum(uint16_t connection, uint8_t& error);
+    uint32_t GetPacketSentRate(uint16_t connection, uint8_t& error);
+    uint32_t GetPacketReceivedRate(uint16_t connection, uint8_t& error);
+    std::string GetConnectionInfo(uint16_t connection, int& port, uint8_t& error);
+    // How long ago, on this side's clock, the peer's clock read the given time (0 when not positive);
+    // error 8 before the first RTT sample.
+    uint32_t GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now, uint8_t& error);
+
+    // For tests: a connection's state and send interval.
+    int32_t GetConnectionState(uint16_t connection);
+    uint32_t GetSendInterval(uint16_t connection);
+
+private:
+    struct Event
+    {
+        int kind = kDataEvent;
+        uint16_t connection = 0;
+        uint8_t channel = 0;
+        std::vector<uint8_t> payload;
+        uint8_t fragmentedMessage = 0;
+        uint8_t fragmentIndex = 0;
+        uint8_t fragmentCount = 0;
+        std::string sender;       // broadcasts: the sender's address
+        uint16_t announcedPort = 0;
+    };
+
+    void ResetConnection(NetConnection& c, uint32_t now);
+    void CloseConnection(NetConnection& c, uint8_t error, uint32_t now);
+    void Confirm(NetConnection& c, uint16_t packetId);
+    uint16_t FindFreeSlot(uint16_t special);
+    void SendTo(NetConnection& c, const uint8_t* data, size_t length);
+    void SendPing(NetConnection& c, uint32_t now);
+    void SendConnectRequest(NetConnection& c, uint32_t now);
+    void SendDisconnect(NetConnection& c, uint8_t reason);
+    void HandleDatagram(const uint8_t* data, size_t length, const sockaddr* from, socklen_t fromLength, uint32_t now);
+    void HandleConnectRequest(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength, uint32_t now);
+    void HandlePing(NetConnection& c, const Ping& ping, uint32_t now);
+    void HandleUserPacket(NetConnection& c, const uint8_t* data, size_t length, uint32_t now);
+    void UpdateConnection(NetConnection& c, uint32_t now);
+    void SendRegularPacket(NetConnection& c, std::vector<uint8_t>& packet, uint32_t now);
+    bool PackMessage(NetConnection& c, std::vector<uint8_t>& packet, NetConnection::Outgoing& message, uint32_t now);
+    // How many queued messages from the front go together as one combined message (0 or 1: none).
+    size_t CombineQueued(const NetConnection& c, size_t freeSpace) const;
+    void PushEvent(Event event);
+    bool TakeReassembled(Event& event);
+    bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
+
+    std::mutex m_Lock;
+    HostTopology m_Topology;
+    uint16_t m_MaxPacketSize;
+    std::unique_ptr<UdpSocket> m_Socket;
+    int m_Family = 0;
+    int m_Id = -1;
+    std::vector<std::unique_ptr<NetConnection>> m_Connections;
+    std::deque<Event> m_Events;
+    std::unique_ptr<Event> m_Current; // a data event whose receive buffer was too small
+    std::unique_ptr<Event> m_Broadcast; // the broadcast PopData answered last
+    uint32_t m_BroadcastKey = 0, m_BroadcastVersion = 0, m_BroadcastSubversion = 0;
+    bool m_MulticastPrepared = false;
+    uint8_t m_MulticastChannel = 0;
+    std::vector<std::vector<uint8_t>> m_MulticastPieces;
+    size_t m_LastServed = 0;
+    uint32_t m_IncomingCount = 0;
+    std::vector<uint8_t> m_ReceiveBuffer;
+};
+} // namespace ONET

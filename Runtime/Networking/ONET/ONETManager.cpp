@@ -1,0 +1,637 @@
+#include "Runtime/Networking/ONET/ONETManager.h"
+
+#include <sys/select.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/Networking/ONET/ONETLog.h"
+#include "Runtime/Networking/Sockets/Sockets.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+
+namespace ONET
+{
+double GetCurrentTimeStampDouble()
+{
+    if (IUtilityPlayerServices* services = GetInstalledUtilityPlayerServices())
+        return services->GetTimeSinceStartup() * 1000.0;
+    static const auto origin = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - origin).count();
+}
+
+uint32_t GetCurrentTimeStamp()
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(GetCurrentTimeStampDouble()));
+}
+
+NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config)
+{
+    if (m_Config.ReactorModel() != 2)
+        m_Thread = std::thread([this] { ThreadMain(); });
+}
+
+NetLibraryManager::~NetLibraryManager()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_WakeLock);
+        m_Stop = true;
+    }
+    m_Wake.notify_all();
+    if (m_Thread.joinable())
+        m_Thread.join();
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    m_Hosts.clear();
+    m_Started = false;
+}
+
+void NetLibraryManager::ThreadMain()
+{
+    pthread_setname_np(pthread_self(), "ONET");
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_WakeLock);
+            if (m_Stop)
+                return;
+        }
+        bool idle = false;
+        {
+            std::lock_guard<std::mutex> lock(m_HostsLock);
+            idle = std::none_of(m_Hosts.begin(), m_Hosts.end(), [](const std::unique_ptr<VirtualUserHost>& h) {
+                return h != nullptr;
+            });
+        }
+        if (idle)
+        {
+            // Parked until a host comes or the library goes.
+            std::unique_lock<std::mutex> lock(m_WakeLock);
+            m_Wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_Stop; });
+            continue;
+        }
+        Dispatch(true);
+    }
+}
+
+void NetLibraryManager::Dispatch(bool wait)
+{
+    const double started = GetCurrentTimeStampDouble();
+    const uint32_t tick = std::max<uint32_t>(1, m_Config.Profile().ThreadAwakeTimeout);
+    const uint8_t model = m_Config.ReactorModel();
+    if (wait && model == 0)
+    {
+        // Select model: wake for any host's datagram, or at the tick for the send passes.
+        fd_set readable;
+        FD_ZERO(&readable);
+        int highest = -1;
+        {
+            std::lock_guard<std::mutex> lock(m_HostsLock);
+            for (const auto& host : m_Hosts)
+                if (host && host->GetDescriptor() >= 0 && host->GetDescriptor() < FD_SETSIZE)
+                {
+                    FD_SET(host->GetDescriptor(), &readable);
+                    highest = std::max(highest, host->GetDescriptor());
+                }
+        }
+        uint32_t now = GetCurrentTimeStamp();
+        const uint32_t remaining = m_HaveLastSend && IsLater32(m_LastSend + tick, now) ? m_LastSend + tick - now : 0;
+        timeval timeout = {static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>((remaining % 1000) * 1000)};
+        if (highest >= 0 && remaining > 0)
+            select(highest + 1, &readable, nullptr, nullptr, &timeout);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_HostsLock);
+        const uint32_t now = GetCurrentTimeStamp();
+        uint16_t budget = m_Config.Profile().ReactorMaximumReceivedMessages;
+        for (const auto& host : m_Hosts)
+            if (host)
+                host->UpdateReceive(now, budget);
+        if (!m_HaveLastSend || !IsLater32(m_LastSend + tick, now))
+        {
+            for (const auto& host : m_Hosts)
+                if (host)
+                    host->UpdateSend(now);
+            m_LastSend = now;
+            m_HaveLastSend = true;
+        }
+        for (const auto& host : m_Hosts)
+            if (host)
+                m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
+    }
+    const double spent = GetCurrentTimeStampDouble() - started;
+    m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs;
+    m_AverageDispatchUs = static_cast<uint32_t>(m_AverageDispatchMs * 1000.0);
+    if (wait && model == 1)
+    {
+        const double rest = std::max(0.0, tick - m_AverageDispatchMs);
+        std::unique_lock<std::mutex> lock(m_WakeLock);
+        m_Wake.wait_for(lock, std::chrono::duration<double, std::milli>(rest), [this] { return m_Stop; });
+    }
+}
+
+void NetLibraryManager::Update()
+{
+    if (m_Config.ReactorModel() != 2)
+        LogError("This function should be called with kPollReactor model only");
+    Dispatch(false);
+}
+
+int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* address, unsigned short port,
+                               int simulationMin, int simulationMax)
+{
+    const ONETHostTopology fallback(nullptr, 0);
+    const ONETHostTopology& t = topology ? *topology : fallback;
+    const uint32_t connections = uint32_t(t.DefaultConnectionCount) + uint32_t(t.SpecialConfigs().size());
+    if (connections == 0 || connections >= 65535)
+    {
+        LogError("Number of connections should be > 0 and < 65535");
+        return -1;
+    }
+    std::unique_ptr<VirtualUserHost> host(new VirtualUserHost(t, m_Config.Profile().MaxPacketSize));
+    if (host->Topology().MaxPacketSize() > m_Config.Profile().MaxPacketSize)
+    {
+        // The library's packet buffers hold MaxPacketSize bytes; a larger packet would not fit them.
+        LogError("PacketSize {%d} of the topology exceeds the library's MaxPacketSize {%d}",
+                 host->Topology().MaxPacketSize(), m_Config.Profile().MaxPacketSize);
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    const size_t live = static_cast<size_t>(
+        std::count_if(m_Hosts.begin(), m_Hosts.end(), [](const std::unique_ptr<VirtualUserHost>& h) { return h != nullptr; }));
+    const auto empty = std::find(m_Hosts.begin(), m_Hosts.end(), nullptr);
+    if (live >= static_cast<size_t>(kMaxHosts) || (empty == m_Hosts.end() && m_Hosts.size() >= size_t(kMaxHosts)))
+    {
+        LogError("maximum hosts cannot exceed {%d}", kMaxHosts);
+        return -1;
+    }
+    if (!host->Init(address, port, GetCurrentTimeStamp()))
+        return -1;
+    if (simulationMin != 0 || simulationMax != 0)
+    {
+        LogError("network simulation allowed only for editor or developer build or in debug mode only");
+        return -1;
+    }
+    int id = 0;
+    if (empty != m_Hosts.end())
+    {
+        id = static_cast<int>(empty - m_Hosts.begin());
+        *empty = std::move(host);
+    }
+    else
+    {
+        id = static_cast<int>(m_Hosts.size());
+        m_Hosts.push_back(std::move(host));
+    }
+    m_Hosts[static_cast<size_t>(id)]->SetId(id);
+    m_Wake.notify_all();
+    return id;
+}
+
+int NetLibraryManager::AddWsHost()
+{
+    LogError("web socket server has not been supported for this platform");
+    return -1;
+}
+
+bool NetLibraryManager::RemoveHost(int id)
+{
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    if (m_Hosts.empty())
+    {
+        LogError("host id out of bound id {%d} no host exists", id);
+        return false;
+    }
+    if (id < 0 || static_cast<size_t>(id) >= m_Hosts.size())
+    {
+        LogError("host id out of bound id {%d} max id {%d}", id, static_cast<int>(m_Hosts.size()) - 1);
+        return false;
+    }
+    if (!m_Hosts[static_cast<size_t>(id)])
+    {
+        LogError("host id {%d} has been already deleted", id);
+        return false;
+    }
+    m_Hosts[static_cast<size_t>(id)].reset(); // the transport thread is not inside it while we hold the lock
+    if (m_ReceiveCursor == static_cast<size_t>(id))
+        m_ReceiveCursor = 0;
+    return true;
+}
+
+VirtualUserHost* NetLibraryManager::CheckHost(int id, uint8_t& error)
+{
+    error = kOk;
+    if (id == kWebSocketHostId)
+    {
+        LogError("web socket host doesn't exist");
+        error = kWrongHost;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    if (id < 0 || static_cast<size_t>(id) >= m_Hosts.size())
+    {
+        LogError("host id out of bound id {%d} max id should be greater 0 and less than {%d}", id,
+                 static_cast<int>(m_Hosts.size()));
+        error = kWrongHost;
+        return nullptr;
+    }
+    if (!m_Hosts[static_cast<size_t>(id)])
+    {
+        LogError("host id {%d} has been already deleted", id);
+        error = kWrongHost;
+        return nullptr;
+    }
+    // Hosts are removed on this thread only, so the pointer stays valid for the caller's call.
+    return m_Hosts[static_cast<size_t>(id)].get();
+}
+
+int NetLibraryManager::Connect(int host, const char* address, unsigned short port, int special, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return 0;
+    if (special < 0 || special > 65535)
+    {
+        error = kWrongOperation;
+        return 0;
+    }
+    const uint16_t connection = h->Connect(address, port, static_cast<uint16_t>(special), error);
+    if (connection == 0 && error == kNoResources)
+        LogWarning("No free connection");
+    return connection;
+}
+
+int NetLibraryManager::ConnectSockAddr(int host, const sockaddr* address, int length, int special, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return 0;
+    if (address == nullptr || length <= 0 || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+    {
+        LogError("Invalid sockaddr object");
+        error = kWrongOperation;
+        return 0;
+    }
+    if (special < 0 || special > 65535)
+    {
+        error = kWrongOperation;
+        return 0;
+    }
+    const uint16_t connection =
+        h->ConnectSockAddr(address, static_cast<socklen_t>(length), static_cast<uint16_t>(special), error);
+    if (connection == 0 && error == kNoResources)
+        LogWarning("No free connection");
+    return connection;
+}
+
+int NetLibraryManager::ConnectWithSimulator()
+{
+    LogError("network simulation allowed only for editor or developer build or in debug mode only");
+    return 0;
+}
+
+bool NetLibraryManager::Disconnect(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return false;
+    if (connection <= 0 || connection > 65535)
+    {
+        error = kWrongConnection;
+        return false;
+    }
+    h->Disconnect(static_cast<uint16_t>(connection), error);
+    return error == kOk;
+}
+
+bool NetLibraryManager::Send(int host, int connection, int channel, const uint8_t* data, int length, uint8_t& error)
+{
+    error = kOk;
+    if (length >= 65528)
+    {
+        LogError("Max message size cannot be greater than %d", 65527);
+        error = kMessageToLong;
+        return false;
+    }
+    if (length <= 0)
+    {
+        LogError("Cannot send message of 0 bytes length");
+        error = kBadMessage;
+        return false;
+    }
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return false;
+    if (connection <= 0 || connection > 65535)
+    {
+        error = kWrongChannel;
+        return false;
+    }
+    if (channel < 0 || channel > 255)
+    {
+        error = kWrongChannel;
+        return false;
+    }
+    h->Send(static_cast<uint16_t>(connection), static_cast<uint8_t>(channel), data, static_cast<uint16_t>(length), error);
+    if (error == kOk)
+        ++m_OutgoingAmount;
+    return error == kOk;
+}
+
+bool NetLibraryManager::StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error)
+{
+    error = kOk;
+    if (length >= 65528)
+    {
+        LogError("Max message size cannot be greater than %d", 65527);
+        error = kMessageToLong;
+        return false;
+    }
+    if (length <= 0)
+    {
+        LogError("Cannot send message of 0 bytes length");
+        error = kBadMessage;
+        return false;
+    }
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return false;
+    if (channel < 0 || channel > 255)
+    {
+        error = kWrongChannel;
+        return false;
+    }
+    return h->StartSendMulticast(static_cast<uint8_t>(channel), data, static_cast<uint16_t>(length), error);
+}
+
+bool NetLibraryManager::SendMulticast(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return false;
+    if (connection <= 0 || connection > 65535)
+    {
+        error = kWrongConnection;
+        return false;
+    }
+    const bool sent = h->SendMulticast(static_cast<uint16_t>(connection), error);
+    if (sent)
+        ++m_OutgoingAmount;
+    return sent;
+}
+
+bool NetLibraryManager::FinishSendMulticast(int host, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h && h->FinishSendMulticast(error);
+}
+
+bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int version, int subversion,
+                                                const uint8_t* message, int size, int, uint8_t& error)
+{
+    error = kOk;
+    if (port <= 0 || port >= 0xFFFF || key < 0 || version < 0 || subversion < 0)
+    {
+        LogError("check parameters, all parameters should be > 0 and broadcastPort < 0xFFFF, key, version, subversion "
+                 "< 0xFFFFFFFF");
+        error = kWrongOperation;
+        return false;
+    }
+    if (!CheckHost(host, error))
+        return false;
+    char addresses[16 * 64];
+    if (GetHostBroadcastAddresses(addresses, sizeof(addresses)) <= 0)
+    {
+        LogError("By some reason host doesn't have broadcast addreses");
+        error = kWrongOperation;
+        return false;
+    }
+    if (size < 0 || size > m_Config.Profile().MaxPacketSize - 49 || (size > 0 && message == nullptr))
+    {
+        LogError("Broadcast message is too long to be sent");
+        error = kMessageToLong;
+        return false;
+    }
+    // Not reached on this platform: the socket layer has no broadcast address list.
+    error = kWrongOperation;
+    return false;
+}
+
+void NetLibraryManager::StopBroadcastDiscovery()
+{
+    LogError("Broadcasting socket doesn't exist");
+}
+
+void NetLibraryManager::SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error)
+{
+    if (VirtualUserHost* h = CheckHost(host, error))
+        h->SetBroadcastCredentials(static_cast<uint32_t>(key), static_cast<uint32_t>(version),
+                                   static_cast<uint32_t>(subversion), error);
+}
+
+std::string NetLibraryManager::GetBroadcastConnectionInfo(int host, int& port, uint8_t& error)
+{
+    port = 0;
+    VirtualUserHost* h = CheckHost(host, error);
+    return h ? h->GetBroadcastConnectionInfo(port, error) : std::string();
+}
+
+void NetLibraryManager::GetBroadcastConnectionMessage(int host, uint8_t* buffer, int size, int& length, uint8_t& error)
+{
+    length = 0;
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return;
+    uint16_t n = 0;
+    h->GetBroadcastConnectionMessage(buffer, static_cast<uint16_t>(std::min(std::max(size, 0), 65535)), n, error);
+    length = n;
+}
+
+namespace
+{
+int Pop(VirtualUserHost& host, int& connection, int& channel, uint8_t* buffer, int size, int& received, uint8_t& error)
+{
+    uint16_t c = 0, r = 0;
+    uint8_t ch = 0;
+    const uint16_t capacity = static_cast<uint16_t>(std::min(std::max(size, 0), 65535));
+    const int kind = host.PopData(c, ch, buffer, capacity, r, error);
+    if (kind != kNothingEvent)
+    {
+        connection = c;
+        channel = ch;
+        received = r;
+    }
+    return kind;
+}
+} // namespace
+
+int NetLibraryManager::PopData(int& host, int& connection, int& channel, uint8_t* buffer, int size, int& received,
+                               uint8_t& error)
+{
+    error = kOk;
+    received = 0;
+    std::vector<VirtualUserHost*> hosts;
+    size_t cursor = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_HostsLock);
+        for (const auto& h : m_Hosts)
+            hosts.push_back(h.get());
+        cursor = m_ReceiveCursor;
+    }
+    for (size_t i = 0; i < hosts.size(); ++i)
+    {
+        const size_t index = (cursor + i) % hosts.size();
+        VirtualUserHost* h = hosts[index];
+        if (!h)
+            continue;
+        uint8_t hostError = kOk;
+        const int kind = Pop(*h, connection, channel, buffer, size, received, hostError);
+        if (kind != kNothingEvent)
+        {
+            host = static_cast<int>(index);
+            error = hostError;
+            std::lock_guard<std::mutex> lock(m_HostsLock);
+            m_ReceiveCursor = index + 1 < m_Hosts.size() ? index + 1 : 0;
+            return kind;
+        }
+    }
+    return kNothingEvent;
+}
+
+int NetLibraryManager::PopDataFromHost(int host, int& connection, int& channel, uint8_t* buffer, int size,
+                                       int& received, uint8_t& error)
+{
+    received = 0;
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return kNothingEvent;
+    return Pop(*h, connection, channel, buffer, size, received, error);
+}
+
+int NetLibraryManager::GetCurrentRtt(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h && connection > 0 && connection <= 65535 ? int(h->GetCurrentRtt(uint16_t(connection), error)) : 0;
+}
+
+int NetLibraryManager::GetNetworkLostPacketNum(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h && connection > 0 && connection <= 65535 ? int(h->GetNetworkLostPacketNum(uint16_t(connection), error)) : 0;
+}
+
+int NetLibraryManager::GetPacketSentRate(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h && connection > 0 && connection <= 65535 ? int(h->GetPacketSentRate(uint16_t(connection), error)) : 0;
+}
+
+int NetLibraryManager::GetPacketReceivedRate(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h && connection > 0 && connection <= 65535 ? int(h->GetPacketReceivedRate(uint16_t(connection), error)) : 0;
+}
+
+int NetLibraryManager::GetRemotePacketReceivedRate(int host, int connection, uint8_t& error)
+{
+    return GetPacketSentRate(host, connection, error);
+}
+
+std::string NetLibraryManager::GetConnectionInfo(int host, int connection, int& port, uint8_t& error)
+{
+    port = 0;
+    if (host == kWebSocketHostId)
+    {
+        error = kWrongOperation;
+        return std::string();
+    }
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h || connection <= 0 || connection > 65535)
+    {
+        if (h)
+            error = kWrongConnection;
+        return std::string();
+    }
+    return h->GetConnectionInfo(static_cast<uint16_t>(connection), port, error);
+}
+
+int NetLibraryManager::GetRemoteDelayTimeMS(int host, int connection, int peerTimestamp, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return 0;
+    if (connection <= 0 || connection > 65535)
+    {
+        error = kWrongConnection;
+        return 0;
+    }
+    return static_cast<int>(h->GetRemoteDelayTimeMS(static_cast<uint16_t>(connection),
+                                                    static_cast<uint32_t>(peerTimestamp), GetCurrentTimeStamp(), error));
+}
+
+int NetLibraryManager::GetCurrentIncomingMessageAmount()
+{
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    for (const auto& host : m_Hosts)
+        if (host)
+            m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
+    return m_IncomingAmount.load();
+}
+
+void NetLibraryManager::SetPacketStat(int direction, int messageType, int count, int)
+{
+    if (messageType < 0 || messageType >= 255)
+        return;
+    if (direction == 0)
+        m_IncomingTypes[messageType] = count;
+    else if (direction == 1)
+        m_OutgoingTypes[messageType] = count;
+}
+
+// ---- the single manager
+
+namespace
+{
+NetLibraryManager* g_Manager = nullptr;
+void (*g_ScriptingUpdate)() = nullptr;
+
+void ScriptingUpdater()
+{
+    if (g_ScriptingUpdate != nullptr)
+        g_ScriptingUpdate();
+}
+
+void CleanupAtShutdown(void*) { ONETManager::Cleanup(); }
+RegisterRuntimeInitializeAndCleanup s_ONETCleanup(nullptr, &CleanupAtShutdown, 0);
+} // namespace
+
+const char* const ONETManager::kNotInitializedMessage =
+    "Before using the library you should call Init() and do not forget to call Shutdown() afterwards";
+
+void SetScriptingUpdateFunction(void (*update)()) { g_ScriptingUpdate = update; }
+
+void ONETManager::InitializeClass(const ONETGlobalProfile* profile)
+{
+    if (g_Manager != nullptr)
+        return;
+    g_Manager = new NetLibraryManager(profile ? GlobalConfig(*profile) : GlobalConfig());
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateONetUpdate] = &ScriptingUpdater;
+    SetINetwork(g_Manager);
+}
+
+void ONETManager::Cleanup()
+{
+    if (g_Manager == nullptr)
+        return;
+    gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateONetUpdate] = nullptr;
+    SetINetwork(nullptr);
+    delete g_Manager;
+    g_Manager = nullptr;
+}
+
+NetLibraryManager* ONETManager::Get() { return g_Manager; }
+
+bool ONETManager::IsStarted() { return g_Manager != nullptr && g_Manager->IsStarted(); }
+} // namespace ONET

@@ -1,0 +1,129 @@
+#pragma once
+// The one transport library of the process: up to 16 hosts, the calls routed to them by host id, their
+// received events merged, the traffic counted, and the transport thread "ONET" that moves the hosts'
+// datagrams (select model 0, fixed-rate model 1; model 2 has no thread and moves them in Update).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Networking/ONET/ONETConfig.h"
+#include "Runtime/Networking/ONET/ONETHost.h"
+
+// The interface the library manager is published under; nothing calls through it.
+class INetwork
+{
+public:
+    virtual ~INetwork() {}
+};
+
+namespace ONET
+{
+// Milliseconds since start-up: the engine's time when the player runs, else a monotonic clock.
+uint32_t GetCurrentTimeStamp();
+double GetCurrentTimeStampDouble();
+
+class NetLibraryManager : public INetwork
+{
+public:
+    static const int kMaxHosts = 16;
+    static const int kWebSocketHostId = 65534;
+
+    explicit NetLibraryManager(const GlobalConfig& config);
+    ~NetLibraryManager() override;
+    NetLibraryManager(const NetLibraryManager&) = delete;
+    NetLibraryManager& operator=(const NetLibraryManager&) = delete;
+
+    const GlobalConfig& Config() const { return m_Config; }
+    bool IsStarted() const { return m_Started; }
+
+    // The host id, or -1 with the reason logged.
+    int AddHost(const ONETHostTopology* topology, const char* address, unsigned short port, int simulationMin,
+                int simulationMax);
+    int AddWsHost();
+    bool RemoveHost(int id);
+    // The live host of the id, or null with error 1.
+    VirtualUserHost* CheckHost(int id, uint8_t& error);
+
+    int Connect(int host, const char* address, unsigned short port, int special, uint8_t& error);
+    int ConnectSockAddr(int host, const sockaddr* address, int length, int special, uint8_t& error);
+    int ConnectWithSimulator();
+    bool Disconnect(int host, int connection, uint8_t& error);
+    bool Send(int host, int connection, int channel, const uint8_t* data, int length, uint8_t& error);
+    bool StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error);
+    bool SendMulticast(int host, int connection, uint8_t& error);
+    bool FinishSendMulticast(int host, uint8_t& error);
+    // Announcing needs the platform's broadcast addresses, which this socket layer does not offer: a
+    // start that passes its checks answers error 8 with the reason.
+    bool StartBroadcastDiscovery(int host, int port, int key, int version, int subversion, const uint8_t* message,
+                                 int size, int interval, uint8_t& error);
+    void StopBroadcastDiscovery();
+    bool IsBroadcastDiscoveryRunning() const { return false; }
+    void SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error);
+    std::string GetBroadcastConnectionInfo(int host, int& port, uint8_t& error);
+    void GetBroadcastConnectionMessage(int host, uint8_t* buffer, int size, int& length, uint8_t& error);
+    // Across all hosts, fairly: the event kind, with the host it came from.
+    int PopData(int& host, int& connection, int& channel, uint8_t* buffer, int size, int& received, uint8_t& error);
+    int PopDataFromHost(int host, int& connection, int& channel, uint8_t* buffer, int size, int& received,
+                        uint8_t& error);
+    int GetCurrentRtt(int host, int connection, uint8_t& error);
+    int GetNetworkLostPacketNum(int host, int connection, uint8_t& error);
+    int GetPacketSentRate(int host, int connection, uint8_t& error);
+    int GetPacketReceivedRate(int host, int connection, uint8_t& error);
+    int GetRemotePacketReceivedRate(int host, int connection, uint8_t& error);
+    std::string GetConnectionInfo(int host, int connection, int& port, uint8_t& error);
+    int GetRemoteDelayTimeMS(int host, int connection, int peerTimestamp, uint8_t& error);
+
+    int GetCurrentIncomingMessageAmount();
+    int GetCurrentOutgoingMessageAmount() const { return m_OutgoingAmount.load(); }
+    void SetPacketStat(int direction, int messageType, int count, int bytes);
+    int GetNetIOTimeuS() const { return static_cast<int>(m_AverageDispatchUs.load()); }
+    int GetMaxPacketSize() const { return m_Config.Profile().MaxPacketSize; }
+    // The poll model's entry: one dispatch on the calling thread.
+    void Update();
+
+private:
+    void Dispatch(bool wait);
+    void ThreadMain();
+
+    GlobalConfig m_Config;
+    bool m_Started = true;
+    std::mutex m_HostsLock; // the transport thread holds it while it works the hosts
+    std::vector<std::unique_ptr<VirtualUserHost>> m_Hosts;
+    size_t m_ReceiveCursor = 0;
+    std::atomic<int> m_IncomingAmount{0};
+    std::atomic<int> m_OutgoingAmount{0};
+    int m_IncomingTypes[255] = {};
+    int m_OutgoingTypes[255] = {};
+    double m_AverageDispatchMs = 0.0;             // the dispatching thread's own
+    std::atomic<uint32_t> m_AverageDispatchUs{0}; // what other threads read
+    uint32_t m_LastSend = 0;
+    bool m_HaveLastSend = false;
+
+    std::thread m_Thread;
+    std::mutex m_WakeLock;
+    std::condition_variable m_Wake;
+    bool m_Stop = false;
+};
+
+// Holds the single manager scripts make with Init and remove with Shutdown.
+class ONETManager
+{
+public:
+    // Makes the manager (defaults when null) unless one exists, puts the per-frame update into the
+    // player loop and publishes the manager as the network interface.
+    static void InitializeClass(const ONETGlobalProfile* profile);
+    static void Cleanup();
+    // Null before InitializeClass (the script calls raise then).
+    static NetLibraryManager* Get();
+    static bool IsStarted();
+    static const char* const kNotInitializedMessage;
+};
+
+// The scripts' per-frame hook; the module installs the call it makes.
+void SetScriptingUpdateFunction(void (*update)());
+} // namespace ONET

@@ -1,0 +1,711 @@
+// Hosts on loopback sockets, driven on the test's thread with a clock of the test's own (10 ms a
+// step), directly or through a relay socket that drops, duplicates and reorders datagrams.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Networking/ONET/ONETHost.h"
+#include "Runtime/Networking/ONET/ONETManager.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+using ONET::VirtualUserHost;
+
+// A bound loopback UDP socket of the test's own.
+struct RawSocket
+{
+    RawSocket()
+    {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        socklen_t l = sizeof(a);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+        port = ntohs(a.sin_port);
+    }
+    ~RawSocket() { close(fd); }
+    int Receive(std::vector<uint8_t>& out, sockaddr_in* from = nullptr)
+    {
+        out.resize(4096);
+        sockaddr_in f{};
+        socklen_t l = sizeof(f);
+        const ssize_t n = recvfrom(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&f), &l);
+        out.resize(n > 0 ? size_t(n) : 0);
+        if (from)
+            *from = f;
+        return int(n);
+    }
+    void SendTo(const std::vector<uint8_t>& bytes, const sockaddr_in& to)
+    {
+        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
+    int fd;
+    unsigned short port;
+};
+
+sockaddr_in Loopback(unsigned short port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// Between two hosts: forwards what either sends to the other, losing, copying and holding back some.
+struct LossyRelay
+{
+    explicit LossyRelay(unsigned short target) : to(Loopback(target)) {}
+    uint32_t Next()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % 100;
+    }
+    void Pump()
+    {
+        std::vector<uint8_t> bytes;
+        sockaddr_in from{};
+        while (socket.Receive(bytes, &from) > 0)
+        {
+            const bool fromTarget = from.sin_port == to.sin_port;
+            if (!fromTarget)
+                client = from;
+            const sockaddr_in dest = fromTarget ? client : to;
+            const uint32_t roll = Next();
+            if (roll < 10)
+                continue; // lost
+            if (roll < 20 && !held)
+            {
+                held.reset(new std::pair<std::vector<uint8_t>, sockaddr_in>(bytes, dest));
+                continue; // goes after the next one
+            }
+            socket.SendTo(bytes, dest);
+            if (roll < 25)
+                socket.SendTo(bytes, dest); // duplicated
+            if (held)
+            {
+                socket.SendTo(held->first, held->second);
+                held.reset();
+            }
+        }
+    }
+    RawSocket socket;
+    sockaddr_in to;
+    sockaddr_in client{};
+    uint32_t seed = 12345;
+    std::unique_ptr<std::pair<std::vector<uint8_t>, sockaddr_in>> held;
+};
+
+ONETConnectionConfig TestConfig()
+{
+    ONETConnectionConfig c;
+    c.AddChannel(kONETReliable);           // 0
+    c.AddChannel(kONETReliableSequenced);  // 1
+    c.AddChannel(kONETStateUpdate);        // 2
+    c.AddChannel(kONETReliableFragmented); // 3
+    c.AddChannel(kONETUnreliable);         // 4
+    c.AddChannel(kONETAllCostDelivery);    // 5
+    return c;
+}
+
+struct Received
+{
+    int kind;
+    uint16_t connection;
+    uint8_t channel;
+    uint8_t error;
+    std::string data;
+};
+
+struct HostPair
+{
+    explicit HostPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr)
+        : topologyA(&config, 2), topologyB(other ? other : &config, 2)
+    {
+        a.reset(new VirtualUserHost(topologyA, 2000));
+        b.reset(new VirtualUserHost(topologyB, 2000));
+        EXPECT_TRUE(a->Init("127.0.0.1", 0, now));
+        EXPECT_TRUE(b->Init("127.0.0.1", 0, now));
+    }
+    // One step of 10 ms: both hosts receive and send. A datagram still on its way arrives in a later step,
+    // which the protocol takes as a little more delay.
+    void Step(bool pumpB = true)
+    {
+        now += 10;
+        uint16_t budget = 1024;
+        a->UpdateReceive(now, budget);
+        if (pumpB)
+            b->UpdateReceive(now, budget);
+        a->UpdateSend(now);
+        if (pumpB)
+            b->UpdateSend(now);
+        if (relay)
+            relay->Pump();
+        pollfd fds[3] = {{a->GetDescriptor(), POLLIN, 0}, {b->GetDescriptor(), POLLIN, 0},
+                         {relay ? relay->socket.fd : -1, POLLIN, 0}};
+        poll(fds, 3, 0);
+        if (relay)
+            relay->Pump();
+    }
+    void Drain(VirtualUserHost& host, std::vector<Received>& into)
+    {
+        for (;;)
+        {
+            Received r{};
+            uint16_t connection = 0, size = 0;
+            uint8_t channel = 0, error = 0;
+            uint8_t buffer[4096];
+            r.kind = host.PopData(connection, channel, buffer, sizeof(buffer), size, error);
+            if (r.kind == ONET::kNothingEvent)
+                return;
+            r.connection = connection;
+            r.channel = channel;
+            r.error = error;
+            r.data.assign(reinterpret_cast<char*>(buffer), size);
+            into.push_back(r);
+        }
+    }
+    // Steps until the condition holds, at most the given number of steps.
+    bool RunUntil(const std::function<bool()>& done, int steps, bool pumpB = true)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            Step(pumpB);
+            Drain(*a, eventsA);
+            if (pumpB)
+                Drain(*b, eventsB);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    static bool Has(const std::vector<Received>& events, int kind)
+    {
+        for (const Received& r : events)
+            if (r.kind == kind)
+                return true;
+        return false;
+    }
+    uint16_t Connect(unsigned short port)
+    {
+        uint8_t error = 0;
+        const uint16_t connection = a->Connect("127.0.0.1", port, 0, error);
+        EXPECT_EQ(error, 0);
+        EXPECT_NE(connection, 0);
+        EXPECT_TRUE(RunUntil([&] { return Has(eventsA, ONET::kConnectEvent) && Has(eventsB, ONET::kConnectEvent); },
+                             500));
+        return connection;
+    }
+
+    uint32_t now = 1000;
+    ONETHostTopology topologyA, topologyB;
+    std::unique_ptr<VirtualUserHost> a, b;
+    std::unique_ptr<LossyRelay> relay;
+    std::vector<Received> eventsA, eventsB;
+};
+
+uint16_t BConnection(const HostPair& pair)
+{
+    for (const Received& r : pair.eventsB)
+        if (r.kind == ONET::kConnectEvent)
+            return r.connection;
+    return 0;
+}
+} // namespace
+
+TEST(ONETHost, ConnectsAndDeliversOnEveryKindOfChannel)
+{
+    HostPair pair;
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    const uint16_t cb = BConnection(pair);
+    ASSERT_NE(cb, 0);
+    uint8_t error = 0;
+    const std::string big(1700, 'f');
+    struct Case
+    {
+        uint8_t channel;
+        std::string text;
+    } cases[] = {{0, "reliable"}, {1, "sequenced"}, {2, "state"}, {3, big}, {4, "plain"}, {5, "all-cost"}};
+    for (const Case& c : cases)
+    {
+        pair.a->Send(ca, c.channel, reinterpret_cast<const uint8_t*>(c.text.data()), uint16_t(c.text.size()), error);
+        EXPECT_EQ(error, 0) << int(c.channel);
+    }
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.eventsB.size() >= 6; }, 300));
+    for (const Case& c : cases)
+    {
+        bool found = false;
+        for (const Received& r : pair.eventsB)
+            found = found || (r.kind == ONET::kDataEvent && r.channel == c.channel && r.data == c.text && r.connection == cb);
+        EXPECT_TRUE(found) << int(c.channel);
+    }
+    int port = 0;
+    EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, error), "127.0.0.1");
+    EXPECT_EQ(port, pair.a->GetPort());
+
+    // A receive buffer too small: error 7 with the size, then the message with a large enough one.
+    const std::string twenty(20, 'x');
+    pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>(twenty.data()), 20, error);
+    uint16_t connection = 0, size = 0;
+    uint8_t channel = 0;
+    uint8_t small[10];
+    int kind = ONET::kNothingEvent;
+    for (int i = 0; i < 300 && kind == ONET::kNothingEvent; ++i)
+    {
+        pair.Step();
+        error = 0;
+        kind = pair.a->PopData(connection, channel, small, sizeof(small), size, error);
+    }
+    EXPECT_EQ(kind, ONET::kDataEvent);
+    EXPECT_EQ(error, ONET::kMessageToLong);
+    EXPECT_EQ(size, 20);
+    uint8_t large[32];
+    error = 0;
+    EXPECT_EQ(pair.a->PopData(connection, channel, large, sizeof(large), size, error), ONET::kDataEvent);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(large), size), twenty);
+
+    // An orderly close reaches the other side as a disconnect without error.
+    pair.a->Disconnect(ca, error);
+    EXPECT_EQ(error, 0);
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDisconnectEvent); }, 100));
+    for (const Received& r : pair.eventsB)
+        if (r.kind == ONET::kDisconnectEvent)
+        {
+            EXPECT_EQ(r.error, 0);
+        }
+    EXPECT_EQ(pair.b->GetConnectionState(cb), ONET::kStateFree);
+}
+
+TEST(ONETHost, AClockPastHalfItsRangeAndAcrossItsWrapStillConnects)
+{
+    for (uint32_t start : {0x90000000u, 0xFFFFF000u})
+    {
+        HostPair pair;
+        pair.now = start;
+        const uint16_t ca = pair.Connect(pair.b->GetPort());
+        uint8_t error = 0;
+        const uint8_t bytes[3] = {'a', 'b', 'c'};
+        pair.a->Send(ca, 0, bytes, 3, error);
+        EXPECT_EQ(error, 0);
+        pair.eventsB.clear();
+        EXPECT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDataEvent); }, 300)) << start;
+    }
+}
+
+TEST(ONETHost, AThousandMessagesCrossALossyRelayOnceAndInOrder)
+{
+    HostPair pair;
+    pair.relay.reset(new LossyRelay(pair.b->GetPort()));
+    const uint16_t ca = pair.Connect(pair.relay->socket.port);
+    uint8_t error = 0;
+    int sent = 0;
+    std::vector<int> reliable, sequenced;
+    const bool done = pair.RunUntil(
+        [&] {
+            // Keep a few hundred queued, in runs of ten per channel (the reliable channel's runs travel
+            // combined).
+            for (int i = 0; i < 50 && sent < 1000; ++i, ++sent)
+            {
+                const uint8_t bytes[4] = {uint8_t(sent >> 8), uint8_t(sent), 7, 7};
+                pair.a->Send(ca, uint8_t((sent / 10) % 2), bytes, 4, error);
+                EXPECT_EQ(error, 0);
+            }
+            for (const Received& r : pair.eventsB)
+                if (r.kind == ONET::kDataEvent)
+                    (r.channel == 0 ? reliable : sequenced).push_back((uint8_t(r.data[0]) << 8) | uint8_t(r.data[1]));
+            pair.eventsB.clear();
+            return reliable.size() + sequenced.size() >= 1000;
+        },
+        20000);
+    ASSERT_TRUE(done) << reliable.size() << " + " << sequenced.size();
+    EXPECT_EQ(std::set<int>(reliable.begin(), reliable.end()).size(), reliable.size()) << "a message arrived twice";
+    EXPECT_EQ(reliable.size(), 500u);
+    ASSERT_EQ(sequenced.size(), 500u);
+    for (size_t i = 0; i < sequenced.size(); ++i)
+        EXPECT_EQ(sequenced[i], int(i / 10 * 20 + 10 + i % 10)) << i;
+    EXPECT_GT(pair.a->GetNetworkLostPacketNum(ca, error) + pair.b->GetNetworkLostPacketNum(BConnection(pair), error), 0u);
+}
+
+TEST(ONETHost, SilenceAndUnansweredConnectsEndInTimeouts)
+{
+    LogCapture log;
+    {
+        HostPair pair;
+        const uint16_t ca = pair.Connect(pair.b->GetPort());
+        pair.eventsA.clear();
+        // B stops: A notices at its first ping tick past DisconnectTimeout (2000 ms).
+        const uint32_t silentFrom = pair.now;
+        ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kDisconnectEvent); }, 400, false));
+        EXPECT_GE(pair.now - silentFrom, 2000u);
+        EXPECT_LE(pair.now - silentFrom, 2000u + 600u);
+        EXPECT_EQ(pair.eventsA.back().error, ONET::kTimeout);
+        EXPECT_EQ(pair.eventsA.back().connection, ca);
+    }
+    {
+        HostPair pair;
+        RawSocket silent;
+        uint8_t error = 0;
+        ONETConnectionConfig config = TestConfig();
+        const uint16_t ca = pair.a->Connect("127.0.0.1", silent.port, 0, error);
+        ASSERT_NE(ca, 0);
+        std::vector<std::vector<uint8_t>> requests;
+        ASSERT_TRUE(pair.RunUntil(
+            [&] {
+                std::vector<uint8_t> bytes;
+                while (silent.Receive(bytes) > 0)
+                    requests.push_back(bytes);
+                return HostPair::Has(pair.eventsA, ONET::kDisconnectEvent);
+            },
+            3000));
+        EXPECT_EQ(requests.size(), size_t(config.MaxConnectionAttempt - 1));
+        EXPECT_EQ(pair.eventsA.back().error, ONET::kTimeout);
+        EXPECT_EQ(LogCapture::Count("Log: cannot connect after 10 attempt address {127.0.0.1:"), 1u);
+        // The request's bytes, its random packet id and session aside.
+        ASSERT_FALSE(requests.empty());
+        std::vector<uint8_t> first = requests[0];
+        ASSERT_EQ(first.size(), 19u);
+        const uint32_t crc = ONET::ConnectionConfig(config).CRC();
+        const std::vector<uint8_t> expected = {0,   0, 1, first[3], first[4], first[5], first[6], 0, uint8_t(ca), 0, 0,
+                                               0,   1, 0, 1,        uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16),
+                                               uint8_t(crc >> 24)};
+        EXPECT_EQ(first, expected);
+        EXPECT_NE(first[5] | (first[6] << 8), 0) << "a session id is never 0";
+    }
+}
+
+TEST(ONETHost, MismatchedConfigurationsAndVersionsAreRefused)
+{
+    LogCapture log;
+    ONETConnectionConfig other = TestConfig();
+    other.PingTimeout = 700;
+    HostPair pair(TestConfig(), &other);
+    uint8_t error = 0;
+    ASSERT_NE(pair.a->Connect("127.0.0.1", pair.b->GetPort(), 0, error), 0);
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kDisconnectEvent); }, 100));
+    EXPECT_EQ(pair.eventsA.back().error, ONET::kCRCMismatch);
+    EXPECT_TRUE(pair.eventsB.empty());
+    EXPECT_EQ(LogCapture::Count("Log: Channel configuration mismatch"), 1u);
+
+    // A hand-made request: version bytes in either order are taken, another version is refused.
+    HostPair same;
+    const uint32_t crc = ONET::ConnectionConfig(TestConfig()).CRC();
+    struct Case
+    {
+        uint8_t version[4];
+        bool crcSwapped;
+        bool accepted;
+    } cases[] = {{{2, 0, 1, 0}, false, false}, {{0, 1, 0, 1}, false, true}, {{1, 0, 1, 0}, true, true}};
+    for (const Case& c : cases)
+    {
+        RawSocket peer; // its own address, so earlier connections' pings go elsewhere
+        ONET::ConnectRequest request;
+        request.header.type = ONET::kConnectRequest;
+        request.header.packetId = 5;
+        request.header.sessionId = 0x0A0B;
+        request.header.senderConnection = 1;
+        request.configCRC = c.crcSwapped ? __builtin_bswap32(crc) : crc;
+        uint8_t bytes[19];
+        ONET::WriteConnectRequest(bytes, request);
+        memcpy(bytes + 11, c.version, 4);
+        peer.SendTo(std::vector<uint8_t>(bytes, bytes + 19), Loopback(same.b->GetPort()));
+        std::vector<uint8_t> answer;
+        for (int i = 0; i < 50 && answer.empty(); ++i)
+        {
+            same.Step();
+            peer.Receive(answer);
+        }
+        ASSERT_FALSE(answer.empty());
+        EXPECT_EQ(answer[2], c.accepted ? ONET::kPing : ONET::kDisconnect) << int(c.version[0]);
+        if (c.accepted)
+        {
+            // Without answering the ping, the first connection packet confirms the connection, and its
+            // message counts.
+            const uint16_t slot = uint16_t((answer[7] << 8) | answer[8]);
+            std::vector<uint8_t> packet(12, 0);
+            ONET::PacketHeader header;
+            header.connection = slot;
+            header.packetId = 77;
+            header.sessionId = 0x0A0B;
+            ONET::WritePacketHeader(packet.data(), 1, header);
+            const uint8_t message[] = {0, 0, 7, 0, 1, 'm', 'e'}; // channel 0 (reliable), length 7, id 1
+            packet.insert(packet.end(), message, message + sizeof(message));
+            peer.SendTo(packet, Loopback(same.b->GetPort()));
+            same.eventsB.clear();
+            ASSERT_TRUE(same.RunUntil([&] { return HostPair::Has(same.eventsB, ONET::kDataEvent); }, 50));
+            EXPECT_EQ(same.eventsB.front().kind, ONET::kConnectEvent);
+            EXPECT_EQ(same.eventsB.back().data, "me");
+        }
+        if (!c.accepted)
+        {
+            EXPECT_EQ(answer[15], ONET::kReasonVersionMismatch);
+        }
+    }
+}
+
+TEST(ONETHost, SendIntervalFollowsThePeersReportsAndSendsAreChecked)
+{
+    ONETConnectionProfile profile;
+    uint32_t interval = 10;
+    std::vector<uint32_t> grown;
+    for (int i = 0; i < 9; ++i)
+    {
+        grown.push_back(interval);
+        interval = ONET::AdjustSendInterval(interval, 0, 6, profile);
+    }
+    EXPECT_EQ(grown, (std::vector<uint32_t>{10, 11, 12, 13, 14, 15, 16, 18, 20}));
+    EXPECT_EQ(ONET::AdjustSendInterval(7, 6, 0, profile), 14u) << "1.125 x 7 truncates to 7: doubled";
+    EXPECT_EQ(ONET::AdjustSendInterval(20, 0, 4, profile), 17u);
+    EXPECT_EQ(ONET::AdjustSendInterval(11, 0, 4, profile), 10u) << "not below MinUpdateTimeout";
+    EXPECT_EQ(ONET::RetransmissionTimeout(profile, 100, 10), 183u);
+    EXPECT_EQ(ONET::RetransmissionTimeout(profile, 1900, 10), 1200u);
+
+    LogCapture log;
+    HostPair pair;
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    uint8_t error = 0;
+    const std::vector<uint8_t> tooLong(1500 - 28 + 1, 1);
+    const std::vector<uint8_t> longest(1500 - 28, 1);
+    struct Case
+    {
+        uint16_t connection;
+        uint8_t channel;
+        const std::vector<uint8_t>* data;
+        uint8_t error;
+    } cases[] = {{ca, 0, &longest, 0}, {ca, 0, &tooLong, ONET::kMessageToLong}, {ca, 9, &longest, ONET::kWrongChannel},
+                 {0, 0, &longest, ONET::kWrongChannel}, {2, 0, &longest, ONET::kWrongConnection}};
+    for (const Case& c : cases)
+    {
+        pair.a->Send(c.connection, c.channel, c.data->data(), uint16_t(c.data->size()), error);
+        EXPECT_EQ(error, c.error) << c.connection << " " << int(c.channel) << " " << c.data->size();
+    }
+    EXPECT_EQ(LogCapture::Count("does not support fragmented messages; MTU: {1500}, message length: {1473}, max length {1472}"), 1u);
+    EXPECT_EQ(LogCapture::Count("Wrong channelId {9} for connectionId {1}"), 1u);
+    pair.a->Disconnect(2, error);
+    EXPECT_EQ(error, ONET::kWrongConnection);
+    EXPECT_EQ(pair.a->Connect("", 1, 0, error), 0);
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(pair.a->Connect("not an address", 1, 0, error), 0);
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(pair.a->GetConnectionState(2), ONET::kStateFree) << "a refused address frees its slot";
+
+    // Once pings have gone both ways, a peer time 100 ms ago is about 100 ms ago here (both clocks are
+    // the test's; the offset is what the pings' one-way delays leave).
+    pair.RunUntil([] { return false; }, 50);
+    const uint32_t delay = pair.a->GetRemoteDelayTimeMS(ca, pair.now - 100, pair.now, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_GE(delay, 80u);
+    EXPECT_LE(delay, 110u);
+    EXPECT_EQ(pair.a->GetRemoteDelayTimeMS(ca, pair.now + 50, pair.now, error), 0u) << "not positive";
+    EXPECT_EQ(pair.a->GetRemoteDelayTimeMS(2, pair.now, pair.now, error), 0u);
+    EXPECT_EQ(error, ONET::kWrongConnection);
+}
+
+TEST(ONETHost, AMulticastIsPreparedOnceAndQueuedPerConnection)
+{
+    LogCapture log;
+    HostPair pair;
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    uint8_t error = 0;
+    const std::vector<uint8_t> tooLong(1500 - 28 + 1, 1);
+    EXPECT_FALSE(pair.a->StartSendMulticast(0, tooLong.data(), uint16_t(tooLong.size()), error));
+    EXPECT_EQ(error, ONET::kMessageToLong) << "not fragmented: one packet at most";
+    EXPECT_FALSE(pair.a->StartSendMulticast(9, tooLong.data(), 1, error));
+    EXPECT_EQ(error, ONET::kWrongChannel);
+    EXPECT_FALSE(pair.a->SendMulticast(ca, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("No multicast/brodacst messages were initialized"), 1u);
+
+    const std::string text(1200, 'm'); // three fragments of 500 on the fragmented channel
+    ASSERT_TRUE(pair.a->StartSendMulticast(3, reinterpret_cast<const uint8_t*>(text.data()), uint16_t(text.size()), error));
+    EXPECT_FALSE(pair.a->StartSendMulticast(3, reinterpret_cast<const uint8_t*>(text.data()), 4, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(text.data()), 4, error);
+    EXPECT_EQ(error, ONET::kWrongOperation) << "sends wait for the multicast to finish";
+    uint16_t connection = 0, size = 0;
+    uint8_t channel = 0;
+    uint8_t buffer[8];
+    error = 0;
+    EXPECT_EQ(pair.a->PopData(connection, channel, buffer, sizeof(buffer), size, error), ONET::kNothingEvent);
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_TRUE(pair.a->SendMulticast(ca, error));
+    EXPECT_FALSE(pair.a->SendMulticast(2, error)) << "not connected";
+    EXPECT_EQ(error, ONET::kWrongConnection);
+    EXPECT_TRUE(pair.a->FinishSendMulticast(error));
+    EXPECT_FALSE(pair.a->FinishSendMulticast(error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDataEvent); }, 300));
+    EXPECT_EQ(pair.eventsB.back().channel, 3);
+    EXPECT_EQ(pair.eventsB.back().data, text);
+}
+
+TEST(ONETHost, DiscoveryBroadcastsWithTheHostsCredentialsAreHandedOut)
+{
+    LogCapture log;
+    HostPair pair;
+    RawSocket announcer;
+    uint8_t error = 0;
+    pair.b->SetBroadcastCredentials(42, 1, 2, error);
+    const uint8_t hello[] = {'h', 'i', '!'};
+    struct Case
+    {
+        uint32_t key;
+        size_t length;
+        bool handedOut;
+    } cases[] = {{41, 3, false}, {42, 3, true}, {42, 0, true}};
+    for (const Case& c : cases)
+    {
+        ONET::Broadcast broadcast;
+        broadcast.port = 25123;
+        broadcast.key = c.key;
+        broadcast.version = 1;
+        broadcast.subversion = 2;
+        broadcast.message = hello;
+        broadcast.messageLength = c.length;
+        uint8_t bytes[64];
+        const size_t n = ONET::WriteBroadcast(bytes, 2000, broadcast);
+        announcer.SendTo(std::vector<uint8_t>(bytes, bytes + n), Loopback(pair.b->GetPort()));
+        int kind = ONET::kNothingEvent;
+        uint16_t connection = 9, size = 0;
+        uint8_t channel = 0;
+        uint8_t buffer[8];
+        for (int i = 0; i < 20 && kind == ONET::kNothingEvent; ++i)
+        {
+            pair.Step();
+            error = 0;
+            kind = pair.b->PopData(connection, channel, buffer, sizeof(buffer), size, error);
+        }
+        EXPECT_EQ(kind, c.handedOut ? ONET::kBroadcastEvent : ONET::kNothingEvent) << c.key;
+        if (!c.handedOut)
+            continue;
+        EXPECT_EQ(connection, 0);
+        int port = 0;
+        EXPECT_EQ(pair.b->GetBroadcastConnectionInfo(port, error), "127.0.0.1");
+        EXPECT_EQ(port, 25123);
+        uint16_t length = 0;
+        uint8_t small[2];
+        pair.b->GetBroadcastConnectionMessage(small, sizeof(small), length, error);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(error, c.length > 2 ? ONET::kMessageToLong : ONET::kOk);
+        pair.b->GetBroadcastConnectionMessage(buffer, sizeof(buffer), length, error);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), std::string("hi!", c.length));
+        // The next PopData ends it.
+        EXPECT_EQ(pair.b->PopData(connection, channel, buffer, sizeof(buffer), size, error), ONET::kNothingEvent);
+        pair.b->GetBroadcastConnectionInfo(port, error);
+        EXPECT_EQ(error, ONET::kWrongOperation);
+    }
+    EXPECT_EQ(LogCapture::Count("incoming broadcast packet has wrong credentials"), 1u);
+
+    // Announcing needs broadcast addresses, which this platform's socket layer has none of.
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2;
+    ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    const ONETConnectionConfig config = TestConfig();
+    const ONETHostTopology topology(&config, 2);
+    ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(0, 0, 1, 1, 1, nullptr, 0, 1000, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(5, 47777, 1, 1, 1, nullptr, 0, 1000, error));
+    EXPECT_EQ(error, ONET::kWrongHost);
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(0, 47777, 1, 1, 1, nullptr, 0, 1000, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("By some reason host doesn't have broadcast addreses"), 1u);
+    EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
+}
+
+TEST(ONETHost, AConnectionToASocketAddressTheCallerResolved)
+{
+    LogCapture log;
+    HostPair pair;
+    uint8_t error = 0;
+    sockaddr_in unix_like = Loopback(pair.b->GetPort());
+    unix_like.sin_family = AF_UNIX;
+    struct Case
+    {
+        const sockaddr_in address;
+        socklen_t length;
+        bool taken;
+    } cases[] = {{unix_like, sizeof(sockaddr_in), false},
+                 {Loopback(pair.b->GetPort()), 4, false},
+                 {Loopback(pair.b->GetPort()), sizeof(sockaddr_in), true}};
+    uint16_t connection = 0;
+    for (const Case& c : cases)
+    {
+        connection = pair.a->ConnectSockAddr(reinterpret_cast<const sockaddr*>(&c.address), c.length, 0, error);
+        EXPECT_EQ(connection != 0, c.taken);
+        EXPECT_EQ(error, c.taken ? ONET::kOk : ONET::kWrongOperation);
+    }
+    EXPECT_EQ(LogCapture::Count("Invalid sockaddr object"), 2u);
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent); }, 100));
+    EXPECT_EQ(pair.eventsA.back().connection, connection);
+}
+
+TEST(ONETHost, SmallReliableMessagesQueuedTogetherTravelCombined)
+{
+    HostPair pair;
+    RawSocket peer;
+    // A hand-made peer: its connect request, then a packet that confirms the connection.
+    ONET::ConnectRequest request;
+    request.header.type = ONET::kConnectRequest;
+    request.header.packetId = 5;
+    request.header.sessionId = 0x0C0D;
+    request.header.senderConnection = 1;
+    request.configCRC = ONET::ConnectionConfig(TestConfig()).CRC();
+    uint8_t bytes[19];
+    ONET::WriteConnectRequest(bytes, request);
+    peer.SendTo(std::vector<uint8_t>(bytes, bytes + 19), Loopback(pair.b->GetPort()));
+    std::vector<uint8_t> answer;
+    for (int i = 0; i < 50 && answer.empty(); ++i)
+    {
+        pair.Step();
+        peer.Receive(answer);
+    }
+    ASSERT_EQ(answer.size(), 27u);
+    const uint16_t slot = uint16_t((answer[7] << 8) | answer[8]);
+    std::vector<uint8_t> confirm(12, 0);
+    ONET::PacketHeader header;
+    header.connection = slot;
+    header.packetId = 6;
+    header.sessionId = 0x0C0D;
+    ONET::WritePacketHeader(confirm.data(), 1, header);
+    peer.SendTo(confirm, Loopback(pair.b->GetPort()));
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kConnectEvent); }, 50));
+
+    uint8_t error = 0;
+    const std::string parts[] = {"one", "two", "three"};
+    for (const std::string& part : parts)
+        pair.b->Send(slot, 0, reinterpret_cast<const uint8_t*>(part.data()), uint16_t(part.size()), error);
+    std::vector<uint8_t> packet;
+    for (int i = 0; i < 50; ++i)
+    {
+        pair.Step();
+        std::vector<uint8_t> datagram;
+        while (peer.Receive(datagram) > 0)
+            if (datagram.size() > 12 && (datagram[0] | datagram[1]) != 0)
+                packet = datagram;
+        if (!packet.empty())
+            break;
+    }
+    // One reliable message (channel 0, combined flag, id 1) holding the three, each after its length.
+    const std::vector<uint8_t> expected = {0, 0x80, 5 + 3 + 3 + 5 + 3, 0, 1, 3, 'o', 'n', 'e', 3, 't', 'w', 'o',
+                                           5, 't', 'h', 'r', 'e', 'e'};
+    ASSERT_GE(packet.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(packet.begin() + 12, packet.end()), expected);
+}

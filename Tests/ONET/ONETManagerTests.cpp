@@ -1,0 +1,145 @@
+// The library manager: its host table, the manager's own checks of sends, two hosts moved by the
+// transport thread, and the single manager scripts make and remove.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Networking/ONET/ONETManager.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+ONETHostTopology OneChannelTopology(uint16_t connections = 4)
+{
+    ONETConnectionConfig config;
+    config.AddChannel(kONETReliable);
+    return ONETHostTopology(&config, connections);
+}
+} // namespace
+
+TEST(ONETManager, HostTableRefusesTheSeventeenthAndReusesFreedIds)
+{
+    LogCapture log;
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2; // no thread: nothing but the table is exercised
+    ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    const ONETHostTopology topology = OneChannelTopology();
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), i);
+    EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(LogCapture::Count("maximum hosts cannot exceed {16}"), 1u);
+    EXPECT_TRUE(manager.RemoveHost(3));
+    EXPECT_FALSE(manager.RemoveHost(3));
+    EXPECT_EQ(LogCapture::Count("host id {3} has been already deleted"), 1u);
+    uint8_t error = 0;
+    EXPECT_EQ(manager.CheckHost(3, error), nullptr);
+    EXPECT_EQ(error, ONET::kWrongHost);
+    EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 3);
+
+    struct Case
+    {
+        int length;
+        uint8_t error;
+    } cases[] = {{65528, ONET::kMessageToLong}, {0, ONET::kBadMessage}, {10, ONET::kWrongConnection}};
+    std::string bytes(65528, 'b');
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(manager.Send(0, 1, 0, reinterpret_cast<const uint8_t*>(bytes.data()), c.length, error));
+        EXPECT_EQ(error, c.error) << c.length;
+    }
+    EXPECT_EQ(LogCapture::Count("Max message size cannot be greater than 65527"), 1u);
+    EXPECT_EQ(LogCapture::Count("Cannot send message of 0 bytes length"), 1u);
+
+    // Topologies the library cannot serve.
+    ONETConnectionConfig large;
+    large.PacketSize = 2500;
+    const ONETHostTopology tooLarge(&large, 2);
+    const ONETHostTopology none(nullptr, 0);
+    EXPECT_TRUE(manager.RemoveHost(5));
+    EXPECT_EQ(manager.AddHost(&tooLarge, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(manager.AddHost(&none, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(LogCapture::Count("Number of connections should be > 0 and < 65535"), 1u);
+    EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 1, 0), -1) << "no network simulation";
+    EXPECT_EQ(manager.AddWsHost(), -1);
+}
+
+TEST(ONETManager, TheTransportThreadMovesTwoHostsMessages)
+{
+    for (uint8_t model : {uint8_t(0), uint8_t(1)})
+    {
+        ONETGlobalProfile profile;
+        profile.ReactorModel = model;
+        ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+        const ONETHostTopology topology = OneChannelTopology();
+        const int server = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
+        const int client = manager.AddHost(&topology, "127.0.0.1", 0, 0, 0);
+        ASSERT_GE(server, 0);
+        ASSERT_GE(client, 0);
+        uint8_t error = 0;
+        int port = 0;
+        {
+            uint8_t e = 0;
+            ONET::VirtualUserHost* host = manager.CheckHost(server, e);
+            ASSERT_NE(host, nullptr);
+            port = host->GetPort();
+        }
+        const int connection = manager.Connect(client, "127.0.0.1", static_cast<unsigned short>(port), 0, error);
+        ASSERT_NE(connection, 0);
+        std::string received;
+        int connects = 0;
+        bool sent = false;
+        // Bounded by a count of short waits, never judged by how long they took.
+        for (int i = 0; i < 4000 && received.empty(); ++i)
+        {
+            int host = -1, c = 0, channel = 0, size = 0;
+            uint8_t buffer[64];
+            const int kind = manager.PopData(host, c, channel, buffer, sizeof(buffer), size, error);
+            if (kind == ONET::kConnectEvent)
+                ++connects;
+            if (kind == ONET::kDataEvent && host == server)
+                received.assign(reinterpret_cast<char*>(buffer), size_t(size));
+            if (connects == 2 && !sent)
+            {
+                const std::string hello = "hello";
+                ASSERT_TRUE(manager.Send(client, connection, 0, reinterpret_cast<const uint8_t*>(hello.data()), 5, error));
+                sent = true;
+            }
+            if (kind == ONET::kNothingEvent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(received, "hello") << "model " << int(model);
+        EXPECT_EQ(manager.GetCurrentOutgoingMessageAmount(), 1);
+        EXPECT_EQ(manager.GetCurrentIncomingMessageAmount(), 1);
+    }
+}
+
+TEST(ONETManager, TheSingleManagerPublishesItselfAndItsFrameHook)
+{
+    ASSERT_EQ(ONET::ONETManager::Get(), nullptr);
+    EXPECT_FALSE(ONET::ONETManager::IsStarted());
+    ONETGlobalProfile profile;
+    profile.MaxPacketSize = 1800;
+    ONET::ONETManager::InitializeClass(&profile);
+    ASSERT_NE(ONET::ONETManager::Get(), nullptr);
+    EXPECT_TRUE(ONET::ONETManager::IsStarted());
+    EXPECT_EQ(GetINetwork(), ONET::ONETManager::Get());
+    EXPECT_NE(gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateONetUpdate], nullptr);
+    ONET::NetLibraryManager* first = ONET::ONETManager::Get();
+    ONET::ONETManager::InitializeClass(nullptr);
+    EXPECT_EQ(ONET::ONETManager::Get(), first) << "a second call keeps the first manager";
+    EXPECT_EQ(first->GetMaxPacketSize(), 1800);
+    int calls = 0;
+    static int* s_Calls = nullptr;
+    s_Calls = &calls;
+    ONET::SetScriptingUpdateFunction([] { ++*s_Calls; });
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kPreLateUpdateONetUpdate);
+    EXPECT_EQ(calls, 1);
+    ONET::SetScriptingUpdateFunction(nullptr);
+    ONET::ONETManager::Cleanup();
+    EXPECT_EQ(ONET::ONETManager::Get(), nullptr);
+    EXPECT_EQ(GetINetwork(), nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateONetUpdate], nullptr);
+}
