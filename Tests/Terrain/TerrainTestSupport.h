@@ -28,10 +28,12 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LiveObjects.h"
@@ -65,6 +67,8 @@ inline void RegisterTerrainClasses()
     RegisterClass_LightmapSettings();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
+    RegisterClass_WindZone();
+    RegisterClass_SpeedTreeWindAsset();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
