@@ -156,7 +156,7 @@ void SpeedTreeWindManager::StaticDestroy(void*)
 }
 
 SpeedTreeWindManager::SpeedTreeWindManager()
-    : m_GlobalWinds(kMemTerrain), m_CachedGlobalVector(0.0f, 0.0f, 0.0f), m_CacheTime(-1.0f), m_CurrentTime(0.0f)
+    : m_GlobalWinds(kMemTerrain), m_CachedGlobalVector(0.0f, 0.0f, 0.0f), m_CacheTime(-1.0f), m_CacheValid(false), m_CurrentTime(0.0f)
 {
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreUpdateWindUpdate] = &UpdateFromPlayerLoop;
 }
@@ -202,7 +202,7 @@ void SpeedTreeWindManager::UnregisterGlobalWind(SpeedTreeWind& wind)
 
 Vector3f SpeedTreeWindManager::GetCachedGlobalWindVector()
 {
-    if (m_CacheTime != m_CurrentTime)
+    if (!m_CacheValid || m_CacheTime != m_CurrentTime)
     {
         Vector3f sum(0.0f, 0.0f, 0.0f);
         const AABB anywhere(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
@@ -214,6 +214,7 @@ Vector3f SpeedTreeWindManager::GetCachedGlobalWindVector()
         }
         m_CachedGlobalVector = sum;
         m_CacheTime = m_CurrentTime;
+        m_CacheValid = true;
     }
     return m_CachedGlobalVector;
 }
@@ -312,6 +313,8 @@ void SpeedTreeWindManager::DeleteLocalWind(SpeedTreeLocalWind* localWind)
 
 void SpeedTreeWindManager::Update(float time)
 {
+    // Zones enabled since the last frame count from this frame on, even when the clock stands.
+    m_CacheValid = false;
     const Vector3f g = GetCachedGlobalWindVector();
     for (SpeedTreeGlobalWind& entry : m_GlobalWinds)
     {

@@ -70,7 +70,8 @@ public:
     const dynamic_array<SpeedTreeGlobalWind>& GetGlobalWinds() const { return m_GlobalWinds; }
     const std::vector<SpeedTreeLocalWind*>& GetLocalWinds() const { return m_LocalWinds; }
 
-    // The sum of the directional zones' winds, computed once per frame.
+    // The sum of the directional zones' winds, computed once per frame (anew in each Update, and
+    // when the time moved).
     Vector3f GetCachedGlobalWindVector();
 
     // The wind a tree at bounds animates with (null: none), flagging it for the next Update; makes
@@ -103,6 +104,7 @@ private:
     std::vector<SpeedTreeLocalWind*> m_LocalWinds; // sorted by address
     Vector3f m_CachedGlobalVector;
     float m_CacheTime;
+    bool m_CacheValid;
     float m_CurrentTime;
 };
 
