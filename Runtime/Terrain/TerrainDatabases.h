@@ -226,6 +226,7 @@ public:
     }
 
     const dynamic_array<Prototype>& GetRuntimePrototypes() const { return m_RuntimePrototypes; }
+    TerrainData* GetOwner() const { return m_Owner; }
     // Rebuilds every runtime prototype; the users hear kPrototypes.
     void RefreshPrototypes();
     void SetTreePrototypes(const dynamic_array<TreePrototype>& prototypes);
