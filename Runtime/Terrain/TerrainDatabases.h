@@ -221,11 +221,11 @@ public:
     };
 
     explicit TreeDatabase(TerrainData* owner)
-        : m_Owner(owner), m_Instances(kMemTerrain), m_Prototypes(kMemTerrain), m_RuntimePrototypes(kMemTerrain)
+        : m_Owner(owner), m_Instances(kMemTerrain), m_Prototypes(kMemTerrain)
     {
     }
 
-    const dynamic_array<Prototype>& GetRuntimePrototypes() const { return m_RuntimePrototypes; }
+    const std::vector<Prototype>& GetRuntimePrototypes() const { return m_RuntimePrototypes; }
     TerrainData* GetOwner() const { return m_Owner; }
     // Rebuilds every runtime prototype; the users hear kPrototypes.
     void RefreshPrototypes();
@@ -257,7 +257,8 @@ private:
     dynamic_array<TreeInstance> m_Instances;
     dynamic_array<TreePrototype> m_Prototypes;
     bool m_IgnorePrototypeScale = false;
-    dynamic_array<Prototype> m_RuntimePrototypes;
+    // Elements own arrays: a container that runs their destructors.
+    std::vector<Prototype> m_RuntimePrototypes;
 };
 
 class Mesh;

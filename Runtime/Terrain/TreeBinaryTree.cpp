@@ -31,7 +31,7 @@ void TreeBinaryTree::DestroyMesh()
 namespace TreeBinaryTreeBuilder
 {
 void EncapsulateBounds(MinMaxAABB& box, const TreeInstance& instance,
-                       const dynamic_array<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
+                       const std::vector<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
                        const Vector3f& size)
 {
     const Vector3f w = TreeBinaryTreeDetail::WorldPosition(instance, position, size);
@@ -45,7 +45,7 @@ void EncapsulateBounds(MinMaxAABB& box, const TreeInstance& instance,
 }
 
 MinMaxAABB CalculateBounds(const dynamic_array<TreeInstance>& instances, const dynamic_array<uint32_t>& indices,
-                           const dynamic_array<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
+                           const std::vector<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
                            const Vector3f& size)
 {
     if (indices.empty())
@@ -70,7 +70,7 @@ MinMaxAABB CalculatePosBounds(const dynamic_array<TreeInstance>& instances, cons
 std::unique_ptr<TreeBinaryTree> Build(TreeDatabase& database, const Vector3f& position, const Vector3f& size, int leafSize)
 {
     const dynamic_array<TreeInstance>& trees = database.GetInstances();
-    const dynamic_array<TreeDatabase::Prototype>& prototypes = database.GetRuntimePrototypes();
+    const std::vector<TreeDatabase::Prototype>& prototypes = database.GetRuntimePrototypes();
     std::unique_ptr<TreeBinaryTree> root(new TreeBinaryTree(&database));
     for (size_t i = 0; i < trees.size(); ++i)
     {
@@ -124,7 +124,7 @@ bool AddLastTree(TreeBinaryTree& node, const Vector3f& position, const Vector3f&
         return false;
     const uint32_t last = (uint32_t)(trees.size() - 1);
     const TreeInstance& tree = trees[last];
-    const dynamic_array<TreeDatabase::Prototype>& prototypes = node.database->GetRuntimePrototypes();
+    const std::vector<TreeDatabase::Prototype>& prototypes = node.database->GetRuntimePrototypes();
     EncapsulateBounds(node.bounds, tree, prototypes, position, size);
     if (node.left != nullptr && node.right != nullptr)
     {

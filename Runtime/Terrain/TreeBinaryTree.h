@@ -49,11 +49,11 @@ void Split(TreeBinaryTree& node, const Vector3f& position, const Vector3f& size,
 bool AddLastTree(TreeBinaryTree& node, const Vector3f& position, const Vector3f& size, int leafSize);
 
 MinMaxAABB CalculateBounds(const dynamic_array<TreeInstance>& instances, const dynamic_array<uint32_t>& indices,
-                           const dynamic_array<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
+                           const std::vector<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
                            const Vector3f& size);
 MinMaxAABB CalculatePosBounds(const dynamic_array<TreeInstance>& instances, const dynamic_array<uint32_t>& indices,
                               const Vector3f& position, const Vector3f& size);
 void EncapsulateBounds(MinMaxAABB& box, const TreeInstance& instance,
-                       const dynamic_array<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
+                       const std::vector<TreeDatabase::Prototype>& prototypes, const Vector3f& position,
                        const Vector3f& size);
 } // namespace TreeBinaryTreeBuilder

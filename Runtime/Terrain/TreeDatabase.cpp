@@ -302,7 +302,7 @@ void TreeDatabase::RefreshPrototypes()
     for (Prototype& p : m_RuntimePrototypes)
         p.MainThreadCleanup();
     m_RuntimePrototypes.clear();
-    m_RuntimePrototypes.resize_initialized(m_Prototypes.size());
+    m_RuntimePrototypes.resize(m_Prototypes.size());
     for (size_t i = 0; i < m_Prototypes.size(); ++i)
     {
         const TreePrototype& source = m_Prototypes[i];

@@ -103,7 +103,7 @@ Vector3f TreeRenderer::GetTreePosition(const TreeInstance& instance) const
 AABB TreeRenderer::GetTreeBounds(const TreeInstance& instance) const
 {
     AABB b;
-    const dynamic_array<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
     if (instance.index >= 0 && (size_t)instance.index < prototypes.size())
         b = prototypes[(size_t)instance.index].bounds;
     const Vector3f s(instance.widthScale, instance.heightScale, instance.widthScale);
@@ -167,7 +167,7 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
 {
     const TreeRendering::TreePropertyNames& names = TreeRendering::Names();
     const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
-    const dynamic_array<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
     Vector3f forward(0.0f, 0.0f, 1.0f);
     if (GameObject* go = camera->GetGameObjectPtr())
         if (Transform* t = static_cast<Transform*>(go->QueryComponentTransform()))

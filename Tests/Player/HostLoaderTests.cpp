@@ -38,6 +38,7 @@
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
+#include "Tools/DemoGame/DemoGameTrees.h"
 #include "Tools/DemoGame/DemoGameText.h"
 
 namespace
@@ -351,7 +352,9 @@ void ExpectDemoTerrainInScreenshot(const std::string& path)
     {
         const int* pixel;
         const unsigned char* rgb;
-    } samples[] = {{DemoTerrain::kFrontPixel, DemoTerrain::kFrontColour}, {DemoTerrain::kBackPixel, DemoTerrain::kBackColour}};
+    } samples[] = {{DemoTerrain::kFrontPixel, DemoTerrain::kFrontColour}, {DemoTerrain::kBackPixel, DemoTerrain::kBackColour},
+                   // Its tree, drawn whole.
+                   {DemoTrees::kTreePixel, DemoTrees::kTreeColour}};
     for (const auto& sample : samples)
     {
         const uint8_t* p = pixels.At(sample.pixel[0], sample.pixel[1]);

@@ -421,6 +421,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
         {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
         {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
+        // The demo terrain's tree prototype: inactive, far below the view.
+        {"Demo Tree", -1, {0.0f, -50.0f, 0.0f}},
     };
     return objects;
 }
