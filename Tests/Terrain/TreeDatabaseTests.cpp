@@ -3,6 +3,7 @@
 // instance matrix; the binary tree over the legacy trees.
 #include <cmath>
 
+#include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Support/LogCapture.h"
 #include "TerrainTestSupport.h"
@@ -387,5 +388,37 @@ TEST_F(TreeBinaryTreeTest, AddingTheLastTreeFillsALeafUpToTwiceTheLeafSize)
     Plant(row, 1, 250.0f * kStep, 0.0f);
     EXPECT_TRUE(TreeBinaryTreeBuilder::AddLastTree(*root, kAt, kSize, 500));
     EXPECT_EQ(right + 1, root->right->instances.size());
+}
+} // namespace
+
+namespace
+{
+TEST(TreeScriptCalls, AReplacedTreeKeepsItsPrototypeAndPositionAndThePrototypeIsNamedFirst)
+{
+    TreeInstance stored;
+    stored.position = Vector3f(0.25f, 0.5f, 0.75f);
+    stored.index = 2;
+    const struct
+    {
+        Vector3f position;
+        int index;
+        float widthScale;
+        const char* message;
+    } cases[] = {
+        {Vector3f(0.25f, 0.5f, 0.75f), 2, 3.0f, nullptr},
+        {Vector3f(0.25f, 0.5f, 0.75f), 1, 1.0f, TerrainBindings::kTreePrototypeChange},
+        {Vector3f(0.25f, 0.6f, 0.75f), 2, 1.0f, TerrainBindings::kTreePositionChange},
+        {Vector3f(0.3f, 0.5f, 0.75f), -1, 1.0f, TerrainBindings::kTreePrototypeChange},
+    };
+    for (const auto& c : cases)
+    {
+        TreeInstance given = stored;
+        given.position = c.position;
+        given.index = c.index;
+        given.widthScale = c.widthScale;
+        given.color = ColorRGBA32(1, 2, 3, 4);
+        EXPECT_EQ(c.message, TerrainBindings::CheckTreeInstanceChange(stored, given)) << c.index;
+    }
+    EXPECT_STREQ("Cannot change the tree prototype.", TerrainBindings::kTreePrototypeChange);
 }
 } // namespace
