@@ -341,6 +341,27 @@ void TerrainData_SetTreeInstance(MonoObject* self, int index, const TreeInstance
         Scripting::RaiseArgumentException("%s", bad);
     database.SetTree(index, *instance);
 }
+// New script records of the prototypes: the prefab's wrapper (null when it is gone) and the bend factor.
+MonoArray* TerrainData_GetTreePrototypes(MonoObject* self)
+{
+    const dynamic_array<TreePrototype>& prototypes = DataOf(self).GetTreeDatabase().GetPrototypes();
+    MonoClass* klass = GetBuiltinScriptingClass("TreePrototype", true);
+    std::vector<MonoObject*> records;
+    if (klass != nullptr)
+        for (const TreePrototype& p : prototypes)
+        {
+            MonoObject* record = scripting_object_new(klass);
+            if (record == nullptr)
+                continue;
+            GameObject* prefab = p.prefab;
+            // Reference fields take the object itself, value fields their address.
+            MonoSetObjectField(record, "m_Prefab", prefab != nullptr ? Scripting::ScriptingWrapperFor((Object*)prefab) : nullptr);
+            float bend = p.bendFactor;
+            MonoSetObjectField(record, "m_BendFactor", &bend);
+            records.push_back(record);
+        }
+    return Scripting::CreateScriptingArrayFromScriptingObjects(records.data(), (int)records.size(), klass);
+}
 void TerrainData_RecalculateTreePositions(MonoObject* self)
 {
     DataOf(self).GetTreeDatabase().RecalculateTreePositions();
@@ -513,6 +534,7 @@ const char* const s_TerrainDataNames[] = {
     "OstraEngine.TerrainData::RecalculateTreePositions",
     "OstraEngine.TerrainData::NeedUpgradeScaledTreePrototypes",
     "OstraEngine.TerrainData::UpgradeScaledTreePrototype",
+    "OstraEngine.TerrainData::get_treePrototypes",
     nullptr};
 const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_MaximumResolution,
@@ -568,6 +590,7 @@ const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_RecalculateTreePositions,
     (const void*)&TerrainData_NeedUpgradeScaledTreePrototypes,
     (const void*)&TerrainData_UpgradeScaledTreePrototype,
+    (const void*)&TerrainData_GetTreePrototypes,
     nullptr};
 static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
 

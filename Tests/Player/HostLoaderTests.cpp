@@ -1181,6 +1181,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoAgentInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoTerrainInScreenshot(storage + "/screenshot.png");
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 active, SampleHeight 0.00 front, 0.30 back\n")) << shotOutput;
+    EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 tree of 1 prototype\n")) << shotOutput;
     ExpectDemoBallInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoJointsInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's

@@ -12,5 +12,7 @@ public class DemoTerrain : DavaVurudirov
         float back = terrain.SampleHeight(origin + new Vector3(1.2f, 0.0f, 2.4f));
         Debug.Log("DemoTerrain: " + Terrain.activeTerrains.Length + " active, SampleHeight " + front.ToString("F2") +
                   " front, " + back.ToString("F2") + " back");
+        TerrainData data = terrain.terrainData;
+        Debug.Log("DemoTerrain: " + data.treeInstanceCount + " tree of " + data.treePrototypes.Length + " prototype");
     }
 }

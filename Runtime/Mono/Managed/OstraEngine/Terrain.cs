@@ -123,6 +123,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailLayer(int xBase, int yBase, int width, int height, int layer, int[,] details);
 
         public extern int treeInstanceCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern TreePrototype[] treePrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public TreeInstance GetTreeInstance(int index) { TreeInstance tree; INTERNAL_CALL_GetTreeInstance(this, index, out tree); return tree; }
         public void SetTreeInstance(int index, TreeInstance instance) { INTERNAL_CALL_SetTreeInstance(this, index, ref instance); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);

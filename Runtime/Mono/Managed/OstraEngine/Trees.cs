@@ -14,4 +14,14 @@ namespace OstraEngine
         public int prototypeIndex;
         internal float temporaryDistance;
     }
+
+    // A tree kind of a terrain: its prefab and how far it bends in the wind.
+    public sealed class TreePrototype
+    {
+        internal GameObject m_Prefab;
+        internal float m_BendFactor;
+
+        public GameObject prefab { get { return m_Prefab; } set { m_Prefab = value; } }
+        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+    }
 }
