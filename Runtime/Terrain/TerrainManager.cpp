@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
@@ -345,6 +346,7 @@ void RegisterTerrainModuleClasses()
 {
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
+    RegisterClass_Tree();
 }
 
 void ExportTerrainModuleInternalCalls()

@@ -428,3 +428,75 @@ TEST_F(SpeedTreeWindManagerTest, TheStoredWindReadsBackWholeInEitherByteOrder)
     }
 }
 } // namespace
+
+namespace
+{
+class TreeComponentTest : public SpeedTreeWindManagerTest
+{
+protected:
+    // A tree game object turned a quarter about y, with a mesh renderer of one material.
+    Tree& NewTree(bool windQuality)
+    {
+        GameObject& go = NewGameObjectWithTransform(Vector3f(2, 0, 0));
+        static_cast<Transform*>(go.QueryComponentTransform())->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 2.0f));
+        MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        Material& material = Produce<Material>(kClassID_Material);
+        material.Reset();
+        if (windQuality)
+            material.SetFloat(ShaderPropertySheet::FastPropertyName("_WindQuality"), 1.0f);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Material>(&material), 0);
+        Tree& tree = Produce<Tree>(kClassID_Tree);
+        GameObject::AddComponentInternal(go, tree);
+        return tree;
+    }
+    static const ShaderPropertySheet* SheetOf(const Tree& tree)
+    {
+        return tree.GetGameObject()->QueryComponent<Renderer>()->GetCustomProperties();
+    }
+};
+
+TEST_F(TreeComponentTest, WithoutAWindAssetTheZonesForceGoesIntoTheTreesOwnSpace)
+{
+    Tree& tree = NewTree(false);
+    const ShaderPropertySheet::FastPropertyName windName("_Wind");
+    for (bool withZone : {false, true})
+    {
+        if (withZone)
+            NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 2.0f).SetWindPulseMagnitude(0.0f);
+        tree.OnWillRenderObject();
+        const ShaderPropertySheet* sheet = SheetOf(tree);
+        ASSERT_NE(nullptr, sheet);
+        const int index = sheet->FindVectorPropertyIndex(windName);
+        ASSERT_GE(index, 0);
+        const Vector4f wind = sheet->GetVector(sheet->GetPropertyOffset(index));
+        // The world's +z seen from a tree turned a quarter about y is its -x.
+        EXPECT_NEAR(withZone ? -2.0f : 0.0f, wind.x, 1e-5f) << withZone;
+        EXPECT_NEAR(0.0f, wind.z, 1e-5f) << withZone;
+    }
+}
+
+TEST_F(TreeComponentTest, AWindAssetTicksOncePerFrameAndAMaterialWithoutWindQualityTakesNone)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f);
+    Frames(1);
+    Tree& windy = NewTree(true);
+    windy.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&asset));
+    EXPECT_TRUE(windy.ComputeSpeedTreeWindProperties(asset));
+    EXPECT_EQ(m_Time, windy.GetLastWindUpdateTime());
+    const ShaderPropertySheet* sheet = SheetOf(windy);
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_GE(sheet->FindVectorPropertyIndex(ShaderPropertySheet::FastPropertyName("_ST_WindFrondRipple")), 0);
+    EXPECT_TRUE(m_Manager->GetGlobalWinds()[0].needsUpdate) << "the tree asked the manager for its wind";
+
+    Tree& still = NewTree(false);
+    still.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&asset));
+    still.OnWillRenderObject();
+    EXPECT_EQ(-1.0f, still.GetLastWindUpdateTime());
+    const ShaderPropertySheet* none = SheetOf(still);
+    EXPECT_TRUE(none == nullptr || none->GetPropertyCount() == 0);
+}
+} // namespace

@@ -36,6 +36,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -72,6 +73,7 @@ inline void RegisterTerrainClasses()
     RegisterClass_Terrain();
     RegisterClass_WindZone();
     RegisterClass_SpeedTreeWindAsset();
+    RegisterClass_Tree();
     RegisterClass_LODGroup();
     RegisterClass_BillboardAsset();
     RegisterClass_BillboardRenderer();
