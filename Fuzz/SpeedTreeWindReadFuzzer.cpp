@@ -3,11 +3,13 @@
 // directional and a spherical wind, 100 steps of the manager with gusts on, the shared and a private
 // wind asked for, a renderer's clocks ticked and both property layouts filled.
 //
-// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), the rest is the
-// object data.
+// Random bytes read as a tree component (bit 2 of the mode), then asked for its wind before drawing.
 //
-// Seeds: run with OSTRA_SPEEDTREE_WIND_SEEDS=<folder> set and the fuzzer writes a default wind and a
-// tuned one (curves, options, gusts) in every mode there and exits; Fuzz/corpus/SpeedTreeWindRead
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a tree
+// component instead of a wind asset), the rest is the object data.
+//
+// Seeds: run with OSTRA_SPEEDTREE_WIND_SEEDS=<folder> set and the fuzzer writes a default wind, a
+// tuned one (curves, options, gusts) and a tree component in every mode there and exits; Fuzz/corpus/SpeedTreeWindRead
 // was made that way.
 #include <stddef.h>
 #include <stdint.h>
@@ -22,11 +24,13 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 
 namespace
 {
 TypeTree g_Tree;
+TypeTree g_TreeComponentTree;
 
 SpeedTreeWindAsset* NewWindAsset()
 {
@@ -34,9 +38,12 @@ SpeedTreeWindAsset* NewWindAsset()
         Object::Produce(kClassID_SpeedTreeWindAsset, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-// kind 0: the defaults; 1: curves rising with the strength, both directional options, gusts.
+// kind 0: the defaults; 1: curves rising with the strength, both directional options, gusts; 2: a
+// tree component.
 Object* SampleWind(int kind)
 {
+    if (kind == 2)
+        return Object::Produce(kClassID_Tree, 0, kMemBaseObject, kCreateObjectDefault);
     SpeedTreeWindAsset* asset = NewWindAsset();
     if (kind == 1)
     {
@@ -130,6 +137,7 @@ void RegisterClasses()
     RegisterClass_Behaviour();
     RegisterClass_WindZone();
     RegisterClass_SpeedTreeWindAsset();
+    RegisterClass_Tree();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
@@ -146,12 +154,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClasses();
     if (const char* folder = getenv("OSTRA_SPEEDTREE_WIND_SEEDS"))
     {
-        static const char* const kNames[2] = {"default", "tuned"};
-        FuzzSupport::WriteObjectSeeds(folder, kNames, 2, &SampleWind, [](int) { return 0; });
+        static const char* const kNames[3] = {"default", "tuned", "tree"};
+        FuzzSupport::WriteObjectSeeds(folder, kNames, 3, &SampleWind, [](int kind) { return kind == 2 ? 4 : 0; });
         exit(0);
     }
     Object* sample = SampleWind(1);
     GenerateTypeTree(*sample, g_Tree, kNoTransferInstructionFlags);
+    DestroySingleObject(sample);
+    sample = SampleWind(2);
+    GenerateTypeTree(*sample, g_TreeComponentTree, kNoTransferInstructionFlags);
     DestroySingleObject(sample);
     MakeZones();
     SetLogEntryHandler(&QuietWindConsole);
@@ -164,6 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
+    if (data[0] & 4)
+    {
+        Tree* tree = static_cast<Tree*>(Object::Produce(kClassID_Tree, 0, kMemBaseObject, kCreateObjectDefault));
+        TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_TreeComponentTree, *tree);
+        tree->OnWillRenderObject();
+        DestroySingleObject(tree);
+        return 0;
+    }
     SpeedTreeWindAsset* asset = NewWindAsset();
     TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_Tree, *asset);
     Exercise(*asset);
