@@ -291,12 +291,14 @@ void SpeedTreeWind::Scale(float factor)
         if (factor != 0.0f)
             group.m_fRollSeparation /= factor;
     }
+    // A tree scaled to nothing keeps its lighting adjustment rather than an infinite one.
+    if (factor != 0.0f)
+        p.m_fRollingBranchLightingAdjust /= factor;
     p.m_fGlobalHeight *= factor;
     m_fMaxBranchLevel1Length *= factor;
     p.m_fAnchorOffset *= factor;
     for (float& a : m_afBranchWindAnchor)
         a *= factor;
-    p.m_fRollingBranchLightingAdjust /= factor;
 }
 
 float SpeedTreeWind::Curve(const float curve[kCurvePoints], float s)

@@ -194,9 +194,11 @@ TEST(SpeedTreeWindModel, ScalingAndOptionsReachTheAnchorAndTheAdherences)
     EXPECT_NEAR(0.8f, anchor[0], 1e-6f);
     EXPECT_NEAR(0.6f, anchor[1], 1e-6f);
     EXPECT_NEAR(5.0f, anchor[3], 1e-5f);
-    // A zero factor leaves the roll separations as they are instead of dividing by it.
+    // A zero factor leaves the roll separations and the lighting adjustment as they are instead of
+    // dividing by it.
     wind.Scale(0.0f);
     EXPECT_FLOAT_EQ(0.0025f, wind.GetParams().m_asWindGroup[0].m_fRollSeparation);
+    EXPECT_FLOAT_EQ(0.25f, wind.GetParams().m_fRollingBranchLightingAdjust);
 }
 
 class SpeedTreeWindManagerTest : public TerrainTest
