@@ -325,6 +325,9 @@ void Terrain::OnTerrainChanged(TerrainData::ChangedFlags flags)
         Flush();
         return;
     }
+    // An asset about to go takes the renderers that read it along now.
+    if (flags & TerrainData::kWillBeDestroyed)
+        Flush();
     // Now, while the changed patches are still marked.
     if (flags & TerrainData::kDetailLayers)
         for (Renderer& set : m_Renderers)

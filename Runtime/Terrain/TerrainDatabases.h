@@ -194,9 +194,10 @@ public:
         AABB bounds; // in the prefab's space, multiplied by scale
         Vector3f scale = Vector3f(1.0f, 1.0f, 1.0f);
         dynamic_array<float> inverseAlphaCutoff;
-        dynamic_array<Material*> materials;
+        // Copies owned by the record, held by reference: a script may destroy them.
+        dynamic_array<PPtr<Material> > materials;
         dynamic_array<ColorRGBAf> originalMaterialColors;
-        dynamic_array<Material*> imposterMaterials;
+        dynamic_array<PPtr<Material> > imposterMaterials;
         float treeHeight = 1.0f;
         float treeVisibleHeight = 1.0f;
         float treeWidth = 1.0f;

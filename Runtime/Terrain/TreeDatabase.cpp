@@ -152,17 +152,20 @@ bool TreeDatabase::Prototype::SetMaterial(int index, Material* material)
         // A cutoff of 0 would give an infinite scale in the billboard shader.
         inverseAlphaCutoff[index] = c > 0.0f ? 0.5f / c : 1.0f;
     }
-    if (materials[index] != nullptr)
-        DestroySingleObject(materials[index]);
-    materials[index] = Material::CreateMaterial(*material, TreeDatabaseDetail::kHiddenMaterialFlags);
-    if (imposterMaterials[index] != nullptr)
-        DestroySingleObject(imposterMaterials[index]);
-    imposterMaterials[index] = Material::CreateMaterial(*material, TreeDatabaseDetail::kHiddenMaterialFlags);
-    Shader* shader = imposterMaterials[index]->GetShader();
+    if (Material* old = materials[index])
+        DestroySingleObject(old);
+    materials[index] = PPtr<Material>(Material::CreateMaterial(*material, TreeDatabaseDetail::kHiddenMaterialFlags));
+    if (Material* old = imposterMaterials[index])
+        DestroySingleObject(old);
+    Material* imposterCopy = Material::CreateMaterial(*material, TreeDatabaseDetail::kHiddenMaterialFlags);
+    imposterMaterials[index] = PPtr<Material>(imposterCopy);
+    if (imposterCopy == nullptr)
+        return false;
+    Shader* shader = imposterCopy->GetShader();
     Shader* billboard = shader != nullptr ? shader->GetDependency("BillboardShader") : nullptr;
     if (billboard == nullptr)
         return false;
-    Material& imposter = *imposterMaterials[index];
+    Material& imposter = *imposterCopy;
     imposter.SetShader(billboard);
     imposter.SetColor(color, originalMaterialColors[index]);
     imposter.SetFloat(halfOverCutoff, inverseAlphaCutoff[index]);
@@ -227,9 +230,9 @@ bool TreeDatabase::Prototype::Set(const PPtr<GameObject>& source, float bend, bo
         mesh = PPtr<Mesh>(sharedMesh);
         const int count = renderer->GetMaterialCount();
         materials.clear();
-        materials.resize_initialized((size_t)count, nullptr);
+        materials.resize_initialized((size_t)count, PPtr<Material>());
         imposterMaterials.clear();
-        imposterMaterials.resize_initialized((size_t)count, nullptr);
+        imposterMaterials.resize_initialized((size_t)count, PPtr<Material>());
         originalMaterialColors.clear();
         originalMaterialColors.resize_initialized((size_t)count, ColorRGBAf(1, 1, 1, 1));
         inverseAlphaCutoff.clear();
@@ -282,17 +285,17 @@ void TreeDatabase::Prototype::GetTreeInstanceMatrix(Matrix4x4f& out, const Vecto
 
 void TreeDatabase::Prototype::MainThreadCleanup()
 {
-    for (Material*& m : imposterMaterials)
+    for (PPtr<Material>& m : imposterMaterials)
     {
-        if (m != nullptr)
-            DestroySingleObject(m);
-        m = nullptr;
+        if (Material* copy = m)
+            DestroySingleObject(copy);
+        m = PPtr<Material>();
     }
-    for (Material*& m : materials)
+    for (PPtr<Material>& m : materials)
     {
-        if (m != nullptr)
-            DestroySingleObject(m);
-        m = nullptr;
+        if (Material* copy = m)
+            DestroySingleObject(copy);
+        m = PPtr<Material>();
     }
 }
 

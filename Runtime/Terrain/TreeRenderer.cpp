@@ -221,6 +221,7 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
         const int subMeshes = std::max(1, (int)mesh->GetSubMeshCount());
         for (size_t m = 0; m < q.materials.size(); ++m)
         {
+            // A copy a script destroyed draws nothing.
             Material* material = q.materials[m];
             if (material == nullptr)
                 continue;

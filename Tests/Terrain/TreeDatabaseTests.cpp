@@ -167,12 +167,16 @@ TEST_F(TreeDatabaseTest, ALegacyPrefabTakesItsSizesFromTheMeshAndCopiesItsMateri
     // Only the material whose shader names no billboard version is warned about.
     EXPECT_EQ(1u, LogCapture::Count(kSoftOcclusion));
     ASSERT_EQ(2u, p.imposterMaterials.size());
-    EXPECT_NE(&tree, p.materials[0]);
-    EXPECT_EQ(&billboardShader, p.imposterMaterials[0]->GetShader());
-    EXPECT_EQ(&treeShader, p.materials[0]->GetShader());
-    EXPECT_NE(&billboardShader, p.imposterMaterials[1]->GetShader());
+    Material* copy0 = p.materials[0];
+    Material* imposter0 = p.imposterMaterials[0];
+    Material* imposter1 = p.imposterMaterials[1];
+    ASSERT_TRUE(copy0 != nullptr && imposter0 != nullptr && imposter1 != nullptr);
+    EXPECT_NE(&tree, copy0);
+    EXPECT_EQ(&billboardShader, imposter0->GetShader());
+    EXPECT_EQ(&treeShader, copy0->GetShader());
+    EXPECT_NE(&billboardShader, imposter1->GetShader());
     // The copies go with the asset's clean-up.
-    const int copy = p.materials[0]->GetInstanceID(), imposter = p.imposterMaterials[1]->GetInstanceID();
+    const int copy = copy0->GetInstanceID(), imposter = imposter1->GetInstanceID();
     TreesOf(data).MainThreadCleanup();
     EXPECT_EQ(nullptr, Object::IDToPointer(copy));
     EXPECT_EQ(nullptr, Object::IDToPointer(imposter));

@@ -149,6 +149,14 @@ TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInView
     whole.assign(set->trees->GetFullTrees().begin(), set->trees->GetFullTrees().end());
     EXPECT_NE(whole.end(), std::find(whole.begin(), whole.end(), 3u));
     camera.GetIntermediateRenderers().Clear(0);
+
+    // A script that destroys the hidden material copy leaves trees that draw nothing.
+    Material* copy = trees.GetRuntimePrototypes()[0].materials[0];
+    ASSERT_NE(nullptr, copy);
+    DestroySingleObject(copy);
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    EXPECT_TRUE(camera.GetIntermediateRenderers().GetSceneNodes().empty());
+    camera.GetIntermediateRenderers().Clear(0);
 }
 
 struct TreePixelClasses
