@@ -25,6 +25,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -157,6 +158,21 @@ void ExerciseTerrainData(TerrainData& data)
                     __builtin_trap();
                 DestroySingleObject(mesh);
             }
+    // The trees as read, validated: a tree renderer over them, and the binary tree split over every
+    // tree (read prototypes resolve to no prefab, so no tree would be in the renderer's own), then
+    // the last tree filed again.
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.ValidateTrees();
+    TreeRenderer treeRenderer(trees, Vector3f(0, 0, 0));
+    if (!trees.GetInstances().empty())
+    {
+        TreeBinaryTree root(&trees);
+        for (size_t i = 0; i < trees.GetInstances().size(); ++i)
+            root.instances.push_back((uint32_t)i);
+        TreeBinaryTreeBuilder::Split(root, Vector3f(0, 0, 0), map.GetSize(), 1);
+        TreeBinaryTreeBuilder::AddLastTree(root, Vector3f(0, 0, 0), map.GetSize(), 1);
+        sink = sink + root.bounds.GetExtent().x;
+    }
     SplatDatabase& splats = data.GetSplatDatabase();
     splats.SetBaseMapResolutionRaw(16);
     if (Texture2D* baseMap = splats.GetBasemap())

@@ -44,6 +44,7 @@
 #include "Runtime/Lighting/Projectors/Projector.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -163,6 +164,7 @@ void RegisterAllClasses()
     RegisterClass_OcclusionArea();
     RegisterClass_Skybox();
     RegisterClass_WindZone();
+    RegisterClass_SpeedTreeWindAsset();
     // The settings managers of "globalgamemanagers".
     RegisterClass_PlayerSettings();
     RegisterClass_GraphicsSettings();

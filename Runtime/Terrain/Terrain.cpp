@@ -14,6 +14,7 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
 
@@ -265,8 +266,22 @@ DetailRenderer* Terrain::GetDetailRenderer(Renderer& set)
     return set.details;
 }
 
+TreeRenderer* Terrain::GetTreeRenderer(Renderer& set)
+{
+    TerrainData* data = m_TerrainData;
+    if (set.trees == nullptr && data != nullptr && !data->GetTreeDatabase().GetInstances().empty())
+        set.trees = new (kMemTerrain, alignof(TreeRenderer), __FILE__, __LINE__) TreeRenderer(data->GetTreeDatabase(), GetPosition());
+    return set.trees;
+}
+
 void Terrain::DestroyRendererSet(Renderer& set)
 {
+    if (set.trees != nullptr)
+    {
+        set.trees->~TreeRenderer();
+        operator delete(set.trees, kMemTerrain, alignof(TreeRenderer), __FILE__, __LINE__);
+        set.trees = nullptr;
+    }
     if (set.terrain != nullptr)
     {
         set.terrain->~TerrainRenderer();
@@ -310,6 +325,9 @@ void Terrain::OnTerrainChanged(TerrainData::ChangedFlags flags)
         Flush();
         return;
     }
+    // An asset about to go takes the renderers that read it along now.
+    if (flags & TerrainData::kWillBeDestroyed)
+        Flush();
     // Now, while the changed patches are still marked.
     if (flags & TerrainData::kDetailLayers)
         for (Renderer& set : m_Renderers)
@@ -318,15 +336,21 @@ void Terrain::OnTerrainChanged(TerrainData::ChangedFlags flags)
     m_DirtyFlags |= flags;
 }
 
-void Terrain::OnTreeUpdated(int)
+void Terrain::OnTreeUpdated(int treeIndex)
 {
-    // Trees are drawn by the tree renderer, which is not part of this library yet.
+    for (Renderer& set : m_Renderers)
+        if (set.trees != nullptr)
+            set.trees->TreeUpdated(treeIndex);
 }
 
 void Terrain::FlushDirty()
 {
     if ((TerrainData*)m_TerrainData == nullptr)
         Flush();
+    if (m_DirtyFlags & TerrainData::kTreeInstances)
+        for (Renderer& set : m_Renderers)
+            if (set.trees != nullptr)
+                set.trees->ReloadTrees();
     if (m_DirtyFlags & (TerrainData::kHeightmap | TerrainData::kDelayedHeightmapUpdate))
         for (Renderer& set : m_Renderers)
         {

@@ -16,6 +16,7 @@ class Material;
 class SplatMaterials;
 class TerrainRenderer;
 class DetailRenderer;
+class TreeRenderer;
 
 // The two lightmaps a terrain may use, as the renderers name them.
 const LightmapType kStaticLightmap = kLightmapTypeStatic;
@@ -43,6 +44,7 @@ public:
         TerrainRenderer* terrain;
         int lastUsedFrame;
         DetailRenderer* details = nullptr;
+        TreeRenderer* trees = nullptr;
     };
 
     Terrain(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -58,6 +60,8 @@ public:
     Renderer* GetRenderer(const Camera* camera, bool create);
     // The set's detail renderer, made when the asset has detail patches (null otherwise).
     DetailRenderer* GetDetailRenderer(Renderer& set);
+    // The set's tree renderer, made when the asset has trees (null otherwise).
+    TreeRenderer* GetTreeRenderer(Renderer& set);
     void GarbageCollectRenderers();
     void FlushDirty();
     void Flush();

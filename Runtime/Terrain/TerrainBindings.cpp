@@ -64,6 +64,19 @@ const char* CheckDetailRegion(int resolution, int x, int y, int columns, int row
         return kDetailsOutOfBounds;
     return nullptr;
 }
+const char* const kTreePrototypeChange = "Cannot change the tree prototype.";
+const char* const kTreePositionChange = "Cannot change the tree position.";
+
+const char* CheckTreeInstanceChange(const TreeInstance& stored, const TreeInstance& given)
+{
+    // The prototype first: a script that changed both hears about the prototype.
+    if (given.index != stored.index)
+        return kTreePrototypeChange;
+    if (given.position.x != stored.position.x || given.position.y != stored.position.y ||
+        given.position.z != stored.position.z)
+        return kTreePositionChange;
+    return nullptr;
+}
 } // namespace TerrainBindings
 
 namespace
@@ -307,6 +320,61 @@ int TerrainData_GetAlphamapTextureCount(MonoObject* self)
     return (int)DataOf(self).GetSplatDatabase().GetAlphaTextures().size();
 }
 
+int TerrainData_GetTreeInstanceCount(MonoObject* self)
+{
+    return (int)DataOf(self).GetTreeDatabase().GetInstances().size();
+}
+void TerrainData_GetTreeInstance(MonoObject* self, int index, TreeInstance* out)
+{
+    const dynamic_array<TreeInstance>& trees = DataOf(self).GetTreeDatabase().GetInstances();
+    if (index < 0 || (size_t)index >= trees.size())
+        Scripting::RaiseOutOfRangeException("index");
+    *out = trees[(size_t)index];
+}
+void TerrainData_SetTreeInstance(MonoObject* self, int index, const TreeInstance* instance)
+{
+    TreeDatabase& database = DataOf(self).GetTreeDatabase();
+    const dynamic_array<TreeInstance>& trees = database.GetInstances();
+    if (index < 0 || (size_t)index >= trees.size())
+        Scripting::RaiseOutOfRangeException("index");
+    if (const char* bad = TerrainBindings::CheckTreeInstanceChange(trees[(size_t)index], *instance))
+        Scripting::RaiseArgumentException("%s", bad);
+    database.SetTree(index, *instance);
+}
+// New script records of the prototypes: the prefab's wrapper (null when it is gone) and the bend factor.
+MonoArray* TerrainData_GetTreePrototypes(MonoObject* self)
+{
+    const dynamic_array<TreePrototype>& prototypes = DataOf(self).GetTreeDatabase().GetPrototypes();
+    MonoClass* klass = GetBuiltinScriptingClass("TreePrototype", true);
+    std::vector<MonoObject*> records;
+    if (klass != nullptr)
+        for (const TreePrototype& p : prototypes)
+        {
+            MonoObject* record = scripting_object_new(klass);
+            if (record == nullptr)
+                continue;
+            GameObject* prefab = p.prefab;
+            // Reference fields take the object itself, value fields their address.
+            MonoSetObjectField(record, "m_Prefab", prefab != nullptr ? Scripting::ScriptingWrapperFor((Object*)prefab) : nullptr);
+            float bend = p.bendFactor;
+            MonoSetObjectField(record, "m_BendFactor", &bend);
+            records.push_back(record);
+        }
+    return Scripting::CreateScriptingArrayFromScriptingObjects(records.data(), (int)records.size(), klass);
+}
+void TerrainData_RecalculateTreePositions(MonoObject* self)
+{
+    DataOf(self).GetTreeDatabase().RecalculateTreePositions();
+}
+bool TerrainData_NeedUpgradeScaledTreePrototypes(MonoObject* self)
+{
+    return DataOf(self).GetTreeDatabase().NeedUpgradeScaledPrototypes();
+}
+void TerrainData_UpgradeScaledTreePrototype(MonoObject* self)
+{
+    DataOf(self).GetTreeDatabase().SetIgnorePrototypeScale(false);
+}
+
 int TerrainData_GetDetailResolution(MonoObject* self)
 {
     return DataOf(self).GetDetailDatabase().GetResolution();
@@ -460,6 +528,13 @@ const char* const s_TerrainDataNames[] = {
     "OstraEngine.TerrainData::GetSupportedLayers",
     "OstraEngine.TerrainData::GetDetailLayer",
     "OstraEngine.TerrainData::Internal_SetDetailLayer",
+    "OstraEngine.TerrainData::get_treeInstanceCount",
+    "OstraEngine.TerrainData::INTERNAL_CALL_GetTreeInstance",
+    "OstraEngine.TerrainData::INTERNAL_CALL_SetTreeInstance",
+    "OstraEngine.TerrainData::RecalculateTreePositions",
+    "OstraEngine.TerrainData::NeedUpgradeScaledTreePrototypes",
+    "OstraEngine.TerrainData::UpgradeScaledTreePrototype",
+    "OstraEngine.TerrainData::get_treePrototypes",
     nullptr};
 const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_MaximumResolution,
@@ -509,6 +584,13 @@ const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_GetSupportedLayers,
     (const void*)&TerrainData_GetDetailLayer,
     (const void*)&TerrainData_SetDetailLayer,
+    (const void*)&TerrainData_GetTreeInstanceCount,
+    (const void*)&TerrainData_GetTreeInstance,
+    (const void*)&TerrainData_SetTreeInstance,
+    (const void*)&TerrainData_RecalculateTreePositions,
+    (const void*)&TerrainData_NeedUpgradeScaledTreePrototypes,
+    (const void*)&TerrainData_UpgradeScaledTreePrototype,
+    (const void*)&TerrainData_GetTreePrototypes,
     nullptr};
 static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
 

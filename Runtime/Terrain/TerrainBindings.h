@@ -4,6 +4,7 @@
 // raises, or null when the arguments are good.
 class Heightmap;
 class SplatDatabase;
+struct TreeInstance;
 
 namespace TerrainBindings
 {
@@ -32,6 +33,10 @@ const char* CheckAlphamapsRegion(const SplatDatabase& splats, int x, int y, int 
 extern const char* const kDetailsOutOfBounds;
 // A block of detail counts: inside the detail resolution, and for a write exactly rows × columns values.
 const char* CheckDetailRegion(int resolution, int x, int y, int columns, int rows, long long arrayLength);
+extern const char* const kTreePrototypeChange;
+extern const char* const kTreePositionChange;
+// A script's replacement of a placed tree may change its colours and scales only.
+const char* CheckTreeInstanceChange(const TreeInstance& stored, const TreeInstance& given);
 } // namespace TerrainBindings
 
 // Registers the calls; the terrain module's internal-call step.

@@ -59,6 +59,7 @@ void TerrainData::Transfer(TransferFunction& transfer)
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kPrototypes);
     m_Heightmap.AwakeFromLoad();
 }
@@ -76,6 +77,7 @@ void TerrainData::MainThreadCleanup()
 {
     NotifyUsers(kWillBeDestroyed);
     m_SplatDatabase.DestroyBasemap();
+    m_TreeDatabase.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
 

@@ -171,10 +171,78 @@ struct TreePrototype
 };
 
 // The placed trees; stored inside the detail database's record.
+class LODGroup;
+class Material;
+class BillboardRenderer;
+struct Matrix4x4f;
+class Mesh;
+
 class TreeDatabase
 {
 public:
-    explicit TreeDatabase(TerrainData* owner) : m_Owner(owner), m_Instances(kMemTerrain), m_Prototypes(kMemTerrain) {}
+    // What the tree renderers draw for one prototype: a legacy mesh tree with its own material
+    // copies and their billboard (imposter) copies, or a LOD tree with an optional billboard last.
+    struct Prototype
+    {
+        enum Kind { kUnusable = 0, kLegacyMesh = 1, kLODTree = 2 };
+
+        PPtr<GameObject> prefab;
+        int32_t kind = kUnusable;
+        PPtr<LODGroup> lodGroup;
+        PPtr<BillboardRenderer> billboardRenderer;
+        PPtr<Mesh> mesh;
+        AABB bounds; // in the prefab's space, multiplied by scale
+        Vector3f scale = Vector3f(1.0f, 1.0f, 1.0f);
+        dynamic_array<float> inverseAlphaCutoff;
+        // Copies owned by the record, held by reference: a script may destroy them.
+        dynamic_array<PPtr<Material> > materials;
+        dynamic_array<ColorRGBAf> originalMaterialColors;
+        dynamic_array<PPtr<Material> > imposterMaterials;
+        float treeHeight = 1.0f;
+        float treeVisibleHeight = 1.0f;
+        float treeWidth = 1.0f;
+        float treeAspectRatio = 1.0f;
+        float bendFactor = 0.0f;
+
+        Prototype();
+        // Material pointers are shared by copies: only MainThreadCleanup destroys them.
+        Prototype(const Prototype& other);
+        Prototype& operator=(const Prototype& other);
+
+        // Builds the record from the prefab; false (kind 0, with a warning) when it cannot be drawn.
+        bool Set(const PPtr<GameObject>& source, float bend, bool ignoreScale);
+        // Copies the material and its billboard version; false when its shader has no
+        // "BillboardShader" dependency. An index out of range does nothing.
+        bool SetMaterial(int index, Material* material);
+        LODGroup* GetLODGroup() const;
+        Mesh* GetLegacyMesh() const;
+        void GetTreeInstanceMatrix(Matrix4x4f& out, const Vector3f& position, const TreeInstance& instance,
+                                   bool ignoreRotation) const;
+        void MainThreadCleanup();
+    };
+
+    explicit TreeDatabase(TerrainData* owner)
+        : m_Owner(owner), m_Instances(kMemTerrain), m_Prototypes(kMemTerrain)
+    {
+    }
+
+    const std::vector<Prototype>& GetRuntimePrototypes() const { return m_RuntimePrototypes; }
+    TerrainData* GetOwner() const { return m_Owner; }
+    // Rebuilds every runtime prototype; the users hear kPrototypes.
+    void RefreshPrototypes();
+    void SetTreePrototypes(const dynamic_array<TreePrototype>& prototypes);
+    // ValidateTrees, then the users hear kTreeInstances.
+    void UpdateTreeInstances();
+    // Refused (false, an error) for a prototype index out of range; set on the surface otherwise.
+    bool AddTree(const TreeInstance& instance);
+    // Trees within radius of centre (normalised x, z), of one prototype or any (-1); the count removed.
+    int RemoveTrees(const Vector2f& centre, float radius, int prototypeIndex);
+    // The caller checks the index.
+    void SetTree(int index, const TreeInstance& instance);
+    void RecalculateTreePositions();
+    void RemoveTreePrototype(int index);
+    bool NeedUpgradeScaledPrototypes() const;
+    void MainThreadCleanup();
 
     dynamic_array<TreeInstance>& GetInstances() { return m_Instances; }
     dynamic_array<TreePrototype>& GetPrototypes() { return m_Prototypes; }
@@ -190,6 +258,8 @@ private:
     dynamic_array<TreeInstance> m_Instances;
     dynamic_array<TreePrototype> m_Prototypes;
     bool m_IgnorePrototypeScale = false;
+    // Elements own arrays: a container that runs their destructors.
+    std::vector<Prototype> m_RuntimePrototypes;
 };
 
 class Mesh;

@@ -1,5 +1,7 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 
 #include <algorithm>
 
@@ -162,6 +164,16 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
             continue;
         details->Render(camera, terrain->GetDetailObjectDistance(), terrain->GetGameObjectPtr()->GetLayer(),
                              terrain->GetDetailObjectDensity(), terrain->GetCollectDetailPatches());
+    }
+    // Trees of every terrain the camera sees.
+    for (Terrain* terrain : gathered)
+    {
+        Terrain::Renderer* own = terrain->GetRenderer(camera, false);
+        if (own == nullptr || !terrain->GetDrawTreesAndFoliage() || (terrain->GetEditorRenderFlags() & Terrain::kRenderTrees) == 0)
+            continue;
+        if (TreeRenderer* trees = terrain->GetTreeRenderer(*own))
+            trees->Render(camera, terrain->GetTreeDistance(), terrain->GetTreeBillboardDistance(),
+                          terrain->GetTreeCrossFadeLength(), terrain->GetGameObjectPtr()->GetLayer());
     }
 }
 
@@ -336,6 +348,7 @@ void RegisterTerrainModuleClasses()
 {
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
+    RegisterClass_Tree();
 }
 
 void ExportTerrainModuleInternalCalls()

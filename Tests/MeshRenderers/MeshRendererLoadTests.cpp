@@ -115,7 +115,8 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
     }
     EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall", "Demo Agent Body",
                                         "Demo Ground", "Demo Crate", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Flag",
-                                        "Demo Procedural", "Demo Placeholder", "Demo Gem", "Demo Ball", "Demo Lamp", "Demo Weight"}),
+                                        "Demo Procedural", "Demo Placeholder", "Demo Tree", "Demo Gem", "Demo Ball", "Demo Lamp",
+                                        "Demo Weight"}),
               owners);
 }
 

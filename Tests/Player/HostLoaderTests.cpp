@@ -38,6 +38,7 @@
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
+#include "Tools/DemoGame/DemoGameTrees.h"
 #include "Tools/DemoGame/DemoGameText.h"
 
 namespace
@@ -351,7 +352,9 @@ void ExpectDemoTerrainInScreenshot(const std::string& path)
     {
         const int* pixel;
         const unsigned char* rgb;
-    } samples[] = {{DemoTerrain::kFrontPixel, DemoTerrain::kFrontColour}, {DemoTerrain::kBackPixel, DemoTerrain::kBackColour}};
+    } samples[] = {{DemoTerrain::kFrontPixel, DemoTerrain::kFrontColour}, {DemoTerrain::kBackPixel, DemoTerrain::kBackColour},
+                   // Its tree, drawn whole.
+                   {DemoTrees::kTreePixel, DemoTrees::kTreeColour}};
     for (const auto& sample : samples)
     {
         const uint8_t* p = pixels.At(sample.pixel[0], sample.pixel[1]);
@@ -1188,6 +1191,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 active, SampleHeight 0.00 front, 0.30 back\n")) << shotOutput;
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: ray hit at y -0.40, texcoord (0.50, 0.25)\n")) << shotOutput;
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: fixed step 40, ball y -0.30\n")) << shotOutput;
+    EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 tree of 1 prototype\n")) << shotOutput;
     ExpectDemoBallInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoJointsInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's

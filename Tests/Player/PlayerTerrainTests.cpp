@@ -16,8 +16,10 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Tests/Player/InProcessFirstScene.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -101,6 +103,28 @@ TEST(PlayerTerrain, TheFirstScenesTerrainRegistersAndEveryCameraCullsIt)
     EXPECT_NE(nullptr, GetTerrainFrameCountSource()) << "the player's services give terrains the frame count";
     EXPECT_EQ(GetTerrainRenderedFrameCount(), set->lastUsedFrame);
     DestroyObjectHighLevel(&viewer);
+
+    // Tree wind: the start-up made the wind manager, whose hook the frame loop runs; a loaded wind
+    // asset is a shared wind that a directional zone drives once a tree asks for it.
+    SpeedTreeWindManager* winds = SpeedTreeWindManager::GetInstance();
+    ASSERT_NE(nullptr, winds);
+    EXPECT_NE(nullptr, gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreUpdateWindUpdate]);
+    SpeedTreeWindAsset* windAsset = static_cast<SpeedTreeWindAsset*>(
+        Object::Produce(kClassID_SpeedTreeWindAsset, 0, kMemBaseObject, kCreateObjectDefault));
+    windAsset->AwakeFromLoad(0);
+    GameObject& zone = CreateGameObject("Player Wind", "Transform", "WindZone", nullptr);
+    // The zones' sum is kept for the frame: the next frame sees the new zone.
+    EXPECT_TRUE(PlayerFrameLoopStep());
+    SpeedTreeLocalWind* noLocal = nullptr;
+    const AABB tree(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ASSERT_EQ(&windAsset->GetWind(), winds->GetWind(tree, noLocal, *windAsset));
+    EXPECT_TRUE(PlayerFrameLoopStep());
+    EXPECT_GT(windAsset->GetWind().GetStrengthTarget(), 0.0f) << "the frame's wind step read the zone";
+    EXPECT_EQ((double)GetWindTime(), windAsset->GetWind().GetLastTime());
+    DestroyObjectHighLevel(&zone);
+    windAsset->MainThreadCleanup();
+    DestroySingleObject(windAsset);
+
     player.CleanUpPlayer();
     EXPECT_EQ(nullptr, GetITerrainManager()) << "the module's clean-up uninstalled it";
     player.Close();

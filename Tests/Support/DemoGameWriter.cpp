@@ -430,6 +430,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Cloth", -1, {-2.8f, 2.4f, 3.0f}},
         // A small ball without a renderer dropped onto the terrain's flat front, where it rests.
         {"Demo Terrain Ball", -1, {4.4f, -0.2f, 0.6f}},
+        // The demo terrain's tree prototype: inactive, far below the view.
+        {"Demo Tree", -1, {0.0f, -50.0f, 0.0f}},
     };
     return objects;
 }

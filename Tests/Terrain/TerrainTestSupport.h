@@ -9,6 +9,7 @@
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
@@ -28,10 +29,15 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Sprites/Billboards/BillboardAsset.h"
+#include "Runtime/Sprites/Billboards/BillboardRenderer.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LiveObjects.h"
@@ -65,6 +71,12 @@ inline void RegisterTerrainClasses()
     RegisterClass_LightmapSettings();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
+    RegisterClass_WindZone();
+    RegisterClass_SpeedTreeWindAsset();
+    RegisterClass_Tree();
+    RegisterClass_LODGroup();
+    RegisterClass_BillboardAsset();
+    RegisterClass_BillboardRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

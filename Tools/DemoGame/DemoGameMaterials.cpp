@@ -21,6 +21,7 @@
 #include "Tools/DemoGame/DemoGameAvatars.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
+#include "Tools/DemoGame/DemoGameTrees.h"
 
 namespace
 {
@@ -45,7 +46,9 @@ enum
     // The terrain's three shaders.
     kTerrainFirstPassShaderID = 1261,
     kTerrainAddPassShaderID = 1262,
-    kTerrainBaseMapShaderID = 1263
+    kTerrainBaseMapShaderID = 1263,
+    // The demo tree's billboard shader, which its tree shader names.
+    kTreeBillboardShaderID = 1271
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
@@ -184,7 +187,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
                          {TestSupport::MakeUIDefaultETC1Shader(), kUIDefaultETC1ShaderID, "UI/DefaultETC1"},
                          {MakeDemoTerrainShader(kDemoTerrainShaderNames[0]), kTerrainFirstPassShaderID, kDemoTerrainShaderNames[0]},
                          {MakeDemoTerrainShader(kDemoTerrainShaderNames[1]), kTerrainAddPassShaderID, kDemoTerrainShaderNames[1]},
-                         {MakeDemoTerrainShader(kDemoTerrainShaderNames[2]), kTerrainBaseMapShaderID, kDemoTerrainShaderNames[2]}};
+                         {MakeDemoTerrainShader(kDemoTerrainShaderNames[2]), kTerrainBaseMapShaderID, kDemoTerrainShaderNames[2]},
+                         {MakeDemoTreeBillboardShader(), kTreeBillboardShaderID, kDemoTreeBillboardShaderName}};
     const int kMappedShaderCount = (int)(sizeof(mappedShaders) / sizeof(mappedShaders[0]));
     for (MappedShader& mapped : mappedShaders)
         TestSupport::AddStoredShader(writer, mapped.pathID, mapped.stored);

@@ -40,6 +40,7 @@
 #include "Tools/DemoGame/DemoGamePhysics2D.h"
 #include "Tools/DemoGame/DemoGamePhysics2DEffectors.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
+#include "Tools/DemoGame/DemoGameTrees.h"
 #include "Tools/DemoGame/DemoGameGem.h"
 #include "Tools/DemoGame/DemoGamePhysicsApi.h"
 #include "Tools/DemoGame/DemoGameJoints.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
             AddDemoPhysics2DWriters();
             AddDemoPhysics2DEffectorWriters();
             AddDemoTerrainWriters();
+            AddDemoTreeWriters();
             AddDemoGemWriters();
             AddDemoPhysicsApiWriters();
             AddDemoJointWriters();

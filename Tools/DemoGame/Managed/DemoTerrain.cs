@@ -31,5 +31,7 @@ public class DemoTerrain : DavaVurudirov
                       hit.textureCoord.y.ToString("F2") + ")");
         else
             Debug.Log("DemoTerrain: ray missed");
+        TerrainData data = terrain.terrainData;
+        Debug.Log("DemoTerrain: " + data.treeInstanceCount + " tree of " + data.treePrototypes.Length + " prototype");
     }
 }

@@ -121,6 +121,16 @@ namespace OstraEngine
             Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
         }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailLayer(int xBase, int yBase, int width, int height, int layer, int[,] details);
+
+        public extern int treeInstanceCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern TreePrototype[] treePrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public TreeInstance GetTreeInstance(int index) { TreeInstance tree; INTERNAL_CALL_GetTreeInstance(this, index, out tree); return tree; }
+        public void SetTreeInstance(int index, TreeInstance instance) { INTERNAL_CALL_SetTreeInstance(this, index, ref instance); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetTreeInstance(TerrainData self, int index, ref TreeInstance instance);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RecalculateTreePositions();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool NeedUpgradeScaledTreePrototypes();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void UpgradeScaledTreePrototype();
     }
 
     public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }

@@ -1,0 +1,235 @@
+#include "Runtime/Terrain/TreeRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Foundation/Math/Intersection.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Plane.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindZone.h"
+
+namespace TreeRendering
+{
+struct TreePropertyNames
+{
+    ZazovoDor::KeptPropertyName bendTree{"_TerrainEngineBendTree"}, color{"_TreeInstanceColor"},
+        scale{"_TreeInstanceScale"}, squashPlane{"_SquashPlaneNormal"}, squashAmount{"_SquashAmount"}, wind{"_Wind"};
+};
+
+const TreePropertyNames& Names()
+{
+    static const TreePropertyNames names;
+    return names;
+}
+
+// Squared distance in the x-z plane from a point to a box (0 inside).
+float SqrDistanceXZ(const Vector3f& p, const MinMaxAABB& box)
+{
+    float sum = 0.0f;
+    for (int axis : {0, 2})
+    {
+        const float d = p[axis] < box.m_Min[axis] ? box.m_Min[axis] - p[axis] : (p[axis] > box.m_Max[axis] ? p[axis] - box.m_Max[axis] : 0.0f);
+        sum += d * d;
+    }
+    return sum;
+}
+
+bool HasDrawablePrototype(const TreeDatabase& database)
+{
+    for (const TreeDatabase::Prototype& p : database.GetRuntimePrototypes())
+        if (p.kind != TreeDatabase::Prototype::kUnusable)
+            return true;
+    return false;
+}
+} // namespace TreeRendering
+
+TreeRenderer::Distances TreeRenderer::ComputeDistances(bool imposters, float treeDistance, float billboardDistance,
+                                                       float crossFade)
+{
+    Distances d{treeDistance, billboardDistance, crossFade};
+    if (imposters)
+    {
+        d.billboardDistance = std::min(billboardDistance, treeDistance);
+        d.crossFade = crossFade < 0.0f ? 0.0f : std::min(crossFade, treeDistance - d.billboardDistance);
+    }
+    else
+    {
+        d.treeDistance = billboardDistance;
+        d.crossFade = 0.0f;
+    }
+    return d;
+}
+
+TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition)
+    : m_Database(nullptr), m_TerrainPosition(terrainPosition), m_TerrainSize(0.0f, 0.0f, 0.0f), m_FullTrees(kMemTerrain),
+      m_Distances(kMemTerrain)
+{
+    if (!TreeRendering::HasDrawablePrototype(database))
+        return;
+    m_Database = &database;
+    ReloadTrees();
+}
+
+TreeRenderer::~TreeRenderer() {}
+
+void TreeRenderer::ReloadTrees(int leafSize)
+{
+    m_FullTrees.clear();
+    if (m_Database == nullptr)
+        return;
+    TerrainData* owner = m_Database->GetOwner();
+    m_TerrainSize = owner != nullptr ? owner->GetHeightmap().GetSize() : Vector3f(1.0f, 1.0f, 1.0f);
+    m_Tree = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize);
+}
+
+void TreeRenderer::TreeUpdated(int index)
+{
+    if (m_Database != nullptr && index >= 0 && (size_t)index < m_Database->GetInstances().size())
+        ReloadTrees();
+}
+
+Vector3f TreeRenderer::GetTreePosition(const TreeInstance& instance) const
+{
+    return Scale(instance.position, m_TerrainSize) + m_TerrainPosition;
+}
+
+AABB TreeRenderer::GetTreeBounds(const TreeInstance& instance) const
+{
+    AABB b;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    if (instance.index >= 0 && (size_t)instance.index < prototypes.size())
+        b = prototypes[(size_t)instance.index].bounds;
+    const Vector3f s(instance.widthScale, instance.heightScale, instance.widthScale);
+    return AABB(Scale(b.m_Center, s), Abs(Scale(b.m_Extent, s)));
+}
+
+void TreeRenderer::RenderRecurse(const TreeBinaryTree* node, const Plane* planes, const Vector3f& camera, float fullSqr,
+                                 float treeSqr)
+{
+    if (node == nullptr)
+        return;
+    const float d2 = TreeRendering::SqrDistanceXZ(camera, node->bounds);
+    if (d2 > treeSqr)
+        return;
+    if (node->left != nullptr && node->right != nullptr)
+    {
+        // Far side first.
+        const bool positive = node->IsOnPositiveSide(camera);
+        RenderRecurse(positive ? node->right.get() : node->left.get(), planes, camera, fullSqr, treeSqr);
+        RenderRecurse(positive ? node->left.get() : node->right.get(), planes, camera, fullSqr, treeSqr);
+        return;
+    }
+    // Cells wholly past the full-tree distance would be billboards, which are not drawn here.
+    if (d2 > fullSqr)
+        return;
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    for (uint32_t i : node->instances)
+    {
+        if (i >= trees.size())
+            continue;
+        const Vector3f w = GetTreePosition(trees[i]);
+        const float dist = (w.x - camera.x) * (w.x - camera.x) + (w.z - camera.z) * (w.z - camera.z);
+        m_Distances[i] = dist;
+        if (dist >= treeSqr || !(dist < fullSqr))
+            continue;
+        const AABB b = GetTreeBounds(trees[i]);
+        if (IntersectAABBFrustumFull(AABB(b.m_Center + w, b.m_Extent), planes))
+            m_FullTrees.push_back(i);
+    }
+}
+
+void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDistance, float crossFade, int layer)
+{
+    m_FullTrees.clear();
+    if (m_Database == nullptr || camera == nullptr || m_Tree == nullptr)
+        return;
+    // The imposter texture is not built: as on a device without it, trees past the billboard
+    // distance are not drawn.
+    const Distances d = ComputeDistances(false, treeDistance, billboardDistance, crossFade);
+    if (!(d.treeDistance > 0.0f))
+        return;
+    m_Distances.resize_uninitialized(m_Database->GetInstances().size());
+    Plane planes[6];
+    ExtractProjectionPlanes(camera->GetWorldToClipMatrix(), planes);
+    const float full = d.billboardDistance + d.crossFade;
+    RenderRecurse(m_Tree.get(), planes, camera->GetPosition(), full * full, d.treeDistance * d.treeDistance);
+    DrawFullTrees(camera, d, layer);
+}
+
+void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
+{
+    const TreeRendering::TreePropertyNames& names = TreeRendering::Names();
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    Vector3f forward(0.0f, 0.0f, 1.0f);
+    if (GameObject* go = camera->GetGameObjectPtr())
+        if (Transform* t = static_cast<Transform*>(go->QueryComponentTransform()))
+            forward = t->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+    for (uint32_t i : m_FullTrees)
+    {
+        const TreeInstance& tree = trees[i];
+        const TreeDatabase::Prototype& q = prototypes[(size_t)tree.index];
+        Mesh* mesh = q.GetLegacyMesh();
+        if (mesh == nullptr || tree.widthScale == 0.0f || tree.heightScale == 0.0f)
+            continue;
+        const float dist = std::sqrt(m_Distances[i]);
+        float s = 1.0f;
+        if (d.crossFade > 0.000001f)
+        {
+            const float t = std::min(std::max((d.billboardDistance + d.crossFade - dist) / d.crossFade, 0.0f), 1.0f);
+            s = 3.0f * t * t - 2.0f * t * t * t;
+        }
+        const float squash = s + (1.0f - s) * 0.04f;
+        const bool shadows = s >= 1.0f;
+        const Vector3f w = GetTreePosition(tree);
+        const AABB windBox(w, Vector3f(tree.widthScale * q.bounds.m_Extent.x, tree.heightScale * q.bounds.m_Extent.y,
+                                       tree.widthScale * q.bounds.m_Extent.z));
+        const Vector4f wind = WindManager::GetInstance().ComputeWindForce(windBox);
+        const ColorRGBAf color((float)((tree.color.r * (tree.lightmapColor.r + 1)) >> 8) / 255.0f,
+                               (float)((tree.color.g * (tree.lightmapColor.g + 1)) >> 8) / 255.0f,
+                               (float)((tree.color.b * (tree.lightmapColor.b + 1)) >> 8) / 255.0f,
+                               (float)((tree.color.a * (tree.lightmapColor.a + 1)) >> 8) / 255.0f);
+        // The tree leans away from the wind by its bend factor.
+        const float bend = s * q.bendFactor;
+        Vector3f axis(wind.z, 0.0f, -wind.x);
+        float len = Magnitude(axis);
+        if (len > 0.00001f)
+            axis = axis / len;
+        else
+            len = 0.0f;
+        Matrix4x4f bendMatrix = Matrix4x4f::identity;
+        if (len > 0.0f)
+            QuaternionToMatrix(AxisAngleToQuaternion(axis, bend * 7.0f * 0.017453292f * len), bendMatrix);
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetMatrix(names.bendTree, bendMatrix);
+        sheet.SetVector(names.color, Vector4f(color.r, color.g, color.b, color.a), ShaderPropertySheet::kSetFlagGammaValue);
+        sheet.SetVector(names.scale, Vector4f(tree.widthScale * q.scale.x, tree.heightScale * q.scale.y,
+                                              tree.widthScale * q.scale.z, 1.0f));
+        sheet.SetVector(names.squashPlane, Vector4f(forward, tree.widthScale * q.treeWidth * 0.5f));
+        sheet.SetFloat(names.squashAmount, squash);
+        sheet.SetVector(names.wind, wind);
+        Matrix4x4f matrix;
+        matrix.SetTranslate(w);
+        const AABB local = GetTreeBounds(tree);
+        const int subMeshes = std::max(1, (int)mesh->GetSubMeshCount());
+        for (size_t m = 0; m < q.materials.size(); ++m)
+        {
+            // A copy a script destroyed draws nothing.
+            Material* material = q.materials[m];
+            if (material == nullptr)
+                continue;
+            MeshIntermediateRenderer* r = AddMeshIntermediateRenderer(
+                matrix, mesh, local, PPtr<Material>(material), layer, shadows ? kShadowCastingOn : kShadowCastingOff,
+                shadows, std::min((int)m, subMeshes - 1), camera);
+            if (r != nullptr)
+                r->CopyCustomPropertiesFrom(sheet);
+        }
+    }
+}

@@ -1,0 +1,504 @@
+// Tree wind: curve sampling, direction and strength transitions, gusts, clocks and the shader table;
+// the stored asset; the manager's shared and private winds, renderers' clocks, property sheets and
+// its player-loop hook.
+#include <cmath>
+
+#include "Support/ObjectStreams.h"
+#include "TerrainTestSupport.h"
+
+namespace
+{
+using TerrainTestSupport::TerrainTest;
+
+const float* Row(const SpeedTreeWind& wind, int vector)
+{
+    return wind.GetShaderTable() + vector * 4;
+}
+
+TEST(SpeedTreeWindModel, CurvesSampleLinearlyBetweenTheirTenPointsAndClampTheStrength)
+{
+    float curve[SpeedTreeWind::kCurvePoints] = {0, 10, 20, 30, 40, 60, 70, 80, 90, 100};
+    const struct
+    {
+        float s, expected;
+    } cases[] = {{0.0f, 0.0f}, {1.0f, 100.0f}, {0.5f, 50.0f}, {1.0f / 9.0f, 10.0f}, {1.5f, 100.0f},
+                 {-2.0f, 0.0f}, {NAN, 0.0f}, {INFINITY, 100.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.expected, SpeedTreeWind::Curve(curve, c.s), 1e-4f) << c.s;
+}
+
+TEST(SpeedTreeWindModel, HalfStrengthTakesTheMeanOfPointsFourAndFiveIntoTheTable)
+{
+    SpeedTreeWind wind;
+    SpeedTreeWind::SParams p;
+    p.m_afGlobalDistance[4] = 2.0f;
+    p.m_afGlobalDistance[5] = 4.0f;
+    p.m_asBranch[1].m_afWhip[4] = 1.0f;
+    p.m_asBranch[1].m_afWhip[5] = 0.0f;
+    p.m_afFrondRippleDistance[9] = 7.0f;
+    wind.SetParams(p);
+    wind.SetInitialDirectionAndStrength(Vector4f(0, 0, 1, 0.5f));
+    wind.Advance(true, 0.0);
+    EXPECT_FLOAT_EQ(0.5f, Row(wind, SpeedTreeWind::kWindVector)[3]);
+    EXPECT_FLOAT_EQ(1.0f, Row(wind, SpeedTreeWind::kWindVector)[2]);
+    EXPECT_FLOAT_EQ(3.0f, Row(wind, SpeedTreeWind::kWindGlobal)[1]);
+    EXPECT_FLOAT_EQ(1.0f / 50.0f, Row(wind, SpeedTreeWind::kWindGlobal)[2]);
+    EXPECT_FLOAT_EQ(0.5f, Row(wind, SpeedTreeWind::kWindBranchWhip)[1]);
+    EXPECT_FLOAT_EQ(0.0f, Row(wind, SpeedTreeWind::kWindFrondRipple)[1]);
+    // Full strength reads the last point.
+    wind.SetInitialDirectionAndStrength(Vector4f(0, 0, 1, 1.0f));
+    wind.Advance(true, 0.0);
+    EXPECT_FLOAT_EQ(7.0f, Row(wind, SpeedTreeWind::kWindFrondRipple)[1]);
+}
+
+TEST(SpeedTreeWindModel, AReversalHoldsTheOldDirectionForHalfTheResponseAndEndsOnTheTarget)
+{
+    SpeedTreeWind wind; // direction response 2.5 s
+    wind.Advance(true, 0.0);
+    wind.SetInitialDirectionAndStrength(Vector4f(1, 0, 0, 0.5f));
+    wind.SetDirectionAndStrength(Vector4f(-1, 0, 0, 0.5f));
+    const struct
+    {
+        double t;
+        float x;
+    } steps[] = {{0.5, 1.0f}, {1.2, 1.0f}, {1.25, 0.0f}, {1.3, -1.0f}, {2.5, -1.0f}};
+    for (const auto& s : steps)
+    {
+        wind.Advance(true, s.t);
+        EXPECT_FLOAT_EQ(s.x, wind.GetDirection().x) << s.t;
+    }
+    EXPECT_FALSE(wind.InTransition());
+}
+
+TEST(SpeedTreeWindModel, AQuarterTurnEndsAtThreeQuartersOfTheResponse)
+{
+    SpeedTreeWind wind;
+    wind.Advance(true, 0.0);
+    wind.SetInitialDirectionAndStrength(Vector4f(1, 0, 0, 0.5f));
+    wind.SetDirectionAndStrength(Vector4f(0, 0, 1, 0.5f));
+    wind.Advance(true, 1.8);
+    EXPECT_TRUE(wind.InTransition());
+    EXPECT_GT(wind.GetDirection().x, 0.0f);
+    wind.Advance(true, 1.875);
+    EXPECT_NEAR(1.0f, wind.GetDirection().z, 1e-6f);
+    EXPECT_NEAR(0.0f, wind.GetDirection().x, 1e-6f);
+}
+
+TEST(SpeedTreeWindModel, StrengthFollowsASmoothstepAndTheSameTargetAgainRestartsNothing)
+{
+    SpeedTreeWind wind; // strength response 5 s: a change of 1 takes 5 s
+    wind.Advance(true, 0.0);
+    wind.SetDirectionAndStrength(Vector4f(1, 0, 0, 1.0f));
+    wind.Advance(true, 2.5);
+    EXPECT_FLOAT_EQ(0.5f, wind.GetStrength());
+    EXPECT_TRUE(wind.InTransition());
+    wind.SetDirectionAndStrength(Vector4f(1, 0, 0, 1.0f));
+    wind.Advance(true, 5.0);
+    EXPECT_FLOAT_EQ(1.0f, wind.GetStrength());
+    EXPECT_FALSE(wind.InTransition());
+}
+
+TEST(SpeedTreeWindModel, AResponseOfZeroChangesTheStrengthAtOnce)
+{
+    SpeedTreeWind wind;
+    SpeedTreeWind::SParams p;
+    p.m_fStrengthResponse = 0.0f;
+    wind.SetParams(p);
+    wind.Advance(true, 3.0);
+    wind.SetDirectionAndStrength(Vector4f(1, 0, 0, 0.8f));
+    wind.Advance(true, 3.0);
+    EXPECT_FLOAT_EQ(0.8f, wind.GetStrength());
+    EXPECT_FALSE(wind.InTransition());
+}
+
+TEST(SpeedTreeWindModel, ARestingAdvanceWritesTheRestTableAndTheNextOneIntegratesTheStep)
+{
+    SpeedTreeWind wind;
+    SpeedTreeWind::SParams p;
+    for (int k = 0; k < SpeedTreeWind::kOscillations; ++k)
+        for (float& point : p.m_afOscillation[k])
+            point = (float)(k + 1);
+    wind.SetParams(p);
+    wind.SetInitialDirectionAndStrength(Vector4f(0, 0, 1, 1.0f));
+    wind.Advance(false, 10.0);
+    const float rest[SpeedTreeWind::kTableFloats] = {1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < SpeedTreeWind::kTableFloats; ++i)
+        EXPECT_EQ(rest[i], wind.GetShaderTable()[i]) << i;
+    wind.Advance(true, 11.0);
+    const struct
+    {
+        int vector, component;
+        float time;
+    } clocks[] = {{SpeedTreeWind::kWindGlobal, 0, 1},      {SpeedTreeWind::kWindBranch, 0, 2},
+                  {SpeedTreeWind::kWindBranch, 2, 3},      {SpeedTreeWind::kWindLeaf1Ripple, 0, 4},
+                  {SpeedTreeWind::kWindLeaf1Tumble, 0, 5}, {SpeedTreeWind::kWindLeaf1Twitch, 2, 6},
+                  {SpeedTreeWind::kWindLeaf2Ripple, 0, 7}, {SpeedTreeWind::kWindLeaf2Tumble, 0, 8},
+                  {SpeedTreeWind::kWindLeaf2Twitch, 2, 9}, {SpeedTreeWind::kWindFrondRipple, 0, 10}};
+    for (const auto& c : clocks)
+        EXPECT_FLOAT_EQ(c.time, Row(wind, c.vector)[c.component]) << c.vector;
+    // Twitch rates: 1 / curve 5 (and 8) times the sharpness times 10.
+    EXPECT_FLOAT_EQ(20.0f * 10.0f / 6.0f, Row(wind, SpeedTreeWind::kWindLeaf1Twitch)[1]);
+    EXPECT_FLOAT_EQ(20.0f * 10.0f / 9.0f, Row(wind, SpeedTreeWind::kWindLeaf2Twitch)[1]);
+}
+
+TEST(SpeedTreeWindModel, GustsNeverStartAtFrequencyZeroAndDoAtAHighOne)
+{
+    for (float frequency : {0.0f, 5000.0f})
+    {
+        SpeedTreeWind wind;
+        wind.EnableGusting(true);
+        wind.SetGustFrequency(frequency);
+        wind.SetInitialDirectionAndStrength(Vector4f(1, 0, 0, 0.2f));
+        float largest = 0.0f;
+        for (int step = 0; step <= 400; ++step)
+        {
+            wind.Advance(true, step * 0.05);
+            largest = std::max(largest, wind.GetGustAmount());
+            ASSERT_LE(wind.GetGustAmount(), 0.8f + 1e-6f) << "a gust lifts the strength to 1 at most";
+        }
+        if (frequency == 0.0f)
+            EXPECT_EQ(0.0f, largest);
+        else
+            EXPECT_GT(largest, 0.1f);
+    }
+}
+
+TEST(SpeedTreeWindModel, ScalingAndOptionsReachTheAnchorAndTheAdherences)
+{
+    SpeedTreeWind wind;
+    SpeedTreeWind::SParams p;
+    for (int i = 0; i < SpeedTreeWind::kCurvePoints; ++i)
+    {
+        p.m_asBranch[0].m_afDirectionAdherence[i] = 2.0f;
+        p.m_asBranch[1].m_afDirectionAdherence[i] = 2.0f;
+        p.m_asBranch[0].m_afDistance[i] = 1.0f;
+    }
+    wind.SetParams(p);
+    wind.SetTreeValues(Vector3f(0, 1.5f, 0), 2.0f);
+    wind.SetOption(SpeedTreeWind::BRANCH_DIRECTIONAL_1, true);
+    wind.Scale(2.0f);
+    EXPECT_FLOAT_EQ(4.0f, wind.GetMaxBranchLength());
+    EXPECT_FLOAT_EQ(100.0f, wind.GetParams().m_fGlobalHeight);
+    EXPECT_FLOAT_EQ(0.0025f, wind.GetParams().m_asWindGroup[0].m_fRollSeparation);
+    EXPECT_FLOAT_EQ(0.25f, wind.GetParams().m_fRollingBranchLightingAdjust);
+    wind.SetInitialDirectionAndStrength(Vector4f(1, 0, 0, 1.0f));
+    wind.Advance(true, 0.0);
+    EXPECT_FLOAT_EQ(2.0f, Row(wind, SpeedTreeWind::kWindBranch)[1]);
+    // Option 3 scales level 1's adherence by the branch length; level 2 keeps its own.
+    EXPECT_FLOAT_EQ(8.0f, Row(wind, SpeedTreeWind::kWindBranchAdherences)[1]);
+    EXPECT_FLOAT_EQ(2.0f, Row(wind, SpeedTreeWind::kWindBranchAdherences)[2]);
+    // Anchor (0, 3, 0) + (1, 0, 0) * 4: its direction and length.
+    const float* anchor = Row(wind, SpeedTreeWind::kWindBranchAnchor);
+    EXPECT_NEAR(0.8f, anchor[0], 1e-6f);
+    EXPECT_NEAR(0.6f, anchor[1], 1e-6f);
+    EXPECT_NEAR(5.0f, anchor[3], 1e-5f);
+    // A zero factor leaves the roll separations and the lighting adjustment as they are instead of
+    // dividing by it.
+    wind.Scale(0.0f);
+    EXPECT_FLOAT_EQ(0.0025f, wind.GetParams().m_asWindGroup[0].m_fRollSeparation);
+    EXPECT_FLOAT_EQ(0.25f, wind.GetParams().m_fRollingBranchLightingAdjust);
+}
+
+class SpeedTreeWindManagerTest : public TerrainTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        // Each test starts on a manager of its own, at time 0.
+        SpeedTreeWindManager::StaticDestroy(nullptr);
+        SpeedTreeWindManager::StaticInitialize(nullptr);
+        m_Manager = SpeedTreeWindManager::GetInstance();
+    }
+    void TearDown() override
+    {
+        TerrainTest::TearDown();
+        SetWindTimeSource(nullptr);
+    }
+
+    SpeedTreeWindAsset& NewWindAsset()
+    {
+        SpeedTreeWindAsset& asset = Produce<SpeedTreeWindAsset>(kClassID_SpeedTreeWindAsset);
+        asset.AwakeFromLoad(0);
+        return asset;
+    }
+
+    WindZone& NewZone(int mode, const Vector3f& position, float strength)
+    {
+        GameObject& go = NewGameObjectWithTransform(position);
+        WindZone& zone = Produce<WindZone>(kClassID_WindZone);
+        GameObject::AddComponentInternal(go, zone);
+        zone.SetMode(mode);
+        zone.SetWindMain(strength);
+        zone.SetRadius(10.0f);
+        go.Activate();
+        zone.AwakeFromLoad(0);
+        return zone;
+    }
+
+    // Frames of 0.5 s: the manager steps, then each renderer asks for its wind.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_Time += 0.5f;
+            m_Manager->Update(m_Time);
+        }
+    }
+
+    SpeedTreeWindManager* m_Manager = nullptr;
+    float m_Time = 0.0f;
+};
+
+const AABB kTree(Vector3f(2, 0, 0), Vector3f(0.5f, 1, 0.5f));
+
+TEST_F(SpeedTreeWindManagerTest, WithoutZonesAStillWindGivesNoWindResetClocksAndAnEmptySheet)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    NewWindAsset().AwakeFromLoad(0);
+    m_Manager->RegisterGlobalWind(asset.GetWind());
+    ASSERT_EQ(2u, m_Manager->GetGlobalWinds().size());
+    EXPECT_EQ(&asset.GetWind(), m_Manager->GetGlobalWinds()[0].wind);
+
+    SpeedTreeLocalWind* local = nullptr;
+    SpeedTreeWindTimes times;
+    times.lastTickTime = 3.0f;
+    times.times[4] = 9.0f;
+    EXPECT_EQ(nullptr, m_Manager->TickWind(times, local, kTree, asset));
+    EXPECT_EQ(nullptr, local);
+    EXPECT_EQ(0.0f, times.times[4]);
+    EXPECT_EQ(0.0f, times.lastTickTime);
+
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    SpeedTreeWindManager::PrepareWindProperties(sheet, false);
+    sheet.SetFloat(ShaderPropertySheet::FastPropertyName("_WindEnabled"), 1.0f);
+    sheet.SetVector(ShaderPropertySheet::FastPropertyName("_ST_WindLeaf2Tumble"), Vector4f(1, 2, 3, 4));
+    sheet.ComputeHash();
+    SpeedTreeWindManager::FillWindProperties(sheet, false, nullptr, times);
+    ShaderPropertySheet empty(kMemTempAlloc);
+    SpeedTreeWindManager::PrepareWindProperties(empty, false);
+    empty.ComputeHash();
+    EXPECT_EQ(empty.GetHash(), sheet.GetHash());
+    EXPECT_EQ(0.0f, sheet.GetVector(sheet.GetPropertyOffset(sheet.FindVectorPropertyIndex(
+                                        ShaderPropertySheet::FastPropertyName("_ST_WindLeaf2Tumble"))))
+                        .w);
+}
+
+TEST_F(SpeedTreeWindManagerTest, ADirectionalZoneDrivesTheSharedWindOnlyWhileTreesAskForIt)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 0.6f);
+    SpeedTreeLocalWind* local = nullptr;
+    SpeedTreeWind* wind = m_Manager->GetWind(kTree, local, asset);
+    ASSERT_EQ(&asset.GetWind(), wind);
+    EXPECT_EQ(nullptr, local);
+    EXPECT_TRUE(m_Manager->GetGlobalWinds()[0].needsUpdate);
+    Frames(1);
+    EXPECT_FLOAT_EQ(0.6f, wind->GetStrengthTarget());
+    EXPECT_NEAR(1.0f, wind->GetDirectionTarget().z, 1e-6f);
+    EXPECT_TRUE(wind->InTransition());
+    // Unasked, the wind stands still; asked again, it goes on to its target.
+    const float before = wind->GetStrength();
+    Frames(4);
+    EXPECT_EQ(before, wind->GetStrength());
+    for (int i = 0; i < 12; ++i)
+    {
+        m_Manager->GetWind(kTree, local, asset);
+        Frames(1);
+    }
+    EXPECT_FLOAT_EQ(0.6f, wind->GetStrength());
+}
+
+TEST_F(SpeedTreeWindManagerTest, ASphericalZoneMakesAPrivateWindThatIsDroppedOnceSettled)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    WindZone& sphere = NewZone(WindZone::kSpherical, Vector3f(0, 0, 0), 1.0f);
+    SpeedTreeLocalWind* local = nullptr;
+    const AABB outside(Vector3f(40, 0, 0), Vector3f(0.5f, 1, 0.5f));
+    SpeedTreeLocalWind* farTree = nullptr;
+    EXPECT_EQ(nullptr, m_Manager->GetWind(outside, farTree, asset));
+    SpeedTreeWind* wind = m_Manager->GetWind(kTree, local, asset);
+    ASSERT_NE(nullptr, local);
+    EXPECT_EQ(&local->wind, wind);
+    EXPECT_GT(wind->GetStrengthTarget(), 0.0f);
+    ASSERT_EQ(1u, m_Manager->GetLocalWinds().size());
+
+    sphere.SetEnabled(false);
+    for (int i = 0; i < 40 && local != nullptr; ++i)
+    {
+        m_Manager->GetWind(kTree, local, asset);
+        Frames(1);
+    }
+    EXPECT_EQ(nullptr, local);
+    EXPECT_TRUE(m_Manager->GetLocalWinds().empty());
+    m_Manager->DeleteLocalWind(nullptr);
+}
+
+TEST_F(SpeedTreeWindManagerTest, RenderersKeepTheirOwnClocksAndSheetsCarryThem)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    SpeedTreeWind::SParams p;
+    for (float& point : p.m_afOscillation[3])
+        point = 2.0f;
+    asset.GetWind().SetParams(p);
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 0.5f);
+    SpeedTreeLocalWind* noLocal = nullptr;
+    SpeedTreeWindTimes everyFrame, everyOther;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        m_Manager->TickWind(everyFrame, noLocal, kTree, asset);
+        if (frame % 2 == 0)
+            m_Manager->TickWind(everyOther, noLocal, kTree, asset);
+        // Asking twice in one frame moves nothing.
+        m_Manager->TickWind(everyFrame, noLocal, kTree, asset);
+        Frames(1);
+    }
+    EXPECT_FLOAT_EQ(5 * 0.5f * 2.0f, everyFrame.times[3]);
+    EXPECT_FLOAT_EQ(2 * 0.5f * 2.0f, everyOther.times[3]);
+
+    ShaderPropertySheet full(kMemTempAlloc), globalOnly(kMemTempAlloc), derived(kMemTempAlloc);
+    SpeedTreeWindManager::PrepareWindProperties(full, false);
+    SpeedTreeWindManager::PrepareWindProperties(globalOnly, true);
+    SpeedTreeWindManager::FillWindProperties(full, false, &asset.GetWind(), everyOther);
+    SpeedTreeWindManager::FillWindProperties(globalOnly, true, &asset.GetWind(), everyOther);
+    SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(derived, full);
+    const ShaderPropertySheet::FastPropertyName ripple("_ST_WindLeaf1Ripple"), global("_ST_WindGlobal"),
+        vector("_ST_WindVector"), enabled("_WindEnabled");
+    auto vectorOf = [](const ShaderPropertySheet& sheet, ShaderPropertySheet::FastPropertyName name) {
+        const int index = sheet.FindVectorPropertyIndex(name);
+        return index < 0 ? Vector4f(-1, -1, -1, -1) : sheet.GetVector(sheet.GetPropertyOffset(index));
+    };
+    EXPECT_FLOAT_EQ(2.0f, vectorOf(full, ripple).x);
+    EXPECT_FLOAT_EQ(-1.0f, vectorOf(globalOnly, ripple).x);
+    for (const ShaderPropertySheet* sheet : {&globalOnly, &derived})
+    {
+        EXPECT_EQ(0.0f, vectorOf(*sheet, global).x);
+        EXPECT_FLOAT_EQ(asset.GetWind().GetShaderTable()[3], vectorOf(*sheet, vector).w);
+        EXPECT_EQ(1.0f, sheet->GetFloat(sheet->GetPropertyOffset(
+                            sheet->FindPropertyIndex(enabled, ShaderPropertySheet::kShaderPropFloat))));
+    }
+}
+
+TEST_F(SpeedTreeWindManagerTest, ThePlayerLoopHookStepsTheWindsByTheWindClock)
+{
+    static float s_Now = 0.0f;
+    SetWindTimeSource([] { return s_Now; });
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f);
+    void (*hook)() = gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreUpdateWindUpdate];
+    ASSERT_NE(nullptr, hook);
+    SpeedTreeLocalWind* local = nullptr;
+    m_Manager->GetWind(kTree, local, asset);
+    s_Now = 7.5f;
+    hook();
+    EXPECT_EQ(7.5f, m_Manager->GetCurrentTime());
+    EXPECT_EQ(7.5, asset.GetWind().GetLastTime());
+    SpeedTreeWindManager::StaticDestroy(nullptr);
+    EXPECT_EQ(nullptr, gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreUpdateWindUpdate]);
+    SpeedTreeWindManager::StaticInitialize(nullptr);
+    m_Manager = SpeedTreeWindManager::GetInstance();
+}
+
+TEST_F(SpeedTreeWindManagerTest, TheStoredWindReadsBackWholeInEitherByteOrder)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    SpeedTreeWind::SParams p;
+    p.m_afOscillation[9][9] = 4.5f;
+    p.m_asWindGroup[1].m_fLeewardScalar = 0.25f;
+    p.m_fGustFallScalar = 3.0f;
+    asset.GetWind().SetParams(p);
+    asset.GetWind().SetTreeValues(Vector3f(1, 2, 3), 6.0f);
+    asset.GetWind().SetOption(SpeedTreeWind::ROLLING, true);
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(asset, swap);
+        SpeedTreeWindAsset& copy = Produce<SpeedTreeWindAsset>(kClassID_SpeedTreeWindAsset);
+        if (swap)
+            TestSupport::ReadObjectStreamed<true>(bytes, copy);
+        else
+            TestSupport::ReadObjectStreamed<false>(bytes, copy);
+        const SpeedTreeWind& w = copy.GetWind();
+        EXPECT_EQ(4.5f, w.GetParams().m_afOscillation[9][9]);
+        EXPECT_EQ(0.25f, w.GetParams().m_asWindGroup[1].m_fLeewardScalar);
+        EXPECT_EQ(3.0f, w.GetParams().m_fGustFallScalar);
+        EXPECT_EQ(3.0f, w.GetBranchAnchor().z);
+        EXPECT_EQ(6.0f, w.GetMaxBranchLength());
+        EXPECT_TRUE(w.IsOptionEnabled(SpeedTreeWind::ROLLING));
+        EXPECT_FALSE(w.IsOptionEnabled(SpeedTreeWind::FROND_RIPPLE_ADJUST_LIGHTING));
+    }
+}
+} // namespace
+
+namespace
+{
+class TreeComponentTest : public SpeedTreeWindManagerTest
+{
+protected:
+    // A tree game object turned a quarter about y, with a mesh renderer of one material.
+    Tree& NewTree(bool windQuality)
+    {
+        GameObject& go = NewGameObjectWithTransform(Vector3f(2, 0, 0));
+        static_cast<Transform*>(go.QueryComponentTransform())->SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 2.0f));
+        MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        Material& material = Produce<Material>(kClassID_Material);
+        material.Reset();
+        if (windQuality)
+            material.SetFloat(ShaderPropertySheet::FastPropertyName("_WindQuality"), 1.0f);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Material>(&material), 0);
+        Tree& tree = Produce<Tree>(kClassID_Tree);
+        GameObject::AddComponentInternal(go, tree);
+        return tree;
+    }
+    static const ShaderPropertySheet* SheetOf(const Tree& tree)
+    {
+        return tree.GetGameObject()->QueryComponent<Renderer>()->GetCustomProperties();
+    }
+};
+
+TEST_F(TreeComponentTest, WithoutAWindAssetTheZonesForceGoesIntoTheTreesOwnSpace)
+{
+    Tree& tree = NewTree(false);
+    const ShaderPropertySheet::FastPropertyName windName("_Wind");
+    for (bool withZone : {false, true})
+    {
+        if (withZone)
+            NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 2.0f).SetWindPulseMagnitude(0.0f);
+        tree.OnWillRenderObject();
+        const ShaderPropertySheet* sheet = SheetOf(tree);
+        ASSERT_NE(nullptr, sheet);
+        const int index = sheet->FindVectorPropertyIndex(windName);
+        ASSERT_GE(index, 0);
+        const Vector4f wind = sheet->GetVector(sheet->GetPropertyOffset(index));
+        // The world's +z seen from a tree turned a quarter about y is its -x.
+        EXPECT_NEAR(withZone ? -2.0f : 0.0f, wind.x, 1e-5f) << withZone;
+        EXPECT_NEAR(0.0f, wind.z, 1e-5f) << withZone;
+    }
+}
+
+TEST_F(TreeComponentTest, AWindAssetTicksOncePerFrameAndAMaterialWithoutWindQualityTakesNone)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f);
+    Frames(1);
+    Tree& windy = NewTree(true);
+    windy.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&asset));
+    EXPECT_TRUE(windy.ComputeSpeedTreeWindProperties(asset));
+    EXPECT_EQ(m_Time, windy.GetLastWindUpdateTime());
+    const ShaderPropertySheet* sheet = SheetOf(windy);
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_GE(sheet->FindVectorPropertyIndex(ShaderPropertySheet::FastPropertyName("_ST_WindFrondRipple")), 0);
+    EXPECT_TRUE(m_Manager->GetGlobalWinds()[0].needsUpdate) << "the tree asked the manager for its wind";
+
+    Tree& still = NewTree(false);
+    still.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&asset));
+    still.OnWillRenderObject();
+    EXPECT_EQ(-1.0f, still.GetLastWindUpdateTime());
+    const ShaderPropertySheet* none = SheetOf(still);
+    EXPECT_TRUE(none == nullptr || none->GetPropertyCount() == 0);
+}
+} // namespace

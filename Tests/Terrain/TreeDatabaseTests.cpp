@@ -1,0 +1,428 @@
+// Trees of a terrain asset: prototype records built from legacy and LOD prefabs (sizes, material
+// copies and their billboard versions, refusals), instance edits and re-seating, scale upgrades, the
+// instance matrix; the binary tree over the legacy trees.
+#include <cmath>
+
+#include "Runtime/Terrain/TerrainBindings.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Support/LogCapture.h"
+#include "TerrainTestSupport.h"
+
+namespace
+{
+using TerrainTestSupport::TerrainTest;
+
+const char* const kSoftOcclusion =
+    "must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly.";
+
+class TreeDatabaseTest : public TerrainTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Mapper != nullptr)
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        TerrainTest::TearDown();
+    }
+    // Shaders find their dependencies through the mapper.
+    void AddToMapper(const char* name, Shader& shader)
+    {
+        if (m_Mapper == nullptr)
+        {
+            m_Mapper = &Produce<ScriptMapper>(kClassID_ScriptMapper);
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        }
+        m_Mapper->AddBuiltinShader(core::string(name), PPtr<Shader>(&shader));
+    }
+    Shader& NewShader(const std::string& name, const std::string& extra = std::string())
+    {
+        Shader& shader = Produce<Shader>(kClassID_Shader);
+        shader.Reset();
+        const std::string script = "Shader \"" + name +
+                                   "\" { SubShader { Pass {\n"
+                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                   "} } " +
+                                   extra + " }\n";
+        shader.SetScript(core::string(script.c_str()));
+        return shader;
+    }
+
+    Material& NewMaterial(Shader* shader)
+    {
+        Material& material = Produce<Material>(kClassID_Material);
+        material.Reset();
+        if (shader != nullptr)
+            material.SetShader(shader);
+        return material;
+    }
+
+    Mesh& NewBoxMesh(const Vector3f& lo, const Vector3f& hi)
+    {
+        Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
+        const Vector3f positions[3] = {lo, hi, Vector3f(lo.x, hi.y, hi.z)};
+        mesh.SetVertices(positions, 3);
+        const uint32_t triangle[3] = {0, 1, 2};
+        mesh.SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+        mesh.SetBounds(AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f));
+        return mesh;
+    }
+
+    // A game object with a mesh renderer of the materials (null entries stay missing) and, when a
+    // mesh is given, a mesh filter.
+    GameObject& NewLegacyPrefab(Mesh* mesh, std::initializer_list<Material*> materials)
+    {
+        GameObject& go = NewGameObjectWithTransform();
+        go.SetName("Test Tree");
+        MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        renderer.SetMaterialCount((int)materials.size());
+        int i = 0;
+        for (Material* m : materials)
+            renderer.SetMaterial(PPtr<Material>(m), i++);
+        if (mesh != nullptr)
+        {
+            MeshFilter& filter = Produce<MeshFilter>(kClassID_MeshFilter);
+            GameObject::AddComponentInternal(go, filter);
+            filter.SetSharedMesh(PPtr<Mesh>(mesh));
+        }
+        return go;
+    }
+
+    BillboardRenderer& NewBillboardChild(GameObject& parent)
+    {
+        GameObject& go = NewGameObjectWithTransform(Vector3f(0, 0, 0));
+        static_cast<Transform*>(go.QueryComponentTransform())->SetParent(static_cast<Transform*>(parent.QueryComponentTransform()));
+        BillboardRenderer& renderer = Produce<BillboardRenderer>(kClassID_BillboardRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        BillboardAsset& asset = Produce<BillboardAsset>(kClassID_BillboardAsset);
+        asset.SetWidth(4.0f);
+        asset.SetHeight(8.0f);
+        renderer.SetBillboard(PPtr<BillboardAsset>(&asset));
+        return renderer;
+    }
+
+    // A LOD prefab: level 0 its own mesh renderer, level 1 a billboard child; or the billboard first.
+    GameObject& NewLODPrefab(bool billboardFirst)
+    {
+        Material& material = NewMaterial(nullptr);
+        GameObject& go = NewLegacyPrefab(&NewBoxMesh(Vector3f(-1, 0, -1), Vector3f(1, 6, 1)), {&material});
+        BillboardRenderer& billboard = NewBillboardChild(go);
+        LODGroup& group = Produce<LODGroup>(kClassID_LODGroup);
+        GameObject::AddComponentInternal(go, group);
+        group.Reset();
+        std::vector<LODGroup::LOD> levels(2);
+        levels[0].screenRelativeHeight = 0.5f;
+        levels[1].screenRelativeHeight = 0.1f;
+        LODGroup::LODRenderer meshEntry, billboardEntry;
+        meshEntry.renderer = PPtr<Renderer>(go.QueryComponent<MeshRenderer>());
+        billboardEntry.renderer = PPtr<Renderer>(&billboard);
+        levels[billboardFirst ? 1 : 0].renderers.push_back(meshEntry);
+        levels[billboardFirst ? 0 : 1].renderers.push_back(billboardEntry);
+        group.SetLODArray(levels);
+        return go;
+    }
+
+    TreeDatabase& TreesOf(TerrainData& data) { return data.GetTreeDatabase(); }
+
+    ScriptMapper* m_Mapper = nullptr;
+
+    void SetPrototypes(TerrainData& data, std::initializer_list<GameObject*> prefabs)
+    {
+        dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+        for (GameObject* prefab : prefabs)
+        {
+            TreePrototype p;
+            p.prefab = PPtr<GameObject>(prefab);
+            p.bendFactor = 0.25f;
+            prototypes.push_back(p);
+        }
+        TreesOf(data).SetTreePrototypes(prototypes);
+    }
+};
+
+TEST_F(TreeDatabaseTest, ALegacyPrefabTakesItsSizesFromTheMeshAndCopiesItsMaterials)
+{
+    Shader& billboardShader = NewShader("Test/TreeBillboard");
+    AddToMapper("Test/TreeBillboard", billboardShader);
+    Shader& treeShader = NewShader("Test/Tree", "Dependency \"BillboardShader\" = \"Test/TreeBillboard\"");
+    Material& plain = NewMaterial(nullptr);
+    Material& tree = NewMaterial(&treeShader);
+    Mesh& mesh = NewBoxMesh(Vector3f(-2, 0, -1), Vector3f(1, 10, 3));
+    GameObject& prefab = NewLegacyPrefab(&mesh, {&tree, &plain});
+    TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+    LogCapture log;
+    SetPrototypes(data, {&prefab});
+    ASSERT_EQ(1u, TreesOf(data).GetRuntimePrototypes().size());
+    const TreeDatabase::Prototype& p = TreesOf(data).GetRuntimePrototypes()[0];
+    EXPECT_EQ(TreeDatabase::Prototype::kLegacyMesh, p.kind);
+    EXPECT_EQ(&mesh, p.GetLegacyMesh());
+    EXPECT_EQ(nullptr, p.GetLODGroup());
+    EXPECT_FLOAT_EQ(10.0f, p.treeHeight);
+    EXPECT_FLOAT_EQ(10.0f, p.treeVisibleHeight);
+    EXPECT_FLOAT_EQ(5.7f, p.treeWidth);
+    EXPECT_FLOAT_EQ(0.57f, p.treeAspectRatio);
+    EXPECT_FLOAT_EQ(0.25f, p.bendFactor);
+    // Only the material whose shader names no billboard version is warned about.
+    EXPECT_EQ(1u, LogCapture::Count(kSoftOcclusion));
+    ASSERT_EQ(2u, p.imposterMaterials.size());
+    Material* copy0 = p.materials[0];
+    Material* imposter0 = p.imposterMaterials[0];
+    Material* imposter1 = p.imposterMaterials[1];
+    ASSERT_TRUE(copy0 != nullptr && imposter0 != nullptr && imposter1 != nullptr);
+    EXPECT_NE(&tree, copy0);
+    EXPECT_EQ(&billboardShader, imposter0->GetShader());
+    EXPECT_EQ(&treeShader, copy0->GetShader());
+    EXPECT_NE(&billboardShader, imposter1->GetShader());
+    // The copies go with the asset's clean-up.
+    const int copy = copy0->GetInstanceID(), imposter = imposter1->GetInstanceID();
+    TreesOf(data).MainThreadCleanup();
+    EXPECT_EQ(nullptr, Object::IDToPointer(copy));
+    EXPECT_EQ(nullptr, Object::IDToPointer(imposter));
+}
+
+TEST_F(TreeDatabaseTest, PrefabsThatCannotBeDrawnBecomeUnusableWithTheirWarning)
+{
+    Material& material = NewMaterial(nullptr);
+    Mesh& mesh = NewBoxMesh(Vector3f(-1, 0, -1), Vector3f(1, 2, 1));
+    const struct
+    {
+        GameObject* prefab;
+        const char* warning;
+    } cases[] = {
+        {&NewLegacyPrefab(&mesh, {}), "The tree Test Tree couldn't be instanced because it has no material."},
+        {&NewLegacyPrefab(&mesh, {&material, nullptr}),
+         "The tree Test Tree couldn't be instanced because one of the materials is missing."},
+        {&NewLegacyPrefab(nullptr, {&material}),
+         "The tree Test Tree couldn't be instanced because the prefab contains no valid mesh renderer."},
+        {&NewLODPrefab(true), "The tree Test Tree couldn't be instanced because billboard can only appear as the last LOD."},
+    };
+    for (const auto& c : cases)
+    {
+        TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+        LogCapture log;
+        SetPrototypes(data, {c.prefab});
+        EXPECT_EQ(TreeDatabase::Prototype::kUnusable, TreesOf(data).GetRuntimePrototypes()[0].kind) << c.warning;
+        EXPECT_EQ(1u, LogCapture::Count(c.warning)) << c.warning;
+    }
+    TerrainData& missing = NewTerrainData(33, Vector3f(10, 10, 10));
+    LogCapture log;
+    SetPrototypes(missing, {nullptr});
+    EXPECT_EQ(1u, LogCapture::Count("A tree couldn't be loaded because the prefab is missing."));
+}
+
+TEST_F(TreeDatabaseTest, ALODPrefabWithItsBillboardLastIsALODTreeWithItsBoundsAndRotation)
+{
+    GameObject& prefab = NewLODPrefab(false);
+    static_cast<Transform*>(prefab.QueryComponentTransform())->SetLocalScale(Vector3f(2, 2, 2));
+    TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+    SetPrototypes(data, {&prefab});
+    const TreeDatabase::Prototype& p = TreesOf(data).GetRuntimePrototypes()[0];
+    ASSERT_EQ(TreeDatabase::Prototype::kLODTree, p.kind);
+    EXPECT_EQ(prefab.QueryComponent<LODGroup>(), p.GetLODGroup());
+    EXPECT_NE(nullptr, (BillboardRenderer*)p.billboardRenderer);
+    EXPECT_EQ(nullptr, p.GetLegacyMesh());
+    // The mesh (0..6 high) and the billboard (8 high, 4 wide) in the prefab's space, times its scale 2.
+    EXPECT_NEAR(8.0f, p.bounds.m_Center.y, 1e-4f);
+    EXPECT_NEAR(8.0f, p.bounds.m_Extent.y, 1e-4f);
+    EXPECT_NEAR(4.0f, p.bounds.m_Extent.x, 1e-4f);
+    EXPECT_FALSE(TreesOf(data).NeedUpgradeScaledPrototypes());
+
+    TreeInstance tree;
+    tree.widthScale = 0.5f;
+    tree.heightScale = 3.0f;
+    tree.rotation = 3.14159265f / 2.0f;
+    Matrix4x4f m;
+    p.GetTreeInstanceMatrix(m, Vector3f(1, 2, 3), tree, false);
+    const Vector3f x = m.MultiplyPoint3(Vector3f(1, 0, 0)), y = m.MultiplyPoint3(Vector3f(0, 1, 0));
+    EXPECT_NEAR(1.0f, x.x, 1e-5f);
+    EXPECT_NEAR(2.0f, x.z, 1e-5f) << "a quarter turn about y, width 0.5 times the prefab's 2";
+    EXPECT_NEAR(8.0f, y.y, 1e-5f);
+    p.GetTreeInstanceMatrix(m, Vector3f(1, 2, 3), tree, true);
+    EXPECT_NEAR(2.0f, m.MultiplyPoint3(Vector3f(1, 0, 0)).x, 1e-5f);
+
+    // Stored with the old layout, the prototype is built at unit scale and asks for an upgrade.
+    TreesOf(data).SetIgnorePrototypeScale(true);
+    TreesOf(data).RefreshPrototypes();
+    EXPECT_NEAR(4.0f, TreesOf(data).GetRuntimePrototypes()[0].bounds.m_Extent.y, 1e-4f);
+    EXPECT_TRUE(TreesOf(data).NeedUpgradeScaledPrototypes());
+}
+
+TEST_F(TreeDatabaseTest, InstancesAreAddedOnTheSurfaceRemovedByCircleAndReplacedInPlace)
+{
+    Material& material = NewMaterial(nullptr);
+    GameObject& prefab = NewLegacyPrefab(&NewBoxMesh(Vector3f(-1, 0, -1), Vector3f(1, 2, 1)), {&material});
+    TerrainData& data = NewTerrainData(33, Vector3f(10, 20, 10));
+    dynamic_array<float> ramp(33 * 33, kMemTempAlloc);
+    for (int j = 0; j < 33; ++j)
+        for (int i = 0; i < 33; ++i)
+            ramp[j * 33 + i] = (float)i / 32.0f * 0.5f;
+    data.GetHeightmap().SetHeights(0, 0, 33, 33, ramp.data(), false);
+    SetPrototypes(data, {&prefab, &prefab});
+    TreeDatabase& trees = TreesOf(data);
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0.9f, 0.5f);
+    tree.index = 2;
+    {
+        LogCapture log;
+        EXPECT_FALSE(trees.AddTree(tree));
+        EXPECT_EQ(1u, LogCapture::Count("Cannot add tree instance: invalid prototype index 2"));
+    }
+    const struct
+    {
+        float x, z;
+        int prototype;
+    } placed[] = {{0.5f, 0.5f, 0}, {0.52f, 0.5f, 1}, {0.9f, 0.1f, 0}};
+    for (const auto& p : placed)
+    {
+        tree.position = Vector3f(p.x, 0.9f, p.z);
+        tree.index = p.prototype;
+        ASSERT_TRUE(trees.AddTree(tree));
+    }
+    ASSERT_EQ(3u, trees.GetInstances().size());
+    // On the ramp: the height at x as a fraction of the terrain's height.
+    EXPECT_NEAR(data.GetHeightmap().GetInterpolatedHeight(0.9f, 0.1f) / 20.0f, trees.GetInstances()[2].position.y, 1e-6f);
+    EXPECT_NEAR(0.45f, trees.GetInstances()[2].position.y, 0.01f);
+
+    EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.2f, 0.8f), 0.1f, -1));
+    EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.1f, 5));
+    EXPECT_EQ(1, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.1f, 1));
+    EXPECT_EQ(0, trees.GetInstances()[0].index);
+    EXPECT_EQ(1, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.1f, -1));
+    ASSERT_EQ(1u, trees.GetInstances().size());
+    EXPECT_FLOAT_EQ(0.9f, trees.GetInstances()[0].position.x);
+
+    tree.position = Vector3f(0.0f, 0.7f, 0.0f);
+    trees.SetTree(0, tree);
+    trees.SetTree(7, tree);
+    EXPECT_FLOAT_EQ(0.7f, trees.GetInstances()[0].position.y);
+    trees.RecalculateTreePositions();
+    EXPECT_NEAR(0.0f, trees.GetInstances()[0].position.y, 1e-6f);
+}
+
+class TreeBinaryTreeTest : public TreeDatabaseTest
+{
+protected:
+    // An asset with one legacy prototype (0) and one LOD prototype (1).
+    TerrainData& NewForest()
+    {
+        Material& material = NewMaterial(nullptr);
+        GameObject& legacy = NewLegacyPrefab(&NewBoxMesh(Vector3f(-1, 0, -1), Vector3f(1, 2, 1)), {&material});
+        TerrainData& data = NewTerrainData(33, Vector3f(100, 10, 100));
+        SetPrototypes(data, {&legacy, &NewLODPrefab(false)});
+        return data;
+    }
+    void Plant(TerrainData& data, int count, float x0, float dx, int prototype = 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            TreeInstance tree;
+            tree.position = Vector3f(x0 + dx * (float)i, 0.0f, 0.5f);
+            tree.index = prototype;
+            TreesOf(data).GetInstances().push_back(tree);
+        }
+    }
+    const Vector3f kAt = Vector3f(10, 0, 0), kSize = Vector3f(100, 10, 100);
+    const float kStep = 1.0f / 512.0f;
+};
+
+TEST_F(TreeBinaryTreeTest, TreesSplitAlongTheirLongerSpreadUnlessAllStandOnOneSpot)
+{
+    TerrainData& lodOnly = NewForest();
+    Plant(lodOnly, 3, 0.1f, 0.1f, 1);
+    EXPECT_EQ(nullptr, TreeBinaryTreeBuilder::Build(TreesOf(lodOnly), kAt, kSize, 500));
+
+    // 501 trees 1/512 apart along x: the plane through the middle of their spread holds tree 250,
+    // which stays on the right (the positive side is strict).
+    TerrainData& row = NewForest();
+    Plant(row, 501, 0.0f, kStep);
+    Plant(row, 2, 0.3f, 0.0f, 1);
+    std::unique_ptr<TreeBinaryTree> root = TreeBinaryTreeBuilder::Build(TreesOf(row), kAt, kSize, 500);
+    ASSERT_NE(nullptr, root);
+    ASSERT_NE(nullptr, root->left);
+    ASSERT_NE(nullptr, root->right);
+    EXPECT_TRUE(root->instances.empty());
+    EXPECT_EQ(Vector3f(1, 0, 0), root->planeNormal);
+    EXPECT_EQ(-58.828125f, root->planeDistance);
+    EXPECT_EQ(250u, root->left->instances.size());
+    EXPECT_EQ(251u, root->right->instances.size());
+    EXPECT_EQ(250u, root->right->instances.back());
+    EXPECT_EQ(nullptr, root->left->left);
+    // Bounds: trees 2 high and 2 wide around x 10 + 0..50.
+    EXPECT_NEAR(9.0f, root->bounds.m_Min.x, 1e-4f);
+    EXPECT_NEAR(2.0f, root->bounds.m_Max.y, 1e-4f);
+
+    TerrainData& spot = NewForest();
+    Plant(spot, 501, 0.4f, 0.0f);
+    root = TreeBinaryTreeBuilder::Build(TreesOf(spot), kAt, kSize, 500);
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(nullptr, root->left);
+    EXPECT_EQ(501u, root->instances.size());
+}
+
+TEST_F(TreeBinaryTreeTest, AddingTheLastTreeFillsALeafUpToTwiceTheLeafSize)
+{
+    const struct
+    {
+        int planted;
+        bool added;
+    } cases[] = {{999, true}, {1000, false}};
+    for (const auto& c : cases)
+    {
+        TerrainData& data = NewForest();
+        Plant(data, c.planted, 0.4f, 0.0f);
+        std::unique_ptr<TreeBinaryTree> root = TreeBinaryTreeBuilder::Build(TreesOf(data), kAt, kSize, 500);
+        ASSERT_NE(nullptr, root);
+        root->usedState = 1;
+        Plant(data, 1, 0.9f, 0.0f);
+        EXPECT_EQ(c.added, TreeBinaryTreeBuilder::AddLastTree(*root, kAt, kSize, 500)) << c.planted;
+        EXPECT_EQ(c.added ? (size_t)c.planted + 1 : (size_t)c.planted, root->instances.size());
+        EXPECT_EQ(0, root->usedState);
+        EXPECT_EQ(-1, root->cachedSortDirection);
+        EXPECT_NEAR(10.0f + 90.0f + 1.0f, root->bounds.m_Max.x, 1e-4f) << "the bounds take the new tree in";
+    }
+    // A tree exactly on the plane goes to the right (the positive side is strict).
+    TerrainData& row = NewForest();
+    Plant(row, 501, 0.0f, kStep);
+    std::unique_ptr<TreeBinaryTree> root = TreeBinaryTreeBuilder::Build(TreesOf(row), kAt, kSize, 500);
+    ASSERT_NE(nullptr, root);
+    ASSERT_NE(nullptr, root->right);
+    const size_t right = root->right->instances.size();
+    Plant(row, 1, 250.0f * kStep, 0.0f);
+    EXPECT_TRUE(TreeBinaryTreeBuilder::AddLastTree(*root, kAt, kSize, 500));
+    EXPECT_EQ(right + 1, root->right->instances.size());
+}
+} // namespace
+
+namespace
+{
+TEST(TreeScriptCalls, AReplacedTreeKeepsItsPrototypeAndPositionAndThePrototypeIsNamedFirst)
+{
+    TreeInstance stored;
+    stored.position = Vector3f(0.25f, 0.5f, 0.75f);
+    stored.index = 2;
+    const struct
+    {
+        Vector3f position;
+        int index;
+        float widthScale;
+        const char* message;
+    } cases[] = {
+        {Vector3f(0.25f, 0.5f, 0.75f), 2, 3.0f, nullptr},
+        {Vector3f(0.25f, 0.5f, 0.75f), 1, 1.0f, TerrainBindings::kTreePrototypeChange},
+        {Vector3f(0.25f, 0.6f, 0.75f), 2, 1.0f, TerrainBindings::kTreePositionChange},
+        {Vector3f(0.3f, 0.5f, 0.75f), -1, 1.0f, TerrainBindings::kTreePrototypeChange},
+    };
+    for (const auto& c : cases)
+    {
+        TreeInstance given = stored;
+        given.position = c.position;
+        given.index = c.index;
+        given.widthScale = c.widthScale;
+        given.color = ColorRGBA32(1, 2, 3, 4);
+        EXPECT_EQ(c.message, TerrainBindings::CheckTreeInstanceChange(stored, given)) << c.index;
+    }
+    EXPECT_STREQ("Cannot change the tree prototype.", TerrainBindings::kTreePrototypeChange);
+}
+} // namespace
