@@ -11,13 +11,21 @@ DynamicsBindingSegment (*const s_Segments[])() = {
     &PhysicsBindingSegment,
     &ContactPointBindingSegment,
     &RigidbodyBindingSegment,
+    &JointBindingSegment,
+    &HingeJointBindingSegment,
+    &SpringJointBindingSegment,
+    &CharacterJointBindingSegment,
+    &ConfigurableJointBindingSegment,
     &ConstantForceBindingSegment,
     &ColliderBindingSegment,
     &BoxColliderBindingSegment,
     &SphereColliderBindingSegment,
+    &MeshColliderBindingSegment,
     &CapsuleColliderBindingSegment,
+    &WheelColliderBindingSegment,
     &RaycastHitBindingSegment,
     &PhysicMaterialBindingSegment,
+    &CharacterControllerBindingSegment,
 };
 } // namespace
 
