@@ -135,6 +135,8 @@ TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
         {"Components: wheel pose near the car True, upright True\n", 1},
         {"Components: destroyed controller: NullReferenceException '', NullReferenceException ''\n", 1},
         {"Components: destroyed wheel: NullReferenceException '', NullReferenceException ''\n", 1},
+        // NaN and infinite anchors and axes never reach the body: the hinge still holds it to the world.
+        {"Components: a joint of broken frames leaves its body finite True, hanging True\n", 1},
         {"Components: quitting\n", 1},
         {"Exception:", 0},
     };

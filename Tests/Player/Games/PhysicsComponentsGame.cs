@@ -10,6 +10,7 @@ public class DemoMover : DavaVurudirov
     int m_Steps;
     CharacterController m_Walker;
     WheelCollider m_Wheel;
+    Transform m_Bent;
 
     static string F(float v) { return v.ToString("F2", CultureInfo.InvariantCulture); }
     static string V(Vector3 v) { return "(" + F(v.x) + ", " + F(v.y) + ", " + F(v.z) + ")"; }
@@ -192,6 +193,14 @@ public class DemoMover : DavaVurudirov
             ", projection " + rig.projectionMode + " " + F(rig.projectionDistance) + " " + F(rig.projectionAngle) + ", world " +
             rig.configuredInWorldSpace + ", swapped " + rig.swapBodies);
 
+        GameObject bent = Body("Api Bent", new Vector3(215, 9, 0), false);
+        HingeJoint bad = bent.AddComponent<HingeJoint>();
+        bad.axis = new Vector3(float.NaN, 0, 0);
+        bad.anchor = new Vector3(0, float.NaN, 0);
+        bad.autoConfigureConnectedAnchor = false;
+        bad.connectedAnchor = new Vector3(float.PositiveInfinity, 0, 0);
+        m_Bent = bent.transform;
+
         DestroyImmediate(coil);
         Log("destroyed joint: " + Raises(() => coil.spring = 1) + ", " + Raises(() => { float f = coil.breakForce; }));
     }
@@ -313,6 +322,9 @@ public class DemoMover : DavaVurudirov
             Moves();
         if (m_Steps != 30)
             return;
+        Vector3 bent = m_Bent.position;
+        Log("a joint of broken frames leaves its body finite " + !(float.IsNaN(bent.x) || float.IsNaN(bent.y) || float.IsNaN(bent.z)) +
+            ", hanging " + (Mathf.Abs(bent.y - 9) < 1));
         Log("quitting");
         Application.Quit();
     }

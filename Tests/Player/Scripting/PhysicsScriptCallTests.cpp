@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Mono/BindingTestSupport.h"
+#include "Runtime/Foundation/Startup/RaycastInterface.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Tests/Player/PlayerScriptRuntime.h"
 
 namespace
@@ -168,4 +171,41 @@ TEST(PhysicsScriptCalls, RegisterOnceInTheirClassOrderAndAreDeclared)
     EXPECT_EQ(run.size(), last - first + 1) << "another export's calls sit between the physics calls";
     for (const std::string& name : expected)
         EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << name;
+}
+
+// The records handlers copy word by word have the engine's sizes; the hit records hold a pointer
+// where the engine's hold the collider, so their sizes follow the machine's pointers.
+TEST(PhysicsScriptCalls, RecordsHaveTheEngineLayouts)
+{
+    OSTRA_SKIP_OUTSIDE_SCRIPT_RUNTIME_CHILD();
+    const PlayerTest::SharedScriptRuntime& runtime = PlayerTest::StartSharedScriptRuntime();
+    ASSERT_TRUE(runtime.started);
+    const struct
+    {
+        const char* typeName;
+        size_t size;
+    } records[] = {
+        {"OstraEngine.RaycastHit", sizeof(RaycastHit)},
+        {"OstraEngine.WheelHit", sizeof(WheelHit)},
+        {"OstraEngine.WheelFrictionCurve", sizeof(WheelFrictionCurve)},
+        {"OstraEngine.JointMotor", sizeof(Ostra::JointMotor)},
+        {"OstraEngine.JointLimits", sizeof(Ostra::JointLimits)},
+        {"OstraEngine.JointSpring", sizeof(Ostra::JointSpring)},
+        {"OstraEngine.SoftJointLimit", sizeof(Ostra::SoftJointLimit)},
+        {"OstraEngine.SoftJointLimitSpring", sizeof(Ostra::SoftJointLimitSpring)},
+        {"OstraEngine.JointDrive", sizeof(Ostra::JointDrive)},
+        {"OstraEngine.ClothSkinningCoefficient", 2 * sizeof(float)},
+        {"OstraEngine.ClothSphereColliderPair", 2 * sizeof(void*)},
+    };
+    for (const auto& record : records)
+    {
+        MonoClass* klass = BindingTest::EngineClassNamed(record.typeName);
+        ASSERT_NE(nullptr, klass) << record.typeName;
+        EXPECT_EQ(record.size, size_t(mono_class_value_size(klass, nullptr))) << record.typeName;
+    }
+    // The hit message's record is filled by field name.
+    MonoClass* hit = BindingTest::EngineClassNamed("OstraEngine.ControllerColliderHit");
+    ASSERT_NE(nullptr, hit);
+    for (const char* field : {"m_Controller", "m_Collider", "m_Point", "m_Normal", "m_MoveDirection", "m_MoveLength", "m_Push"})
+        EXPECT_NE(nullptr, mono_class_get_field_from_name(hit, field)) << field;
 }
