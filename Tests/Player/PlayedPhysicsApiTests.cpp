@@ -132,7 +132,8 @@ TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
         {"Components: move into the wall CollidedSides, stopped short True, moving True\n", 1},
         {"Components: simple move grounded True\n", 1},
         {"Components: wheel in the air False, ground hit False keeps 7.00 True, rpm 0.00\n", 1},
-        {"Components: wheel pose near the car True, upright True\n", 1},
+        // The car lies on its side: the wheel hangs out along +x and turns with the body.
+        {"Components: wheel pose (240.60, 50.00, 0.00) (0.00, 0.00, 0.71, 0.71)\n", 1},
         {"Components: destroyed controller: NullReferenceException '', NullReferenceException ''\n", 1},
         {"Components: destroyed wheel: NullReferenceException '', NullReferenceException ''\n", 1},
         // NaN and infinite anchors and axes never reach the body: the hinge still holds it to the world.

@@ -222,6 +222,8 @@ public class DemoMover : DavaVurudirov
 
         GameObject car = new GameObject("Api Car");
         car.transform.position = new Vector3(240, 50, 0);
+        // On its side: the wheel's pose turns with the body.
+        car.transform.rotation = new Quaternion(0, 0, 0.70710677f, 0.70710677f);
         Rigidbody carBody = car.AddComponent<Rigidbody>();
         carBody.mass = 100;
         carBody.isKinematic = true;
@@ -300,7 +302,7 @@ public class DemoMover : DavaVurudirov
         Vector3 position = new Vector3(1, 2, 3);
         Quaternion rotation = new Quaternion(0, 0, 0, 1);
         m_Wheel.GetWorldPose(out position, out rotation);
-        Log("wheel pose near the car " + (Vector3.Distance(position, new Vector3(240, 49.5f, 0)) < 0.5f) + ", upright " + (Mathf.Abs(rotation.w) > 0.99f));
+        Log("wheel pose " + V(position) + " (" + F(rotation.x) + ", " + F(rotation.y) + ", " + F(rotation.z) + ", " + F(rotation.w) + ")");
         CharacterController gone = m_Walker;
         DestroyImmediate(gone);
         Log("destroyed controller: " + Raises(() => gone.Move(Vector3.zero)) + ", " + Raises(() => { float h = gone.height; }));
