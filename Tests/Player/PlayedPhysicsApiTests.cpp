@@ -138,6 +138,13 @@ TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
         {"Components: destroyed wheel: NullReferenceException '', NullReferenceException ''\n", 1},
         // NaN and infinite anchors and axes never reach the body: the hinge still holds it to the world.
         {"Components: a joint of broken frames leaves its body finite True, hanging True\n", 1},
+        // A handler moves its controller again (that move's hit arrives nested) and may destroy it only later.
+        {"Components: runner hit depth 1\n", 1},
+        {"Components: runner hit depth 2\n", 1},
+        {"Components: runner hit depth 3\n", 0},
+        {"Destroying components immediately is not permitted during physics trigger/contact", 1},
+        {"Components: runner after its handler's moves and destruction grounded True, above the floor True\n", 1},
+        {"Components: runner destroyed by its handler True\n", 1},
         {"Components: quitting\n", 1},
         {"Exception:", 0},
     };

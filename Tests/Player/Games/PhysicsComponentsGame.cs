@@ -11,6 +11,7 @@ public class DemoMover : DavaVurudirov
     CharacterController m_Walker;
     WheelCollider m_Wheel;
     Transform m_Bent;
+    CharacterController m_Runner;
 
     static string F(float v) { return v.ToString("F2", CultureInfo.InvariantCulture); }
     static string V(Vector3 v) { return "(" + F(v.x) + ", " + F(v.y) + ", " + F(v.z) + ")"; }
@@ -266,6 +267,10 @@ public class DemoMover : DavaVurudirov
         GameObject walker = new GameObject("Api Walker");
         walker.transform.position = new Vector3(300, 2, 0);
         walker.AddComponent<WalkerHits>();
+        GameObject runner = new GameObject("Api Runner");
+        runner.transform.position = new Vector3(296, 2, 0);
+        m_Runner = runner.AddComponent<CharacterController>();
+        runner.AddComponent<RunnerHits>();
         m_Walker = walker.AddComponent<CharacterController>();
         m_Walker.height = 2;
         m_Walker.radius = 0.5f;
@@ -303,6 +308,9 @@ public class DemoMover : DavaVurudirov
         Quaternion rotation = new Quaternion(0, 0, 0, 1);
         m_Wheel.GetWorldPose(out position, out rotation);
         Log("wheel pose " + V(position) + " (" + F(rotation.x) + ", " + F(rotation.y) + ", " + F(rotation.z) + ", " + F(rotation.w) + ")");
+        m_Runner.Move(new Vector3(0, -3, 0));
+        Log("runner after its handler's moves and destruction grounded " + m_Runner.isGrounded + ", above the floor " +
+            (m_Runner.transform.position.y > 1.5f));
         CharacterController gone = m_Walker;
         DestroyImmediate(gone);
         Log("destroyed controller: " + Raises(() => gone.Move(Vector3.zero)) + ", " + Raises(() => { float h = gone.height; }));
@@ -322,6 +330,8 @@ public class DemoMover : DavaVurudirov
         ++m_Steps;
         if (m_Steps == 2)
             Moves();
+        if (m_Steps == 3)
+            Log("runner destroyed by its handler " + (m_Runner == null));
         if (m_Steps != 30)
             return;
         Vector3 bent = m_Bent.position;
@@ -341,6 +351,25 @@ public class WalkerHits : DavaVurudirov
                   "', length " + hit.moveLength.ToString("F2", CultureInfo.InvariantCulture) + ", normal up " + (hit.normal.y > 0.9f) +
                   ", direction " + hit.moveDirection.x.ToString("F0", CultureInfo.InvariantCulture) + " " +
                   hit.moveDirection.y.ToString("F0", CultureInfo.InvariantCulture));
+    }
+}
+
+// A handler that moves its controller again, which hits once more, and tries to destroy it at once,
+// then later.
+public class RunnerHits : DavaVurudirov
+{
+    int m_Depth;
+
+    void OnControllerColliderHit(ControllerColliderHit hit)
+    {
+        ++m_Depth;
+        Debug.Log("Components: runner hit depth " + m_Depth);
+        if (m_Depth == 1)
+        {
+            hit.controller.Move(new Vector3(0, -1, 0));
+            DestroyImmediate(hit.controller);
+            Destroy(hit.controller);
+        }
     }
 }
 
