@@ -36,17 +36,17 @@ MonoObject* WrapperOf(T* object)
 // The handlers of plain properties, named as the tables name them; the script class's name is the
 // engine class's (or a using-declaration of it).
 // A property passed by value: the handler pair "Class_Get_Custom_PropName" / "..._Set_...".
-#define DYNAMICS_VALUE_PROPERTY(Class, Type, Name, Getter, Setter)      \
+#define DYNAMICS_VALUE_PROPERTY(Class, Type, Name, Getter, Setter)   \
     Type Class##_Get_Custom_Prop##Name(MonoObject* self)             \
     {                                                                \
-        return Type(Self<Class>(self).Getter);                      \
+        return Type(Self<Class>(self).Getter);                       \
     }                                                                \
     void Class##_Set_Custom_Prop##Name(MonoObject* self, Type value) \
     {                                                                \
         Self<Class>(self).Setter(value);                             \
     }
 // A bool property: the value arrives as one byte.
-#define DYNAMICS_BOOL_PROPERTY(Class, Name, Getter, Setter)                   \
+#define DYNAMICS_BOOL_PROPERTY(Class, Name, Getter, Setter)                \
     bool Class##_Get_Custom_Prop##Name(MonoObject* self)                   \
     {                                                                      \
         return Self<Class>(self).Getter;                                   \
@@ -56,14 +56,14 @@ MonoObject* WrapperOf(T* object)
         Self<Class>(self).Setter(ToBool(value));                           \
     }
 // A record or vector property: the getter fills the caller's record, the setter reads it.
-#define DYNAMICS_RECORD_PROPERTY(Class, Type, Name, Getter, Setter)                       \
-    void Class##_CUSTOM_INTERNAL_get_##Name(MonoObject* self, Type* value)             \
-    {                                                                                  \
-        *value = Self<Class>(self).Getter;                                             \
-    }                                                                                  \
-    void Class##_CUSTOM_INTERNAL_set_##Name(MonoObject* self, const Type* value)       \
-    {                                                                                  \
-        Self<Class>(self).Setter(*value);                                              \
+#define DYNAMICS_RECORD_PROPERTY(Class, Type, Name, Getter, Setter)              \
+    void Class##_CUSTOM_INTERNAL_get_##Name(MonoObject* self, Type* value)       \
+    {                                                                            \
+        *value = Self<Class>(self).Getter;                                       \
+    }                                                                            \
+    void Class##_CUSTOM_INTERNAL_set_##Name(MonoObject* self, const Type* value) \
+    {                                                                            \
+        Self<Class>(self).Setter(*value);                                        \
     }
 #define DYNAMICS_VALUE_HANDLERS(Class, Name) (const void*)&Class##_Get_Custom_Prop##Name, (const void*)&Class##_Set_Custom_Prop##Name
 #define DYNAMICS_RECORD_HANDLERS(Class, Name) (const void*)&Class##_CUSTOM_INTERNAL_get_##Name, (const void*)&Class##_CUSTOM_INTERNAL_set_##Name

@@ -156,14 +156,14 @@ const void* const s_CharacterJointFunctions[] = {DYNAMICS_RECORD_HANDLERS(Charac
     {                                                                         \
         Self<ConfigurableJoint>(self).SetMotion(index, value);                \
     }
-#define DRIVE_PROPERTY(name, index)                                                                        \
-    void ConfigurableJoint_CUSTOM_INTERNAL_get_##name(MonoObject* self, Ostra::JointDrive* value)         \
-    {                                                                                                      \
-        *value = Self<ConfigurableJoint>(self).GetDrive(index);                                            \
-    }                                                                                                      \
-    void ConfigurableJoint_CUSTOM_INTERNAL_set_##name(MonoObject* self, const Ostra::JointDrive* value)   \
-    {                                                                                                      \
-        Self<ConfigurableJoint>(self).SetDrive(index, *value);                                             \
+#define DRIVE_PROPERTY(name, index)                                                                     \
+    void ConfigurableJoint_CUSTOM_INTERNAL_get_##name(MonoObject* self, Ostra::JointDrive* value)       \
+    {                                                                                                   \
+        *value = Self<ConfigurableJoint>(self).GetDrive(index);                                         \
+    }                                                                                                   \
+    void ConfigurableJoint_CUSTOM_INTERNAL_set_##name(MonoObject* self, const Ostra::JointDrive* value) \
+    {                                                                                                   \
+        Self<ConfigurableJoint>(self).SetDrive(index, *value);                                          \
     }
 
 DYNAMICS_RECORD_PROPERTY(ConfigurableJoint, Vector3f, secondaryAxis, GetSecondaryAxis(), SetSecondaryAxis)
