@@ -1558,6 +1558,54 @@ void ConfigurableJoint::SetDrive(int index, const JointDrive& drive)
     Keep();
 }
 
+void ConfigurableJoint::SetLinearLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_LinearLimitSpring = Sanitized(spring);
+    Keep();
+}
+
+void ConfigurableJoint::SetAngularXLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_AngularXLimitSpring = Sanitized(spring);
+    Keep();
+}
+
+void ConfigurableJoint::SetAngularYZLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_AngularYZLimitSpring = Sanitized(spring);
+    Keep();
+}
+
+void ConfigurableJoint::SetTargetVelocity(const Vector3f& velocity)
+{
+    m_TargetVelocity = ClampedVector(velocity);
+    Keep();
+}
+
+void ConfigurableJoint::SetTargetAngularVelocity(const Vector3f& velocity)
+{
+    m_TargetAngularVelocity = ClampedVector(velocity);
+    Keep();
+}
+
+void ConfigurableJoint::SetProjectionMode(int mode)
+{
+    m_ProjectionMode = mode;
+    Keep();
+}
+
+void ConfigurableJoint::SetProjectionDistance(float distance)
+{
+    m_ProjectionDistance = Clamp(distance, 0, kMaxValue);
+    Keep();
+}
+
+void ConfigurableJoint::SetProjectionAngle(float degrees)
+{
+    m_ProjectionAngle = Clamp(degrees, 0, 180);
+    Keep();
+}
+
 void ConfigurableJoint::SetRotationDriveMode(int mode)
 {
     m_RotationDriveMode = mode;

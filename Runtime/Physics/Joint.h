@@ -354,6 +354,23 @@ public:
     const SoftJointLimit& GetAngularZLimit() const { return m_AngularZLimit; }
     void SetAngularZLimit(const SoftJointLimit& limit);
     const SoftJointLimitSpring& GetAngularXLimitSpring() const { return m_AngularXLimitSpring; }
+    void SetAngularXLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimitSpring& GetLinearLimitSpring() const { return m_LinearLimitSpring; }
+    void SetLinearLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimitSpring& GetAngularYZLimitSpring() const { return m_AngularYZLimitSpring; }
+    void SetAngularYZLimitSpring(const SoftJointLimitSpring& spring);
+    const Vector3f& GetSecondaryAxis() const { return m_SecondaryAxis; }
+    const Vector3f& GetTargetVelocity() const { return m_TargetVelocity; }
+    void SetTargetVelocity(const Vector3f& velocity);
+    const Vector3f& GetTargetAngularVelocity() const { return m_TargetAngularVelocity; }
+    void SetTargetAngularVelocity(const Vector3f& velocity);
+    // 0 none, 1 position and rotation, 2 position only (which the kit does not project).
+    int GetProjectionMode() const { return m_ProjectionMode; }
+    void SetProjectionMode(int mode);
+    float GetProjectionDistance() const { return m_ProjectionDistance; }
+    void SetProjectionDistance(float distance);
+    float GetProjectionAngle() const { return m_ProjectionAngle; }
+    void SetProjectionAngle(float degrees);
     // Drives: 0 x, 1 y, 2 z, 3 angular YZ, 4 angular X, 5 slerp.
     const JointDrive& GetDrive(int index) const { return m_Drives[index >= 0 && index < 6 ? index : 0]; }
     void SetDrive(int index, const JointDrive& drive);

@@ -680,6 +680,19 @@ void WheelCollider::GetLocalPose(Vector3f& position, Quaternionf& rotation) cons
     rotation = Quaternionf(0, std::sin(steer), 0, std::cos(steer)) * Quaternionf(std::sin(spin), 0, 0, std::cos(spin));
 }
 
+void WheelCollider::GetWorldPose(Vector3f& position, Quaternionf& rotation) const
+{
+    if (!IsInitialized() || m_AttachedBody->GetGameObjectPtr() == nullptr)
+        return;
+    Vector3f localPosition(0, 0, 0);
+    Quaternionf localRotation(0, 0, 0, 1);
+    GetLocalPose(localPosition, localRotation);
+    const Transform& body = m_AttachedBody->GetTransform();
+    const Quaternionf bodyRotation = body.GetRotation();
+    position = body.GetPosition() + RotateVectorByQuat(bodyRotation, localPosition);
+    rotation = bodyRotation * localRotation;
+}
+
 void WheelCollider::ConfigureVehicleSubsteps(float speedThreshold, int stepsBelow, int stepsAbove)
 {
     if (!IsInitialized())

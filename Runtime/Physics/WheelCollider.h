@@ -90,6 +90,8 @@ public:
     bool IsGrounded() const;
     bool GetGroundHit(WheelHit& hit) const;
     void GetLocalPose(Vector3f& position, Quaternionf& rotation) const;
+    // The local pose through the body's unscaled transform; the outputs stay as given before the wheel is set up.
+    void GetWorldPose(Vector3f& position, Quaternionf& rotation) const;
     void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelow, int stepsAbove);
     physx::PxVehicleNoDrive* GetVehicleNoDrive() const;
     bool IsInitialized() const;

@@ -451,5 +451,52 @@ TEST_F(JointWorldTest, ConfigurableJointMotionsDrivesAndDamagedTargets)
     joint.Create();
     EXPECT_NEAR(joint.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR1).p.y, 0.5f, 1e-5f);
 }
+// What scripts set one by one reaches the kit's six-axis joint at once, clamped as stored.
+TEST_F(JointWorldTest, ConfigurableJointLimitSpringsTargetVelocitiesAndProjectionReachTheKit)
+{
+    GameObject& go = Jointed("Rig", Vector3f(0, 2, 0), "ConfigurableJoint");
+    Ostra::ConfigurableJoint& joint = Get<Ostra::ConfigurableJoint>(go);
+    joint.Reset();
+    joint.Create();
+    physx::PxD6Joint* d6 = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
+    ASSERT_NE(d6, nullptr);
+    Ostra::SoftJointLimit linear;
+    linear.limit = 0.5f;
+    joint.SetLinearLimit(linear);
+    Ostra::SoftJointLimitSpring spring;
+    spring.spring = 10;
+    spring.damper = 2;
+    joint.SetLinearLimitSpring(spring);
+    spring.spring = 3;
+    joint.SetAngularXLimitSpring(spring);
+    spring.spring = -4;
+    spring.damper = std::numeric_limits<float>::quiet_NaN();
+    joint.SetAngularYZLimitSpring(spring);
+    EXPECT_EQ(d6->getLinearLimit().stiffness, 10.0f);
+    EXPECT_EQ(d6->getLinearLimit().damping, 2.0f);
+    EXPECT_EQ(d6->getTwistLimit().stiffness, 3.0f);
+    EXPECT_EQ(joint.GetAngularYZLimitSpring().spring, 0.0f);
+    EXPECT_EQ(joint.GetAngularYZLimitSpring().damper, 0.0f);
+    EXPECT_EQ(d6->getSwingLimit().stiffness, 0.0f);
+
+    joint.SetTargetVelocity(Vector3f(1, 0, 0));
+    joint.SetTargetAngularVelocity(Vector3f(0, 2, 0));
+    physx::PxVec3 velocity, angular;
+    d6->getDriveVelocity(velocity, angular);
+    EXPECT_EQ(velocity.x, 1.0f);
+    EXPECT_EQ(angular.y, 2.0f);
+
+    joint.SetProjectionMode(1);
+    joint.SetProjectionDistance(-1);
+    joint.SetProjectionAngle(270);
+    EXPECT_EQ(joint.GetProjectionDistance(), 0.0f);
+    EXPECT_EQ(joint.GetProjectionAngle(), 180.0f);
+    EXPECT_EQ(d6->getProjectionLinearTolerance(), 0.0f);
+    EXPECT_NEAR(d6->getProjectionAngularTolerance(), 3.14159265f, 1e-5f);
+    EXPECT_NE(0u, d6->getConstraintFlags() & physx::PxConstraintFlag::ePROJECTION);
+    joint.SetProjectionMode(0);
+    EXPECT_EQ(0u, d6->getConstraintFlags() & physx::PxConstraintFlag::ePROJECTION);
+    Steps(3);
+}
 } // namespace
 } // namespace physicstest

@@ -79,3 +79,77 @@ TEST(PlayedPhysicsApi, ScriptsReachTheWorldSettingsBodiesCollidersAndMaterials)
         EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
+
+// The joints', mesh and wheel colliders' and the character controller's members played through
+// Game_Main (Tests/Player/Games/PhysicsComponentsGame.cs), with the controller's hits as scripts hear them.
+TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
+{
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("a few dozen frames at 10 to 17 s a frame (about 1 s natively)");
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/PhysicsComponentsGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const struct
+    {
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"Components: joint anchor (0.00, 0.50, 0.00), axis (0.00, 0.00, 1.00), connected (0.00, -0.50, 0.00), break 500.00 True, collision True, "
+         "preprocessing False, auto False, body True\n",
+         1},
+        // Limits come back in order, a negative bounciness as 0, a spring target within +-180.
+        {"Components: hinge limits 10.00 30.00 bounce 0.00, use True, motor 90.00 5.00 True False, spring 4.00 180.00 True, angle 0.00, velocity 0.00\n", 1},
+        {"Components: connected body after its destruction null True, still True\n", 1},
+        {"It is illegal for a joint to connect a rigid body to itself.", 1},
+        {"Components: connected to its own body null True\n", 1},
+        {"Components: fixed joint True, torque NaN True, body null True\n", 1},
+        {"Components: spring 5.00 0.00 2.00 1.00 0.25\n", 1},
+        {"Components: character swing axis (0.00, 0.00, 1.00), axis (0.00, 1.00, 0.00), twist -30.00 45.00, swing 40.00 20.00, springs 3.00 1.00 "
+         "2.00, projection True 0.50 30.00\n",
+         1},
+        {"Components: configurable motions Locked Limited Free Limited Free Locked, limits 0.50 -20.00 50.00 15.00 25.00, springs 10.00 2.00 0.00\n", 1},
+        // A rotation with NaN is the identity; the projection distance and angle are clamped.
+        {"Components: configurable drives 7.00 8.00 9.00 11.00 12.00 13.00 100.00 Slerp, targets (0.00, 0.25, 0.00) (1.00, 0.00, 0.00) (0.00, 2.00, "
+         "0.00) (0.00, 1.00), secondary (1.00, 0.00, 0.00), projection PositionAndRotation 0.00 180.00, world True, swapped True\n",
+         1},
+        {"Components: destroyed joint: NullReferenceException '', NullReferenceException ''\n", 1},
+        {"Components: mesh collider mesh True, convex True, ray True 'Api Rock' at 2.50\n", 1},
+        {"Components: mesh collider without a mesh True, ray False\n", 1},
+        {"Components: wheel 0.40 0.20 (0.00, -0.50, 0.00), suspension 3000.00 400.00 0.50, force point 0.10, mass 15.00, damping 0.50, forward "
+         "0.40 2.00, sideways 0.20 0.75, torques 10.00 3.00, steer 360.00, sprung 100.00\n",
+         1},
+        {"Invalid configuration of vehicle substeps.", 1},
+        {"Step offset can't be greater than the height of the character controller", 1},
+        {"A Character Controller cannot be a trigger.", 1},
+        {"Components: controller 2.00 0.50 (0.00, 0.25, 0.00), slope 50.00, skin 0.05, step 2.00, detect True, recovery False, trigger False, "
+         "grounded False, flags None\n",
+         1},
+        {"Components: controller hit 'Api Floor' by 'Api Walker' object 'Api Floor', length 3.00, normal up True, direction 0 -1\n", 1},
+        {"Components: move down CollidedBelow, grounded True, flags CollidedBelow, on the floor True\n", 1},
+        {"Components: controller hit 'Api Wall' by 'Api Walker' object 'Api Wall', length 5.00, normal up False, direction 1 0\n", 1},
+        {"Components: move into the wall CollidedSides, stopped short True, moving True\n", 1},
+        {"Components: simple move grounded True\n", 1},
+        {"Components: wheel in the air False, ground hit False keeps 7.00 True, rpm 0.00\n", 1},
+        // The car lies on its side: the wheel hangs out along +x and turns with the body.
+        {"Components: wheel pose (240.60, 50.00, 0.00) (0.00, 0.00, 0.71, 0.71)\n", 1},
+        {"Components: destroyed controller: NullReferenceException '', NullReferenceException ''\n", 1},
+        {"Components: destroyed wheel: NullReferenceException '', NullReferenceException ''\n", 1},
+        // NaN and infinite anchors and axes never reach the body: the hinge still holds it to the world.
+        {"Components: a joint of broken frames leaves its body finite True, hanging True\n", 1},
+        // A handler moves its controller again (that move's hit arrives nested) and may destroy it only later.
+        {"Components: runner hit depth 1\n", 1},
+        {"Components: runner hit depth 2\n", 1},
+        {"Components: runner hit depth 3\n", 0},
+        {"Destroying components immediately is not permitted during physics trigger/contact", 1},
+        {"Components: runner after its handler's moves and destruction grounded True, above the floor True\n", 1},
+        {"Components: runner destroyed by its handler True\n", 1},
+        {"Components: quitting\n", 1},
+        {"Exception:", 0},
+    };
+    for (const auto& line : lines)
+        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("WheelCollider requires an attached Rigidbody to function.")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}

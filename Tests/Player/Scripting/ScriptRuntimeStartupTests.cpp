@@ -219,7 +219,7 @@ TEST(PlayerScriptRuntimeCases, RunTogetherInAProcessOfTheirOwn)
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_EQ(std::string::npos, output.find("[  SKIPPED ]")) << output;
-    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 21 tests.")) << output;
+    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 22 tests.")) << output;
 }
 
 int RunHostOn(const std::string& app, std::string& output)
