@@ -11,6 +11,7 @@
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -83,6 +84,7 @@ protected:
         RegisterClass_LevelGameManager();
         RegisterClass_NetworkManager();
         RegisterClass_MasterServerInterface();
+        RegisterClass_NetworkView();
         EventRecorder::RegisterClass();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
@@ -146,6 +148,31 @@ protected:
             if (seen == e)
                 return true;
         return false;
+    }
+
+    // A game object with a view that observes its transform, joined to the given manager.
+    NetworkView* NewViewObject(NetworkManager* manager, const char* name, uint32_t sceneID, int mode)
+    {
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+        GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        NetworkView* view =
+            static_cast<NetworkView*>(AddComponent(go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+        view->SetObserved(go.QueryComponentTransform());
+        view->SetStateSynchronization(mode);
+        // Re-joining puts the view in the list its mode asks for.
+        view->RemoveFromManager();
+        view->AddToManager();
+        NetworkViewID id;
+        id.SetSceneID(sceneID);
+        view->SetViewID(id);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        return view;
+    }
+
+    static Transform& TransformOf(NetworkView* view)
+    {
+        return *static_cast<Transform*>(view->GetGameObjectPtr()->QueryComponentTransform());
     }
 
     std::vector<int> m_Objects;
@@ -792,4 +819,102 @@ TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
         return LogCapture::Count("Unkown game type") == 1;
     }));
     browser->Disconnect();
+}
+
+// A view's state goes from the server to the client at the send rate: first in full, then only what
+// changed; a client cannot move a view it does not own.
+TEST_F(NetworkManagerTest, ViewStatesTravelFromTheOwnerOnly)
+{
+    for (int mode : {kStateSyncReliableDeltaCompressed, kStateSyncUnreliable})
+    {
+        LogCapture log;
+        NetworkManager* server = NewManager(2);
+        server->SetSendRate(500.0f);
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+        NetworkManager* client = NewManager(2);
+        ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+        ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); }));
+        NetworkView* sent = NewViewObject(server, "Sent", 3, mode);
+        NetworkView* seen = NewViewObject(client, "Seen", 3, mode);
+        EXPECT_EQ(server->GetOwnAddress(), sent->GetOwnerAddress());
+        EXPECT_EQ(SystemAddress(), seen->GetOwnerAddress());
+
+        const Quaternionf turned(0.0f, 0.6f, 0.0f, 0.8f);
+        const Vector3f places[] = {Vector3f(1.0f, 2.0f, 3.0f), Vector3f(1.0f, -2.5f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)};
+        for (const Vector3f& place : places)
+        {
+            TransformOf(sent).SetLocalTRS(place, turned, Vector3f(2.0f, 2.0f, 2.0f));
+            ASSERT_TRUE(Step({server, client}, [&] {
+                const Vector3f p = TransformOf(seen).GetLocalPosition();
+                return p.x == place.x && p.y == place.y && p.z == place.z;
+            })) << mode << " " << place.y;
+            EXPECT_EQ(turned.y, TransformOf(seen).GetLocalRotation().y) << mode;
+            EXPECT_EQ(2.0f, TransformOf(seen).GetLocalScale().z) << mode;
+        }
+        EXPECT_TRUE(seen->GetInitialStateReceived()) << mode;
+        EXPECT_EQ(1u, LogCapture::Count("Sending generic initial state update, broadcast on, view ID 'SceneID: 3 Level "
+                                        "Prefix: 0'"))
+            << mode;
+
+        // The client's word for the server's view is refused and leaves the server's state alone.
+        RakNet::BitStream forged;
+        TransformOf(seen).SetLocalTRS(Vector3f(9.0f, 9.0f, 9.0f), turned, Vector3f(1.0f, 1.0f, 1.0f));
+        seen->Pack(forged, nullptr, nullptr, 0, kMsgViewStateFull);
+        ASSERT_TRUE(client->GetPeer()->Send(&forged, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                                            client->GetPlayerAddresses()[0].address, false));
+        ASSERT_TRUE(Step({server, client}, [&] { return LogCapture::Count("which does not own it") == 1; })) << mode;
+        EXPECT_EQ(0.0f, TransformOf(sent).GetLocalPosition().x) << mode;
+        server->Disconnect(0, true);
+        client->Disconnect(0, true);
+    }
+}
+
+// Packing and unpacking between two views without a connection.
+TEST_F(NetworkManagerTest, ViewStatesPackAndUnpack)
+{
+    LogCapture log;
+    NetworkView* from = NewViewObject(nullptr, "From", 7, kStateSyncReliableDeltaCompressed);
+    NetworkView* to = NewViewObject(nullptr, "To", 7, kStateSyncReliableDeltaCompressed);
+    TransformOf(from).SetLocalTRS(Vector3f(4.0f, 5.0f, 6.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+                                  Vector3f(1.0f, 1.0f, 1.0f));
+    auto deliver = [&](RakNet::BitStream& stream, int id) {
+        RakNet::BitStream in(stream.GetData(), stream.GetNumberOfBytesUsed(), false);
+        in.IgnoreBytes(10);
+        NetworkViewID read;
+        ASSERT_TRUE(read.Read(in));
+        EXPECT_EQ(from->GetViewID(), read);
+        to->Unpack(in, NetworkMessageInfo(), id);
+    };
+
+    // An update before any full state is dropped in the delta mode.
+    RakNet::BitStream stream;
+    std::vector<char> state;
+    EXPECT_TRUE(from->Pack(stream, &state, nullptr, 0, kMsgViewState));
+    deliver(stream, kMsgViewState);
+    EXPECT_EQ(1u, LogCapture::Count("but no initial state has ever been sent. Ignoring message."));
+    EXPECT_EQ(0.0f, TransformOf(to).GetLocalPosition().x);
+
+    deliver(stream, kMsgViewStateFull);
+    EXPECT_EQ(5.0f, TransformOf(to).GetLocalPosition().y);
+    // Against its own state nothing changed: nothing to send.
+    std::vector<char> again;
+    EXPECT_FALSE(from->Pack(stream, &again, state.data(), (int)state.size(), kMsgViewState));
+    TransformOf(from).SetLocalTRS(Vector3f(4.0f, 5.5f, 6.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+                                  Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(from->Pack(stream, &again, state.data(), (int)state.size(), kMsgViewState));
+    deliver(stream, kMsgViewState);
+    EXPECT_EQ(5.5f, TransformOf(to).GetLocalPosition().y);
+    EXPECT_EQ(6.0f, TransformOf(to).GetLocalPosition().z);
+
+    // A state cut short moves nothing.
+    RakNet::BitStream cut(stream.GetData(), 13, true);
+    deliver(cut, kMsgViewStateFull);
+    EXPECT_EQ(5.5f, TransformOf(to).GetLocalPosition().y);
+
+    // Groups stay within 0-31; nothing observed packs nothing.
+    from->SetGroup(32);
+    EXPECT_EQ(1u, LogCapture::Count("Groups must be between 0 and 31."));
+    EXPECT_EQ(0u, from->GetGroup());
+    from->SetObserved(nullptr);
+    EXPECT_FALSE(from->Pack(stream, &again, nullptr, 0, kMsgViewStateFull));
 }

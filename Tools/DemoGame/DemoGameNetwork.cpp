@@ -4,10 +4,13 @@
 
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
+#include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
@@ -43,6 +46,39 @@ bool AddDemoNetScript(const std::vector<GameObject*>& gameObjects, std::vector<O
 {
     return AddDemoScriptBehaviour(gameObjects, "Demo Camera", "DemoNet", extra);
 }
+
+NetworkView* AddDemoNetworkView(GameObject& holder, Ostra::Component* observed, uint32_t sceneID,
+                                std::vector<Object*>& extra)
+{
+    NetworkView* view =
+        static_cast<NetworkView*>(AddDemoComponent(holder, NetworkView::GetClassIDStatic(), extra));
+    if (view == nullptr)
+        return nullptr;
+    view->SetObserved(observed);
+    view->SetStateSynchronization(kStateSyncReliableDeltaCompressed);
+    NetworkViewID id;
+    id.SetSceneID(sceneID);
+    view->SetViewID(id);
+    return view;
+}
+
+// Two scene views a networked game of the demo's objects shares: scene ID 1 sends the state DemoNet
+// writes, scene ID 2 the transform of "Demo Root".
+bool AddDemoNetworkViews(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    GameObject* camera = FindDemoObject(gameObjects, "Demo Camera");
+    GameObject* root = FindDemoObject(gameObjects, "Demo Root");
+    // The camera's last script so far is DemoNet: its writer runs just before this one.
+    Ostra::Component* script = nullptr;
+    for (Object* object : extra)
+        if (object->IsDerivedFrom(kClassID_DavaVurudirov) &&
+            static_cast<Ostra::Component*>(object)->GetGameObjectPtr() == camera)
+            script = static_cast<Ostra::Component*>(object);
+    if (camera == nullptr || root == nullptr || script == nullptr)
+        return false;
+    return AddDemoNetworkView(*camera, script, 1, extra) != nullptr &&
+           AddDemoNetworkView(*root, root->QueryComponentTransform(), 2, extra) != nullptr;
+}
 } // namespace
 
 void AddDemoNetworkWriters()
@@ -50,4 +86,5 @@ void AddDemoNetworkWriters()
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoNetworkManager);
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoMasterServerInterface);
     TestSupport::AddDemoLevelWriter(&AddDemoNetScript);
+    TestSupport::AddDemoLevelWriter(&AddDemoNetworkViews);
 }

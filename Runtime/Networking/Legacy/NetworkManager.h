@@ -19,6 +19,7 @@
 
 class RakPeerInterface;
 class Ping;
+class NetworkView;
 struct MessageIdentifier;
 
 // The network layer's own packet identifiers.
@@ -179,6 +180,36 @@ public:
     }
     const NetworkViewIDAllocator& GetAllocator() const { return m_Allocator; }
 
+    // The views: those that synchronise their state, those that do not, and all of them (the views
+    // join and leave these themselves).
+    enum ViewList { kSyncViews = 0, kNonSyncViews = 1, kAllViews = 2 };
+    void AddView(NetworkView* view, ViewList list);
+    void RemoveView(NetworkView* view, ViewList list);
+    const std::vector<NetworkView*>& GetViews(ViewList list) const { return m_Views[list]; }
+    // The view with the ID among the synchronised, then the unsynchronised views; null (logged) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    // The address the other peers know this one by: as a client, the one the server sees.
+    SystemAddress GetOwnAddress() const;
+    size_t GetInitIndexSlots() const { return m_UsedInitIndices.size(); }
+
+    // Script RPCs: the header and parameters are in the stream already (NetworkView).
+    void PerformRPC(const char* name, int mode, const RakNet::BitStream& stream, const NetworkViewID& viewID,
+                    unsigned group);
+    void PerformRPCSpecificTarget(const char* name, const NetworkPlayerEntry& player, const RakNet::BitStream& stream,
+                                  unsigned group);
+    void PerformRPCRelaySpecific(const char* name, const RakNet::BitStream& stream, int playerID);
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, unsigned group,
+                           RakNetTime timestamp, const SystemAddress& sender, const RakNet::BitStream& stream);
+    // Drops buffered RPCs of the player (-1: any), the view (zero ID: any) and the groups of the mask;
+    // a client asks the server to.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    size_t GetBufferedRPCCount() const { return m_RPCBuffer.size(); }
+    // Script classes name their RPC methods when the scripting layer reads them, possibly before any
+    // manager exists: every manager, present and later, registers every name.
+    static void RegisterScriptRPC(const char* name);
+    // The manager whose peer it is (RPC handlers get the peer).
+    static NetworkManager* FindByPeer(RakPeerInterface* peer);
+
     // Prefabs that may be network-instantiated.
     const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
     void SetAssetToPrefab(const AssetToPrefab& map);
@@ -207,6 +238,24 @@ private:
     void MsgNewConnection(Packet* packet);
     void MsgClientInit(Packet* packet);
     void MsgClientDidDisconnect(const SystemAddress& address);
+    void MsgStateUpdate(Packet* packet);
+    void SendStates();
+    void BroadcastRPC(const char* name, const RakNet::BitStream& stream, const SystemAddress& exclude,
+                      RakNetTime timestamp, unsigned group);
+    void AddRPC(const char* name, const NetworkViewID& viewID, int sender, unsigned group,
+                const RakNet::BitStream& stream);
+    void SendRPCBuffer(const NetworkPlayerEntry& player);
+    void MsgRemoveRPCs(Packet* packet);
+
+    struct BufferedRPC
+    {
+        std::string name;
+        NetworkViewID viewID;
+        int sender = 0;
+        unsigned group = 0;
+        std::vector<unsigned char> data;
+        uint32_t bits = 0;
+    };
     int GetValidInitIndex();
     double GetRealtime() const;
     void RebuildPrefabToAsset();
@@ -240,6 +289,8 @@ private:
     std::vector<NetworkPlayerEntry> m_Players;
     std::vector<bool> m_UsedInitIndices;
     NetworkViewIDAllocator m_Allocator;
+    std::vector<NetworkView*> m_Views[3];
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 NetworkManager& GetNetworkManager();

@@ -4,8 +4,9 @@ using OstraEngine;
 // One game, two roles chosen by the environment (OSTRA_TEST_NET_ROLE "server" or "client", the port in
 // OSTRA_TEST_NET_PORT, the master server's in OSTRA_TEST_NET_MASTER_PORT): the server publishes itself
 // on the master server, waits for a player and quits when it has left; the client finds the server in
-// the master server's host list, connects, says who it is, disconnects and quits. Every event shows in
-// a line of the log.
+// the master server's host list, connects, says who it is, waits for the state of the two scene views
+// the demo holds (DemoNet's own on "Demo Camera", the transform of "Demo Root", which the server moves
+// twice), disconnects and quits. Every event shows in a line of the log.
 public class DemoMover : DavaVurudirov
 {
     static DemoMover s_Owner;
@@ -77,8 +78,7 @@ public class DemoMover : DavaVurudirov
             return;
         Debug.Log("Net: OnConnectedToServer as " + Network.player + ", client " + Network.isClient + ", server " +
                   Network.connections[0]);
-        Network.Disconnect();
-        Application.Quit();
+        DemoNet.s_Connected = true;
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection how)
@@ -95,3 +95,100 @@ public class DemoMover : DavaVurudirov
         Application.Quit();
     }
 }
+
+// The views' side: the server writes a number and a text into the state of scene view 1 and moves
+// "Demo Root" (scene view 2) once the player came, and again ten frames later; the client logs what
+// arrives and leaves once it has seen the second place.
+public class DemoNet : DavaVurudirov
+{
+    public static bool s_Connected;
+    static readonly Vector3 kFirst = new Vector3(0.5f, 1.0f, 2.0f);
+    static readonly Vector3 kSecond = new Vector3(1.25f, 2.5f, -3.75f);
+    int m_MoveAtFrame = -1;
+    bool m_SawFirst, m_SawSecond, m_SawState;
+
+    Transform Root() { return GameObject.Find("Demo Root").transform; }
+
+    // Before any player: buffered for those to come, and run here at once.
+    void OnServerInitialized(NetworkPlayer player)
+    {
+        GetComponent<NetworkView>().RPC("Hello", RPCMode.AllBuffered, "hi", 7);
+    }
+
+    [RPC]
+    void Hello(string text, int number, NetworkMessageInfo info)
+    {
+        Debug.Log("Net: Hello " + text + " " + number + " from " + info.sender + ", stamp " +
+                  (info.timestamp <= Network.time && info.timestamp > Network.time - 60.0));
+    }
+
+    [RPC]
+    void Welcome(int index, NetworkMessageInfo info)
+    {
+        Debug.Log("Net: Welcome " + index + " from " + info.sender + " for " + info.viewID);
+        GetComponent<NetworkView>().RPC("Thanks", RPCMode.Server, "bye");
+    }
+
+    [RPC]
+    void Thanks(string text, NetworkMessageInfo info)
+    {
+        Debug.Log("Net: Thanks " + text + " from " + info.sender);
+    }
+
+    void OnPlayerConnected(NetworkPlayer player)
+    {
+        GetComponent<NetworkView>().RPC("Welcome", player, int.Parse(player.ToString()));
+        Root().localPosition = kFirst;
+        m_MoveAtFrame = Time.frameCount + 10;
+        NetworkView view = GetComponent<NetworkView>();
+        Debug.Log("Net: view " + view.viewID + ", observes " + (view.observed == this) + ", " + view.stateSynchronization +
+                  ", group " + view.group);
+    }
+
+    void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+    {
+        int number = stream.isWriting ? 7 : 0;
+        string text = stream.isWriting ? "seven" : "";
+        stream.Serialize(ref number);
+        stream.Serialize(ref text);
+        if (stream.isReading && !m_SawState)
+        {
+            m_SawState = true;
+            Debug.Log("Net: state " + number + " '" + text + "' from " + info.sender + " for " + info.viewID);
+        }
+    }
+
+    void Update()
+    {
+        if (Network.isServer && m_MoveAtFrame >= 0 && Time.frameCount >= m_MoveAtFrame)
+        {
+            m_MoveAtFrame = -1;
+            Root().localPosition = kSecond;
+        }
+        if (!s_Connected)
+            return;
+        Vector3 p = Root().localPosition;
+        if (!m_SawFirst && p == kFirst)
+        {
+            m_SawFirst = true;
+            Debug.Log("Net: root first at " + p.x + " " + p.y + " " + p.z);
+        }
+        if (!m_SawSecond && p == kSecond)
+        {
+            m_SawSecond = true;
+            Debug.Log("Net: root then at " + p.x + " " + p.y + " " + p.z);
+        }
+        if (m_SawSecond && m_SawState)
+        {
+            s_Connected = false;
+            Network.Disconnect();
+            Application.Quit();
+        }
+    }
+}
+
+// The camera's other scripts, empty here: an RPC to a game object fails when one of its scripts is
+// not loaded.
+public class DemoLook : DavaVurudirov {}
+public class DemoPlayables : DavaVurudirov {}
+public class DemoNavMesh : DavaVurudirov {}

@@ -65,6 +65,14 @@ namespace OstraEngine
         {
             return (NetworkConnectionError)Internal_Connect(IPs, remotePort, password);
         }
+        public static void RemoveRPCs(NetworkPlayer player) { RemoveRPCs(player, NetworkViewID.unassigned, 0xFFFFFFFFu); }
+        public static void RemoveRPCs(NetworkPlayer player, int group) { RemoveRPCs(player, NetworkViewID.unassigned, group >= 0 && group < 32 ? 1u << group : 0u); }
+        public static void RemoveRPCs(NetworkViewID viewID) { RemoveRPCs(new NetworkPlayer { index = -1 }, viewID, 0xFFFFFFFFu); }
+        public static void RemoveRPCsInGroup(int group) { RemoveRPCs(new NetworkPlayer { index = -1 }, NetworkViewID.unassigned, group >= 0 && group < 32 ? 1u << group : 0u); }
+        static void RemoveRPCs(NetworkPlayer player, NetworkViewID viewID, uint groupMask) { INTERNAL_CALL_Internal_RemoveRPCs(player.index, ref viewID, groupMask); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_RemoveRPCs(int player, ref NetworkViewID viewID, uint groupMask);
+        public static NetworkViewID AllocateViewID() { NetworkViewID id; Internal_AllocateViewID(out id); return id; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_AllocateViewID(out NetworkViewID viewID);
         public static void Disconnect() { Disconnect(200); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int timeout);
         public static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)
