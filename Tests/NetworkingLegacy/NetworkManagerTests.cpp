@@ -918,3 +918,68 @@ TEST_F(NetworkManagerTest, ViewStatesPackAndUnpack)
     from->SetObserved(nullptr);
     EXPECT_FALSE(from->Pack(stream, &again, nullptr, 0, kMsgViewStateFull));
 }
+
+// The server keeps buffered RPCs for late joiners until they are removed; a client removes only its own.
+TEST_F(NetworkManagerTest, BufferedRPCsReachLateJoinersUntilRemoved)
+{
+    LogCapture log;
+    NetworkManager::RegisterScriptRPC("Buffered");
+    NetworkManager* server = NewManager(2);
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    NetworkViewID first, second;
+    first.SetSceneID(1);
+    second.SetSceneID(2);
+    RakNet::BitStream call;
+    first.Write(call);
+    const unsigned char mode = 6;
+    call.WriteBits(&mode, 3, true);
+    server->PerformRPC("Buffered", 6, call, first, 0);
+    server->PerformRPC("Buffered", 6, call, second, 3);
+    server->PerformRPC("Buffered", 2, call, second, 3);
+    EXPECT_EQ(2u, server->GetBufferedRPCCount());
+
+    // A late joiner gets the buffered calls; it has no view for them and says so.
+    NetworkManager* client = NewManager(2);
+    NewViewObject(client, "Late", 9, kStateSyncOff);
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        return LogCapture::Count("Could't invoke RPC function 'Buffered' because the networkView") == 2;
+    }));
+
+    // The client's own call, relayed and buffered with its player ID.
+    NetworkView* clientView = NewViewObject(client, "Own", 4, kStateSyncOff);
+    NewViewObject(server, "Own", 4, kStateSyncOff);
+    RakNet::BitStream own;
+    clientView->GetViewID().Write(own);
+    own.WriteBits(&mode, 3, true);
+    client->PerformRPC("Buffered", 6, own, clientView->GetViewID(), 0);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 3; }));
+
+    // The client asks to drop every player's calls: the server drops only the client's.
+    client->RemoveRPCs(-1, NetworkViewID(), ~0u);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 2; }));
+    EXPECT_EQ(1u, LogCapture::Count("Player 1 asked to remove the RPCs of player -1; only its own are removed."));
+
+    struct Case
+    {
+        int player;
+        uint32_t viewID;
+        uint32_t mask;
+        size_t left;
+    } cases[] = {
+        {-1, 0, 0u, 2},          // no group in the mask
+        {5, 0, ~0u, 2},          // nobody's calls
+        {-1, 2, 1u << 3, 1},     // the view's call in group 3
+        {0, 0, ~0u, 0},          // the server's own
+    };
+    for (const Case& c : cases)
+    {
+        NetworkViewID id;
+        if (c.viewID != 0)
+            id.SetSceneID(c.viewID);
+        server->RemoveRPCs(c.player, id, c.mask);
+        EXPECT_EQ(c.left, server->GetBufferedRPCCount()) << c.player << " " << c.viewID << " " << c.mask;
+    }
+    server->Disconnect(0, true);
+    client->Disconnect(0, true);
+}
