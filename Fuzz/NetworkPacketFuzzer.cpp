@@ -131,6 +131,32 @@ std::vector<unsigned char> FullState()
     return Bytes(s);
 }
 
+std::vector<unsigned char> Frame(const char* name, const RakNet::BitStream& payload)
+{
+    RakNet::BitStream frame;
+    frame.Write((unsigned char)ID_RPC);
+    StringCompressor::Instance()->EncodeString(name, 256, &frame, 0);
+    frame.Write((uint32_t)payload.GetNumberOfBitsUsed());
+    frame.WriteBits(payload.GetData(), payload.GetNumberOfBitsUsed(), false);
+    return Bytes(frame);
+}
+
+// An instantiate of a prefab nobody has, with one of the player's view IDs.
+std::vector<unsigned char> InstantiateFrame()
+{
+    RakNet::BitStream payload;
+    for (uint32_t word : {0u, 1u, 2u, 3u, 4u})
+        payload.Write(word);
+    payload.Write((uint8_t)255);
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        payload.Write(value);
+    payload.Write((uint32_t)1);
+    NetworkViewID id;
+    id.SetAllocatedID(61);
+    id.Write(payload);
+    return Frame("__RPCNetworkInstantiate", payload);
+}
+
 std::vector<unsigned char> RPCFrame(bool relay)
 {
     RakNet::BitStream payload;
@@ -143,12 +169,7 @@ std::vector<unsigned char> RPCFrame(bool relay)
         payload.Write((int32_t)1);
     }
     payload.Write((uint32_t)7);
-    RakNet::BitStream frame;
-    frame.Write((unsigned char)ID_RPC);
-    StringCompressor::Instance()->EncodeString(kRPCName, 256, &frame, 0);
-    frame.Write((uint32_t)payload.GetNumberOfBitsUsed());
-    frame.WriteBits(payload.GetData(), payload.GetNumberOfBitsUsed(), false);
-    return Bytes(frame);
+    return Frame(kRPCName, payload);
 }
 
 void WritePacketSeed(const char* folder, const char* name, unsigned char mode, const std::vector<unsigned char>& bytes)
@@ -180,6 +201,10 @@ void WriteSeeds(const char* folder)
     WritePacketSeed(folder, "server-rpc-buffered", 0x80, RPCFrame(false));
     WritePacketSeed(folder, "server-rpc-relay", 0x80, RPCFrame(true));
     WritePacketSeed(folder, "client-rpc", 0x81, RPCFrame(false));
+    WritePacketSeed(folder, "server-instantiate", 0x80, InstantiateFrame());
+    RakNet::BitStream destroyed;
+    SceneID(1).Write(destroyed);
+    WritePacketSeed(folder, "server-destroy-not-owner", 0x80, Frame("__RPCNetworkDestroy", destroyed));
     RakNet::BitStream drop;
     drop.Write((unsigned char)kMsgDropBufferedRPCs);
     drop.Write((int32_t)-1);

@@ -983,3 +983,70 @@ TEST_F(NetworkManagerTest, BufferedRPCsReachLateJoinersUntilRemoved)
     server->Disconnect(0, true);
     client->Disconnect(0, true);
 }
+
+// A prefab instantiated over the network: the same view IDs on both peers, its clone buffered for
+// later players; destroyed everywhere by its owner only.
+TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
+{
+    LogCapture log;
+    NetworkManager* server = NewManager(1);
+    NetworkManager* client = NewManager(1);
+    // The prefab: a view on its root and one on its child.
+    NetworkView* rootView = NewViewObject(nullptr, "Prefab", 0, kStateSyncOff);
+    NetworkView* childView = NewViewObject(nullptr, "Prefab Child", 0, kStateSyncOff);
+    TransformOf(childView).SetParent(&TransformOf(rootView));
+    GameObject* prefab = rootView->GetGameObjectPtr();
+    NetworkManager::AssetToPrefab map;
+    NetworkPrefabGUID guid;
+    guid.guid = OstraGUID(1, 2, 3, 4);
+    map[guid] = PPtr<GameObject>(prefab);
+    server->SetAssetToPrefab(map);
+    client->SetAssetToPrefab(map);
+
+    EXPECT_EQ(nullptr, server->Instantiate(*prefab, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
+    EXPECT_EQ(1u, LogCapture::Count("Failed Network.Instantiate because we are not connected."));
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    GameObject& stranger = CreateGameObject("Not a prefab", "Transform", nullptr);
+    m_Objects.push_back(stranger.GetInstanceID());
+    EXPECT_EQ(nullptr, server->Instantiate(stranger, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
+    EXPECT_EQ(1u, LogCapture::Count("The object Not a prefab must be a prefab in the project view."));
+
+    Object* clone = server->Instantiate(*prefab, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0, 0, 0, 1), 0);
+    ASSERT_NE(nullptr, clone);
+    m_Objects.push_back(clone->GetInstanceID());
+    NetworkViewID first, second;
+    first.SetAllocatedID(1);
+    second.SetAllocatedID(2);
+    for (const NetworkViewID& id : {first, second})
+        ASSERT_NE(nullptr, server->ViewIDToNetworkView(id)) << id.ToString();
+    EXPECT_EQ(1u, server->GetBufferedRPCCount());
+
+    // A player who comes later gets the clone from the buffer, with the same IDs.
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); }));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        for (NetworkView* view : client->GetViews(NetworkManager::kNonSyncViews))
+            if (view->GetViewID() == second)
+                return true;
+        return false;
+    }));
+    NetworkView* seen = client->ViewIDToNetworkView(first);
+    ASSERT_NE(nullptr, seen);
+    m_Objects.push_back(seen->GetGameObjectPtr()->GetInstanceID());
+    EXPECT_EQ(3.0f, TransformOf(seen).GetPosition().z);
+    ASSERT_NE(nullptr, client->ViewIDToNetworkView(second));
+    EXPECT_EQ(1u, LogCapture::Count("Added RPC '__RPCNetworkInstantiate' to buffer."));
+
+    // The client may not destroy the server's object: its own copy goes, the server's stays.
+    client->DestroyDelayed(first);
+    ASSERT_TRUE(Step({server, client}, [&] { return LogCapture::Count("which it does not own. Ignored.") == 1; }));
+    EXPECT_NE(nullptr, server->ViewIDToNetworkView(first));
+    // The server's destroy removes it on both sides (the client's copy is already gone).
+    server->DestroyDelayed(first);
+    EXPECT_EQ(nullptr, server->ViewIDToNetworkView(first));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        return LogCapture::Count("Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 1'") == 1;
+    }));
+    server->Disconnect(0, true);
+    client->Disconnect(0, true);
+}

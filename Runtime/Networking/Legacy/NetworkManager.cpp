@@ -24,8 +24,6 @@ const unsigned kConnectAttempts = 12;
 const unsigned kConnectAttemptSpacingMs = 500;
 const char* const kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 const char* const kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
-const char* const kNetworkInstantiate = "__RPCNetworkInstantiate";
-const char* const kNetworkDestroy = "__RPCNetworkDestroy";
 
 NetworkManagerServices gServices;
 // The RPC names scripts declare, for managers made after the scripts were read.
@@ -103,13 +101,6 @@ void RPCReceiveViewIDBatch(RPCParameters* parameters)
         manager->OnReceiveViewIDBatch(parameters->input, parameters->numberOfBitsOfData, parameters->sender);
 }
 
-// Instantiation and destruction travel with the manager's own RPC names; until they are built here
-// a received one is dropped with a note.
-void RPCNotBuilt(RPCParameters* parameters)
-{
-    NetworkError(nullptr, "Network RPC '%s' is not supported by this player; it was ignored.",
-                 parameters->functionName != nullptr ? parameters->functionName : "");
-}
 } // namespace
 
 void SetNetworkManagerServices(const NetworkManagerServices& services)
@@ -158,10 +149,9 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     gManagers.push_back(this);
-    m_Peer->RegisterAsRemoteProcedureCall(kNetworkInstantiate, &RPCNotBuilt);
+    RegisterNetworkInstantiateRPCs(*m_Peer);
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch, &RPCRequestViewIDBatch);
-    m_Peer->RegisterAsRemoteProcedureCall(kNetworkDestroy, &RPCNotBuilt);
     for (const std::string& name : gScriptRPCNames)
         m_Peer->RegisterAsRemoteProcedureCall(name.c_str(), &ReceiveScriptRPC);
     m_Peer->SetOccasionalPing(true);

@@ -10,6 +10,8 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Networking/Legacy/NetworkViewIDAllocator.h"
@@ -21,6 +23,7 @@ class RakPeerInterface;
 class Ping;
 class NetworkView;
 struct MessageIdentifier;
+struct RPCParameters;
 
 // The network layer's own packet identifiers.
 enum NetworkMessageID
@@ -207,6 +210,16 @@ public:
     // Script classes name their RPC methods when the scripting layer reads them, possibly before any
     // manager exists: every manager, present and later, registers every name.
     static void RegisterScriptRPC(const char* name);
+    // Network instantiate and destroy.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, unsigned group);
+    // The clone a payload describes; requiredOwner >= 0 refuses view IDs of any other player.
+    Object* NetworkInstantiateImpl(RakNet::BitStream& payload, const SystemAddress& sender, RakNetTime timestamp,
+                                   int requiredOwner);
+    void OnNetworkInstantiate(RPCParameters& parameters);
+    void DestroyDelayed(const NetworkViewID& viewID);
+    void OnNetworkDestroy(RPCParameters& parameters);
+    void DestroyPlayerObjects(int playerID);
+
     // The manager whose peer it is (RPC handlers get the peer).
     static NetworkManager* FindByPeer(RakPeerInterface* peer);
 
@@ -306,5 +319,8 @@ void NetworkLog(const Object* context, const char* format, ...);
 
 // Always 2: reachable through the local network.
 int GetInternetReachability();
+
+// The two built-in RPCs of instantiate and destroy, on the manager's peer.
+void RegisterNetworkInstantiateRPCs(RakPeerInterface& peer);
 
 void RegisterClass_NetworkManager();

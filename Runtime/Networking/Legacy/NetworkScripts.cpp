@@ -20,6 +20,7 @@
 #include "Runtime/Networking/Legacy/NetworkBindings.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace
 {
@@ -666,6 +667,29 @@ void NetworkView_CUSTOM_Internal_RPC_Target(MonoObject* self, MonoString* nameTe
         manager->PerformRPCSpecificTarget(name.c_str(), entry, stream, view.GetGroup());
 }
 
+MonoObject* Network_CUSTOM_INTERNAL_CALL_Instantiate(MonoObject* prefab, Vector3f* position, Quaternionf* rotation,
+                                                     int group)
+{
+    Object* object = ReadOnlyScriptingObjectOfType<Object>(prefab).GetPtr();
+    if (object == nullptr)
+        Scripting::RaiseNullExceptionObject(prefab);
+    NetworkManager* manager = GetNetworkManagerPtr();
+    Object* clone = manager != nullptr ? manager->Instantiate(*object, *position, *rotation, (unsigned)group) : nullptr;
+    return Scripting::ScriptingWrapperFor(clone);
+}
+
+void Network_CUSTOM_INTERNAL_CALL_Destroy(NetworkViewID* id)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->DestroyDelayed(*id);
+}
+
+void Network_CUSTOM_DestroyPlayerObjects(int player)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->DestroyPlayerObjects(player);
+}
+
 void Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs(int player, NetworkViewID* id, uint32_t mask)
 {
     if (NetworkManager* manager = GetNetworkManagerPtr())
@@ -703,6 +727,9 @@ const char* const s_ViewBindingNames[] = {
     "OstraEngine.NetworkView::Internal_RPC",
     "OstraEngine.NetworkView::Internal_RPC_Target",
     "OstraEngine.Network::INTERNAL_CALL_Internal_RemoveRPCs",
+    "OstraEngine.Network::INTERNAL_CALL_Instantiate",
+    "OstraEngine.Network::INTERNAL_CALL_Destroy",
+    "OstraEngine.Network::DestroyPlayerObjects",
     nullptr,
 };
 const void* const s_ViewBindingFunctions[] = {
@@ -736,6 +763,9 @@ const void* const s_ViewBindingFunctions[] = {
     (const void*)&NetworkView_CUSTOM_Internal_RPC,
     (const void*)&NetworkView_CUSTOM_Internal_RPC_Target,
     (const void*)&Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs,
+    (const void*)&Network_CUSTOM_INTERNAL_CALL_Instantiate,
+    (const void*)&Network_CUSTOM_INTERNAL_CALL_Destroy,
+    (const void*)&Network_CUSTOM_DestroyPlayerObjects,
     nullptr,
 };
 static_assert(sizeof(s_ViewBindingNames) == sizeof(s_ViewBindingFunctions), "one handler per name");
@@ -844,4 +874,34 @@ void ReceiveScriptRPC(RPCParameters* parameters)
 void RegisterNetworkViewRPCs()
 {
     RegisterMonoRPC(&NetworkManager::RegisterScriptRPC);
+}
+
+void InvokeNetworkInstantiate(Transform& root, const SystemAddress& sender, RakNetTime timestamp,
+                              NetworkManager& manager)
+{
+    const int rootID = root.GetInstanceID();
+    GameObject* go = root.GetGameObjectPtr();
+    for (size_t i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component& component = go->GetComponentAtIndex(i);
+        if (!component.IsDerivedFrom(kClassID_DavaVurudirov))
+            continue;
+        DavaVurudirov& script = static_cast<DavaVurudirov&>(component);
+        if (script.GetClass() == nullptr)
+        {
+            LogRPCError(go, "Network instantiated object, %s, has a missing script component attached", go->GetName());
+            continue;
+        }
+        const ScriptingMethodMono method = script.FindMethod("OnNetworkInstantiate");
+        if (method.IsNull())
+            continue;
+        RakNet::BitStream empty;
+        UnpackAndInvokeScript(script, method, empty, sender, NetworkViewID(), timestamp, manager);
+        // The script may have destroyed the clone.
+        if (Object::IDToPointer(rootID) == nullptr)
+            return;
+        go = root.GetGameObjectPtr();
+    }
+    for (size_t i = 0; Object::IDToPointer(rootID) != nullptr && i < root.GetChildrenCount(); ++i)
+        InvokeNetworkInstantiate(root.GetChild(i), sender, timestamp, manager);
 }

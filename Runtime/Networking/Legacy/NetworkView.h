@@ -80,6 +80,12 @@ public:
 
     // The manager this view joined (null once it has gone); the manager clears it on its way out.
     NetworkManager* GetManager() const { return m_Manager; }
+    // A clone made by a manager belongs to it (before the clone awakes).
+    void SetManager(NetworkManager* manager)
+    {
+        if (m_Manager == nullptr)
+            m_Manager = manager;
+    }
     void ForgetManager() { m_Manager = nullptr; m_InSyncList = m_InNonSyncList = m_InAllList = false; }
 
 private:
@@ -112,6 +118,9 @@ bool SerializeMono(Behaviour& script, BitstreamPacker& packer, const NetworkMess
 
 // The handler of every script RPC name (NetworkScripts.cpp): finds the view, relays, invokes.
 void ReceiveScriptRPC(struct RPCParameters* parameters);
+// OnNetworkInstantiate on every script of a new clone's hierarchy that has it.
+void InvokeNetworkInstantiate(Transform& root, const SystemAddress& sender, RakNetTime timestamp,
+                              NetworkManager& manager);
 // The script RPC method names reach every network manager (installed at the view's class set-up).
 void RegisterNetworkViewRPCs();
 
