@@ -52,8 +52,18 @@ void NetworkView::Transfer(TransferFunction& transfer)
 NetworkManager* NetworkView::JoinedManager()
 {
     if (m_Manager == nullptr)
-        m_Manager = GetNetworkManagerPtr();
+        SetManager(GetNetworkManagerPtr());
     return m_Manager;
+}
+
+void NetworkView::SetManager(NetworkManager* manager)
+{
+    if (m_Manager != nullptr || manager == nullptr)
+        return;
+    m_Manager = manager;
+    // Listed at once: a manager going away tells every view that holds it.
+    manager->AddView(this, NetworkManager::kAllViews);
+    m_InAllList = true;
 }
 
 void NetworkView::LeaveLists(bool all)
@@ -85,9 +95,6 @@ void NetworkView::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if (NetworkManager* manager = JoinedManager())
     {
-        if (!m_InAllList)
-            manager->AddView(this, NetworkManager::kAllViews);
-        m_InAllList = true;
         if ((mode & 1) != 0 && m_ViewID.IsSceneID())
             m_ViewID.ReplaceLevelPrefix((uint32_t)manager->GetLevelPrefix());
     }
@@ -107,11 +114,6 @@ void NetworkView::AddToManager()
     if (manager == nullptr)
         return;
     LeaveLists(false);
-    if (!m_InAllList)
-    {
-        manager->AddView(this, NetworkManager::kAllViews);
-        m_InAllList = true;
-    }
     const bool synced = m_StateSynchronization != kStateSyncOff;
     manager->AddView(this, synced ? NetworkManager::kSyncViews : NetworkManager::kNonSyncViews);
     (synced ? m_InSyncList : m_InNonSyncList) = true;

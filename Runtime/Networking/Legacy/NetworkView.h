@@ -80,12 +80,8 @@ public:
 
     // The manager this view joined (null once it has gone); the manager clears it on its way out.
     NetworkManager* GetManager() const { return m_Manager; }
-    // A clone made by a manager belongs to it (before the clone awakes).
-    void SetManager(NetworkManager* manager)
-    {
-        if (m_Manager == nullptr)
-            m_Manager = manager;
-    }
+    // Joins the manager unless the view has one (a clone made by a manager belongs to it).
+    void SetManager(NetworkManager* manager);
     void ForgetManager() { m_Manager = nullptr; m_InSyncList = m_InNonSyncList = m_InAllList = false; }
 
 private:
