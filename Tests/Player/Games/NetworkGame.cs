@@ -105,15 +105,33 @@ public class DemoNet : DavaVurudirov
     static readonly Vector3 kFirst = new Vector3(0.5f, 1.0f, 2.0f);
     static readonly Vector3 kSecond = new Vector3(1.25f, 2.5f, -3.75f);
     int m_MoveAtFrame = -1;
+    BitStream m_Kept;
     bool m_SawFirst, m_SawSecond, m_SawState;
 
     Transform Root() { return GameObject.Find("Demo Root").transform; }
 
-    // Before any player: buffered for those to come, and run here at once.
+    // Before any player: buffered for those to come, and run here at once. Then calls that do not
+    // match their declarations, which only log, and the longest text an RPC carries whole.
     void OnServerInitialized(NetworkPlayer player)
     {
-        GetComponent<NetworkView>().RPC("Hello", RPCMode.AllBuffered, "hi", 7);
+        NetworkView view = GetComponent<NetworkView>();
+        view.RPC("Hello", RPCMode.AllBuffered, "hi", 7);
+        view.RPC("Hello", RPCMode.All, "a", 1, 2, 3);
+        view.RPC("Pair", RPCMode.All, 1);
+        view.RPC("Hello", RPCMode.All, 5, 7);
+        view.RPC("Names", RPCMode.All, new object[] { new string[] { "a" } });
+        view.RPC("Text", RPCMode.All, new string('x', 4095));
+        view.RPC("Text", RPCMode.All, new string('y', 4096));
     }
+
+    [RPC]
+    void Pair(int a, int b) { Debug.Log("Net: Pair ran"); }
+
+    [RPC]
+    void Names(string[] names) { Debug.Log("Net: Names ran"); }
+
+    [RPC]
+    void Text(string text) { Debug.Log("Net: Text " + text[0] + " " + text.Length); }
 
     [RPC]
     void Hello(string text, int number, NetworkMessageInfo info)
@@ -125,7 +143,8 @@ public class DemoNet : DavaVurudirov
     [RPC]
     void Welcome(int index, NetworkMessageInfo info)
     {
-        Debug.Log("Net: Welcome " + index + " from " + info.sender + " for " + info.viewID);
+        Debug.Log("Net: Welcome " + index + " from " + info.sender + " for " + info.viewID + ", found " +
+                  (NetworkView.Find(info.viewID) == GetComponent<NetworkView>()));
         GetComponent<NetworkView>().RPC("Thanks", RPCMode.Server, "bye");
     }
 
@@ -154,6 +173,7 @@ public class DemoNet : DavaVurudirov
         if (stream.isReading && !m_SawState)
         {
             m_SawState = true;
+            m_Kept = stream;
             Debug.Log("Net: state " + number + " '" + text + "' from " + info.sender + " for " + info.viewID);
         }
     }
@@ -167,6 +187,21 @@ public class DemoNet : DavaVurudirov
         }
         if (!s_Connected)
             return;
+        // A stream kept past OnSerializeNetworkView reaches nothing.
+        if (m_Kept != null)
+        {
+            try
+            {
+                int value = 0;
+                m_Kept.Serialize(ref value);
+                Debug.Log("Net: kept stream served");
+            }
+            catch (NullReferenceException e)
+            {
+                Debug.Log("Net: kept stream refused: " + e.Message);
+            }
+            m_Kept = null;
+        }
         Vector3 p = Root().localPosition;
         if (!m_SawFirst && p == kFirst)
         {
@@ -189,6 +224,11 @@ public class DemoNet : DavaVurudirov
 
 // The camera's other scripts, empty here: an RPC to a game object fails when one of its scripts is
 // not loaded.
-public class DemoLook : DavaVurudirov {}
+public class DemoLook : DavaVurudirov
+{
+    // A second script with the same RPC: both run, with the same parameters.
+    [RPC]
+    void Hello(string text, int number) { Debug.Log("Net: DemoLook Hello " + text + " " + number); }
+}
 public class DemoPlayables : DavaVurudirov {}
 public class DemoNavMesh : DavaVurudirov {}
