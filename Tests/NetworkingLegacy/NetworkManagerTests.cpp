@@ -11,6 +11,9 @@
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Foundation/Startup/AnimationStateNetworkInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -1049,4 +1052,101 @@ TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
     }));
     server->Disconnect(0, true);
     client->Disconnect(0, true);
+}
+
+namespace
+{
+// Stands in for the physics module: one body's state, read and written through slots 2 and 1.
+class BodyStates : public IPhysics
+{
+public:
+    RigidBodyState state = {};
+    const Rigidbody* lastSet = nullptr;
+    void SetRigidBodyState(Rigidbody& body, const RigidBodyState& s) override
+    {
+        state = s;
+        lastSet = &body;
+    }
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState* out) override { *out = state; }
+    void* CreateNxMeshFromOstraMesh(Mesh*, bool, const Matrix4x4f&, int) override { return nullptr; }
+    void ReleaseNxTriangleMesh(void*) override {}
+    void ReleaseNxConvexMesh(void*) override {}
+    void* CreateNxMeshFromNxStream(bool, const uint8_t*, size_t) override { return nullptr; }
+};
+
+// Stands in for the animation module: two states of one component.
+class AnimationStates : public IAnimationStateNetworkProvider
+{
+public:
+    AnimationStateForNetwork states[2] = {{true, 1.0f, 0.5f}, {false, 0.0f, 0.0f}};
+    int GetNetworkAnimationStateCount(Animation&) override { return 2; }
+    void GetNetworkAnimationState(Animation&, AnimationStateForNetwork* out, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = states[i];
+    }
+    void SetNetworkAnimationState(Animation&, const AnimationStateForNetwork* in, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            states[i] = in[i];
+    }
+};
+} // namespace
+
+// The body and animation serializers go through the modules' interfaces, delta against the last
+// state, and apply nothing when the state is cut short.
+TEST(NetworkStateSerializers, BodiesAndAnimationsTravelThroughTheModules)
+{
+    BodyStates physics;
+    AnimationStates animation;
+    SetIPhysics(&physics);
+    SetIAnimationStateNetworkProvider(&animation);
+    char bodyStandIn = 0, animationStandIn = 0;
+    Rigidbody& body = *reinterpret_cast<Rigidbody*>(&bodyStandIn);
+    Animation& clip = *reinterpret_cast<Animation*>(&animationStandIn);
+
+    physics.state.position = Vector3f(1.0f, 2.0f, 3.0f);
+    physics.state.rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    physics.state.velocity = Vector3f(0.0f, -9.0f, 0.0f);
+    RakNet::BitStream stream;
+    std::vector<char> sent;
+    {
+        BitstreamPacker packer(stream, &sent, nullptr, 0, false);
+        EXPECT_TRUE(SerializeRigidbody(body, packer));
+        EXPECT_TRUE(SerializeAnimation(clip, packer));
+    }
+    // Against its own record nothing changed.
+    {
+        RakNet::BitStream again;
+        std::vector<char> next;
+        BitstreamPacker packer(again, &next, sent.data(), (int)sent.size(), false);
+        EXPECT_FALSE(SerializeRigidbody(body, packer));
+        EXPECT_FALSE(SerializeAnimation(clip, packer));
+    }
+
+    physics.state = IPhysics::RigidBodyState();
+    animation.states[0] = {false, 0.0f, 0.0f};
+    const uint32_t whole = stream.GetNumberOfBitsUsed();
+    for (uint32_t bits : {whole / 2, whole})
+    {
+        RakNet::BitStream in(stream.GetData(), stream.GetNumberOfBytesUsed(), false);
+        in.SetWriteOffset(bits);
+        std::vector<char> received;
+        BitstreamPacker packer(in, &received, nullptr, 0, true);
+        SerializeRigidbody(body, packer);
+        SerializeAnimation(clip, packer);
+        const bool complete = bits == whole;
+        EXPECT_EQ(complete ? 2.0f : 0.0f, physics.state.position.y) << bits;
+        EXPECT_EQ(complete ? -9.0f : 0.0f, physics.state.velocity.y) << bits;
+        EXPECT_EQ(complete ? 0.5f : 0.0f, animation.states[0].time) << bits;
+        EXPECT_EQ(complete, animation.states[0].enabled) << bits;
+    }
+    EXPECT_EQ(&body, physics.lastSet);
+    SetIPhysics(nullptr);
+    SetIAnimationStateNetworkProvider(nullptr);
+    // Without the animation module nothing is written.
+    RakNet::BitStream empty;
+    BitstreamPacker packer(empty, false);
+    EXPECT_FALSE(SerializeAnimation(clip, packer));
+    EXPECT_EQ(0u, empty.GetNumberOfBitsUsed());
 }
