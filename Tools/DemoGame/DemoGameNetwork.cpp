@@ -5,7 +5,11 @@
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Tests/Support/SameFileReferences.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -15,6 +19,11 @@
 
 namespace
 {
+// The prefab networked games of the demo instantiate, stored beside the managers (a stored game
+// object is never active): "Demo Net Prefab" and its child "Demo Net Prefab Part", a view on each.
+const int64_t kPrefabFirstPathID = 148001;
+const OstraGUID kPrefabGUID(0x0D3E0A11u, 0x2u, 0x3u, 0x4u);
+
 bool WriteDemoNetworkManager(TestSupport::SerializedFileWriter& writer)
 {
     Object* object = Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
@@ -23,7 +32,38 @@ bool WriteDemoNetworkManager(TestSupport::SerializedFileWriter& writer)
     NetworkManager& manager = *static_cast<NetworkManager*>(object);
     manager.Reset();
     manager.SetDebugLevel(1);
+
+    std::vector<Object*> prefab;
+    GameObject& root = CreateGameObject("Demo Net Prefab", "Transform", nullptr);
+    GameObject& part = CreateGameObject("Demo Net Prefab Part", "Transform", nullptr);
+    static_cast<Transform*>(part.QueryComponentTransform())->SetParent(static_cast<Transform*>(root.QueryComponentTransform()));
+    for (GameObject* go : {&root, &part})
+    {
+        NetworkView* view = static_cast<NetworkView*>(AddComponent(*go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+        if (view == nullptr)
+            return false;
+        view->SetObserved(go->QueryComponentTransform());
+        prefab.push_back(go);
+        prefab.push_back(go->QueryComponentTransform());
+        prefab.push_back(view);
+    }
+    NetworkManager::AssetToPrefab map;
+    NetworkPrefabGUID guid;
+    guid.guid = kPrefabGUID;
+    map[guid] = PPtr<GameObject>(&root);
+    manager.SetAssetToPrefab(map);
+
+    TestSupport::SameFileReferences references;
+    references.pathIDs[manager.GetInstanceID()] = ManagerContext::kNetworkManager + 1;
+    for (size_t i = 0; i < prefab.size(); ++i)
+        references.pathIDs[prefab[i]->GetInstanceID()] = kPrefabFirstPathID + (int64_t)i;
+    IPersistentManager* previous = GetIPersistentManager();
+    SetIPersistentManager(&references);
     writer.AddObject(ManagerContext::kNetworkManager + 1, manager);
+    for (size_t i = 0; i < prefab.size(); ++i)
+        writer.AddObject(kPrefabFirstPathID + (int64_t)i, *prefab[i]);
+    SetIPersistentManager(previous);
+    DestroyObjectHighLevel(&root);
     object->MainThreadCleanup();
     delete_object_internal(object);
     return true;

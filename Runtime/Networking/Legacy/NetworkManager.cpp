@@ -220,6 +220,10 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     RebuildPrefabToAsset();
+    // The prefabs are loaded with the manager: another peer may ask for any of them at any frame, and
+    // scripts find them among the loaded objects.
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        (void)static_cast<GameObject*>(entry.second);
 }
 
 void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)

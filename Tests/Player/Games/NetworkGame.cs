@@ -105,6 +105,7 @@ public class DemoNet : DavaVurudirov
     static readonly Vector3 kFirst = new Vector3(0.5f, 1.0f, 2.0f);
     static readonly Vector3 kSecond = new Vector3(1.25f, 2.5f, -3.75f);
     int m_MoveAtFrame = -1;
+    NetworkViewID m_Made, m_MadePart;
     BitStream m_Kept;
     bool m_SawFirst, m_SawSecond, m_SawState;
 
@@ -122,6 +123,33 @@ public class DemoNet : DavaVurudirov
         view.RPC("Names", RPCMode.All, new object[] { new string[] { "a" } });
         view.RPC("Text", RPCMode.All, new string('x', 4095));
         view.RPC("Text", RPCMode.All, new string('y', 4096));
+
+        // The demo's prefab of two views, made here and, from the server's buffer, on every later player.
+        GameObject prefab = null;
+        foreach (OstraEngine.Object o in Resources.FindObjectsOfTypeAll(typeof(GameObject)))
+            if (o.name == "Demo Net Prefab")
+                prefab = (GameObject)o;
+        GameObject made = (GameObject)Network.Instantiate(prefab, new Vector3(4.0f, 5.0f, 6.0f), Quaternion.identity, 0);
+        m_Made = made.GetComponent<NetworkView>().viewID;
+        m_MadePart = made.transform.FindChild("Demo Net Prefab Part").GetComponent<NetworkView>().viewID;
+        Debug.Log("Net: made " + m_Made + " and " + m_MadePart);
+        try
+        {
+            Network.Instantiate(null, Vector3.zero, Quaternion.identity, 0);
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("Net: no prefab, NullReferenceException");
+        }
+    }
+
+    // The IDs of the server's clone, for a player to find its own copy by.
+    [RPC]
+    void Made(NetworkViewID root, NetworkViewID part, NetworkMessageInfo info)
+    {
+        NetworkView a = NetworkView.Find(root), b = NetworkView.Find(part);
+        Debug.Log("Net: made here " + (a != null ? a.gameObject.name + " " + a.viewID + " at " + a.transform.position.z : "none") +
+                  ", " + (b != null ? b.gameObject.name + " " + b.viewID : "none"));
     }
 
     [RPC]
@@ -156,6 +184,7 @@ public class DemoNet : DavaVurudirov
 
     void OnPlayerConnected(NetworkPlayer player)
     {
+        GetComponent<NetworkView>().RPC("Made", player, m_Made, m_MadePart);
         GetComponent<NetworkView>().RPC("Welcome", player, int.Parse(player.ToString()));
         Root().localPosition = kFirst;
         m_MoveAtFrame = Time.frameCount + 10;
