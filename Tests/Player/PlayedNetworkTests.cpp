@@ -151,6 +151,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         "Net: Text x 4095\n",
         "Strings sent via RPC calls may not be larger than 4096 UTF8 characters\n",
         "Net: Text y 4095\n",
+        "RPC Text is ignored since the group of its network view is disabled.\n",
         "Net: made AllocatedID: 1 and AllocatedID: 2\n",
         "Net: no prefab, NullReferenceException\n",
         "Net: Thanks bye from 1\n",
@@ -176,7 +177,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     };
     for (const std::string& text : clientLines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(clientOutput, text)) << text << "\n" << clientOutput;
-    for (const char* text : {"Net: Pair ran", "Net: Names ran"})
+    for (const char* text : {"Net: Pair ran", "Net: Names ran", "Net: Text z"})
         EXPECT_EQ(std::string::npos, serverOutput.find(text)) << text << "\n" << serverOutput;
     // The buffered call reaches the new player before the one the server sends it when it arrives.
     EXPECT_LT(clientOutput.find("Net: Hello "), clientOutput.find("Net: Welcome ")) << clientOutput;

@@ -690,6 +690,30 @@ void Network_CUSTOM_DestroyPlayerObjects(int player)
         manager->DestroyPlayerObjects(player);
 }
 
+void Network_CUSTOM_SetReceivingEnabled(int player, int group, MonoBoolean enabled)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->SetReceivingGroupEnabled(player, group, enabled != 0);
+}
+
+void Network_CUSTOM_Internal_SetSendingGlobal(int group, MonoBoolean enabled)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->SetSendingGroupEnabled(group, enabled != 0);
+}
+
+void Network_CUSTOM_Internal_SetSendingSpecific(int player, int group, MonoBoolean enabled)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->SetSendingGroupEnabled(player, group, enabled != 0);
+}
+
+void Network_CUSTOM_SetLevelPrefix(int prefix)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->SetLevelPrefix(prefix);
+}
+
 void Network_CUSTOM_INTERNAL_CALL_Internal_RemoveRPCs(int player, NetworkViewID* id, uint32_t mask)
 {
     if (NetworkManager* manager = GetNetworkManagerPtr())
@@ -730,6 +754,10 @@ const char* const s_ViewBindingNames[] = {
     "OstraEngine.Network::INTERNAL_CALL_Instantiate",
     "OstraEngine.Network::INTERNAL_CALL_Destroy",
     "OstraEngine.Network::DestroyPlayerObjects",
+    "OstraEngine.Network::SetReceivingEnabled",
+    "OstraEngine.Network::Internal_SetSendingGlobal",
+    "OstraEngine.Network::Internal_SetSendingSpecific",
+    "OstraEngine.Network::SetLevelPrefix",
     nullptr,
 };
 const void* const s_ViewBindingFunctions[] = {
@@ -766,6 +794,10 @@ const void* const s_ViewBindingFunctions[] = {
     (const void*)&Network_CUSTOM_INTERNAL_CALL_Instantiate,
     (const void*)&Network_CUSTOM_INTERNAL_CALL_Destroy,
     (const void*)&Network_CUSTOM_DestroyPlayerObjects,
+    (const void*)&Network_CUSTOM_SetReceivingEnabled,
+    (const void*)&Network_CUSTOM_Internal_SetSendingGlobal,
+    (const void*)&Network_CUSTOM_Internal_SetSendingSpecific,
+    (const void*)&Network_CUSTOM_SetLevelPrefix,
     nullptr,
 };
 static_assert(sizeof(s_ViewBindingNames) == sizeof(s_ViewBindingFunctions), "one handler per name");

@@ -123,6 +123,12 @@ public class DemoNet : DavaVurudirov
         view.RPC("Names", RPCMode.All, new object[] { new string[] { "a" } });
         view.RPC("Text", RPCMode.All, new string('x', 4095));
         view.RPC("Text", RPCMode.All, new string('y', 4096));
+        // A group that may not send keeps the call home.
+        Network.SetSendingEnabled(3, false);
+        view.group = 3;
+        view.RPC("Text", RPCMode.All, "z");
+        view.group = 0;
+        Network.SetSendingEnabled(3, true);
 
         // The demo's prefab of two views, made here and, from the server's buffer, on every later player.
         GameObject prefab = null;

@@ -90,6 +90,13 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
         public static void DestroyPlayerObjects(NetworkPlayer playerID) { DestroyPlayerObjects(playerID.index); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DestroyPlayerObjects(int playerID);
+        public static void SetReceivingEnabled(NetworkPlayer player, int group, bool enabled) { SetReceivingEnabled(player.index, group, enabled); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetReceivingEnabled(int player, int group, bool enabled);
+        public static void SetSendingEnabled(int group, bool enabled) { Internal_SetSendingGlobal(group, enabled); }
+        public static void SetSendingEnabled(NetworkPlayer player, int group, bool enabled) { Internal_SetSendingSpecific(player.index, group, enabled); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetSendingGlobal(int group, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetSendingSpecific(int player, int group, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLevelPrefix(int prefix);
         public static NetworkViewID AllocateViewID() { NetworkViewID id; Internal_AllocateViewID(out id); return id; }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_AllocateViewID(out NetworkViewID viewID);
         public static void Disconnect() { Disconnect(200); }
