@@ -97,14 +97,13 @@ public class DemoMover : DavaVurudirov
 }
 
 // The views' side: the server writes a number and a text into the state of scene view 1 and moves
-// "Demo Root" (scene view 2) once the player came, and again ten frames later; the client logs what
-// arrives and leaves once it has seen the second place.
+// "Demo Root" (scene view 2) once the player came, and again once the player says it saw the first
+// place; the client logs what arrives and leaves once it has seen the second place.
 public class DemoNet : DavaVurudirov
 {
     public static bool s_Connected;
     static readonly Vector3 kFirst = new Vector3(0.5f, 1.0f, 2.0f);
     static readonly Vector3 kSecond = new Vector3(1.25f, 2.5f, -3.75f);
-    int m_MoveAtFrame = -1;
     NetworkViewID m_Made, m_MadePart;
     BitStream m_Kept;
     bool m_SawFirst, m_SawSecond, m_SawState;
@@ -188,12 +187,18 @@ public class DemoNet : DavaVurudirov
         Debug.Log("Net: Thanks " + text + " from " + info.sender);
     }
 
+    // The player saw the first place: the root moves on.
+    [RPC]
+    void SawFirst()
+    {
+        Root().localPosition = kSecond;
+    }
+
     void OnPlayerConnected(NetworkPlayer player)
     {
         GetComponent<NetworkView>().RPC("Made", player, m_Made, m_MadePart);
         GetComponent<NetworkView>().RPC("Welcome", player, int.Parse(player.ToString()));
         Root().localPosition = kFirst;
-        m_MoveAtFrame = Time.frameCount + 10;
         NetworkView view = GetComponent<NetworkView>();
         Debug.Log("Net: view " + view.viewID + ", observes " + (view.observed == this) + ", " + view.stateSynchronization +
                   ", group " + view.group);
@@ -215,11 +220,6 @@ public class DemoNet : DavaVurudirov
 
     void Update()
     {
-        if (Network.isServer && m_MoveAtFrame >= 0 && Time.frameCount >= m_MoveAtFrame)
-        {
-            m_MoveAtFrame = -1;
-            Root().localPosition = kSecond;
-        }
         if (!s_Connected)
             return;
         // A stream kept past OnSerializeNetworkView reaches nothing.
@@ -242,6 +242,7 @@ public class DemoNet : DavaVurudirov
         {
             m_SawFirst = true;
             Debug.Log("Net: root first at " + p.x + " " + p.y + " " + p.z);
+            GetComponent<NetworkView>().RPC("SawFirst", RPCMode.Server);
         }
         if (!m_SawSecond && p == kSecond)
         {
