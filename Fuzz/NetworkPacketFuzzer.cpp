@@ -1,12 +1,14 @@
 // Random packets dispatched by network managers as their frame step dispatches received packets: a
 // running server with one player, a client set up by its server, and a disconnected manager each take
-// the packet from the player's, the server's or a stranger's address. Also the manager's stored
-// record through every reader.
+// the packet from the player's, the server's or a stranger's address. The server and the client hold
+// views (scene ID 1 observing a transform; on the server also one of the player's allocated IDs), and
+// a script RPC name is known, so state updates and RPC frames reach them. Also the manager's and a
+// view's stored records through every reader.
 //
 // Input: byte 0 is the mode. With bit 7 set the rest is a packet: bits 0-1 pick the manager (server,
 // client, disconnected), bit 2 sends it from a stranger, bit 3 hands it to the master server client
 // instead (as a packet from the master server). Otherwise the rest is a stored NetworkManager
-// (bit 0: byte-swapped data; bit 1: tolerant reader).
+// (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a stored NetworkView instead).
 //
 // Seeds: run with OSTRA_NETWORK_PACKET_SEEDS=<folder> set and the target writes whole valid packets
 // and stored managers (ObjectSeedFiles.h) there and exits; Fuzz/corpus/NetworkPacket was made so.
@@ -21,14 +23,19 @@
 #include "ObjectSeedFiles.h"
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/StringCompressor.h"
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Support/ObjectStreams.h"
@@ -40,6 +47,8 @@ NetworkManager* g_Client = nullptr;
 NetworkManager* g_Idle = nullptr;
 MasterServerInterface* g_Master = nullptr;
 TypeTree g_Tree;
+TypeTree g_ViewTree;
+const char* const kRPCName = "FuzzCall";
 const SystemAddress kPlayerAddress(0x0100007Fu, 40001);
 const SystemAddress kServerAddress(0x0100007Fu, 40002);
 const SystemAddress kStrangerAddress(0x0200007Fu, 40003);
@@ -93,6 +102,76 @@ std::vector<unsigned char> Setup()
     return Bytes(s);
 }
 
+// A game object whose view observes its transform, joined to the manager.
+NetworkView* NewView(NetworkManager* manager, const NetworkViewID& id)
+{
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+    GameObject& go = CreateGameObject("Viewed", "Transform", nullptr);
+    NetworkView* view = static_cast<NetworkView*>(AddComponent(go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+    view->SetObserved(go.QueryComponentTransform());
+    view->SetViewID(id);
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+    return view;
+}
+
+NetworkViewID SceneID(uint32_t id)
+{
+    NetworkViewID view;
+    view.SetSceneID(id);
+    return view;
+}
+
+std::vector<unsigned char> FullState()
+{
+    NetworkView* view = NewView(nullptr, SceneID(1));
+    RakNet::BitStream s;
+    std::vector<char> state;
+    view->Pack(s, &state, nullptr, 0, kMsgViewStateFull);
+    DestroyObjectHighLevel(view->GetGameObjectPtr());
+    return Bytes(s);
+}
+
+std::vector<unsigned char> Frame(const char* name, const RakNet::BitStream& payload)
+{
+    RakNet::BitStream frame;
+    frame.Write((unsigned char)ID_RPC);
+    StringCompressor::Instance()->EncodeString(name, 256, &frame, 0);
+    frame.Write((uint32_t)payload.GetNumberOfBitsUsed());
+    frame.WriteBits(payload.GetData(), payload.GetNumberOfBitsUsed(), false);
+    return Bytes(frame);
+}
+
+// An instantiate of a prefab nobody has, with one of the player's view IDs.
+std::vector<unsigned char> InstantiateFrame()
+{
+    RakNet::BitStream payload;
+    for (uint32_t word : {0u, 1u, 2u, 3u, 4u})
+        payload.Write(word);
+    payload.Write((uint8_t)255);
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        payload.Write(value);
+    payload.Write((uint32_t)1);
+    NetworkViewID id;
+    id.SetAllocatedID(61);
+    id.Write(payload);
+    return Frame("__RPCNetworkInstantiate", payload);
+}
+
+std::vector<unsigned char> RPCFrame(bool relay)
+{
+    RakNet::BitStream payload;
+    SceneID(1).Write(payload);
+    const unsigned char mode = relay ? 3 : 6;
+    payload.WriteBits(&mode, 3, true);
+    if (relay)
+    {
+        payload.Write1();
+        payload.Write((int32_t)1);
+    }
+    payload.Write((uint32_t)7);
+    return Frame(kRPCName, payload);
+}
+
 void WritePacketSeed(const char* folder, const char* name, unsigned char mode, const std::vector<unsigned char>& bytes)
 {
     const std::string path = std::string(folder) + "/" + name;
@@ -117,6 +196,21 @@ void WriteSeeds(const char* folder)
     stamped.Write((unsigned char)kMsgViewState);
     stamped.Write((uint16_t)0x1234);
     WritePacketSeed(folder, "server-stamped-state", 0x80, Bytes(stamped));
+    WritePacketSeed(folder, "client-full-state", 0x81, FullState());
+    WritePacketSeed(folder, "server-full-state-not-owner", 0x80, FullState());
+    WritePacketSeed(folder, "server-rpc-buffered", 0x80, RPCFrame(false));
+    WritePacketSeed(folder, "server-rpc-relay", 0x80, RPCFrame(true));
+    WritePacketSeed(folder, "client-rpc", 0x81, RPCFrame(false));
+    WritePacketSeed(folder, "server-instantiate", 0x80, InstantiateFrame());
+    RakNet::BitStream destroyed;
+    SceneID(1).Write(destroyed);
+    WritePacketSeed(folder, "server-destroy-not-owner", 0x80, Frame("__RPCNetworkDestroy", destroyed));
+    RakNet::BitStream drop;
+    drop.Write((unsigned char)kMsgDropBufferedRPCs);
+    drop.Write((int32_t)-1);
+    NetworkViewID().Write(drop);
+    drop.Write((uint32_t)0xFFFFFFFFu);
+    WritePacketSeed(folder, "server-drop-rpcs", 0x80, Bytes(drop));
     RakNet::BitStream nat;
     nat.Write((unsigned char)ID_NAT_PUNCHTHROUGH_FAILED);
     nat.Write1();
@@ -158,6 +252,15 @@ void WriteSeeds(const char* folder)
     TableSerializer::SerializeTable(&table, &reply);
     WritePacketSeed(folder, "master-host-list", 0x88, Bytes(reply));
 
+    const char* const viewNames[] = {"view"};
+    FuzzSupport::WriteObjectSeeds(
+        folder, viewNames, 1,
+        [](int) {
+            NetworkView* view = NewView(nullptr, SceneID(9));
+            view->SetStateSynchronization(kStateSyncUnreliable);
+            return view;
+        },
+        [](int) { return 4; }, [](Object* view) { DestroyObjectHighLevel(static_cast<NetworkView*>(view)->GetGameObjectPtr()); });
     const char* const names[] = {"manager"};
     FuzzSupport::WriteObjectSeeds(
         folder, names, 1,
@@ -191,12 +294,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_LevelGameManager();
     RegisterClass_NetworkManager();
     RegisterClass_MasterServerInterface();
+    RegisterClass_NetworkView();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
     GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
     GameObject::InitializeMessageHandlers();
+    InitializeBatchDelete();
     if (const char* folder = getenv("OSTRA_NETWORK_PACKET_SEEDS"))
     {
         WriteSeeds(folder);
@@ -206,6 +311,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GenerateTypeTree(*sample, g_Tree, kNoTransferInstructionFlags);
     sample->MainThreadCleanup();
     DestroySingleObject(sample);
+    NetworkView* sampleView = NewView(nullptr, SceneID(9));
+    GenerateTypeTree(*sampleView, g_ViewTree, kNoTransferInstructionFlags);
+    DestroyObjectHighLevel(sampleView->GetGameObjectPtr());
     SetLogEntryHandler(&QuietConsole);
 
     // The server listens on loopback only; its player came from kPlayerAddress.
@@ -219,6 +327,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Client = NewManager();
     Deliver(*g_Client, {ID_CONNECTION_REQUEST_ACCEPTED}, kServerAddress);
     Deliver(*g_Client, Setup(), kServerAddress);
+    NetworkManager::RegisterScriptRPC(kRPCName);
+    NewView(g_Server, SceneID(1));
+    NetworkViewID allocated;
+    allocated.SetAllocatedID(60);
+    NewView(g_Server, allocated);
+    NewView(g_Client, SceneID(1));
     g_Idle = NewManager();
     g_Master = static_cast<MasterServerInterface*>(
         Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -254,6 +368,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> stored;
     stored.assign(data + 1, data + size);
     const TestSupport::ReaderKind kind = (TestSupport::ReaderKind)(((mode & 2) ? 2 : 0) + ((mode & 1) ? 1 : 0));
+    if (mode & 4)
+    {
+        NetworkView* view = NewView(nullptr, NetworkViewID());
+        TestSupport::ReadObject(kind, stored, g_ViewTree, *view);
+        view->AwakeFromLoad(0);
+        RakNet::BitStream packed;
+        std::vector<char> state;
+        view->Pack(packed, &state, nullptr, 0, kMsgViewStateFull);
+        DestroyObjectHighLevel(view->GetGameObjectPtr());
+        return 0;
+    }
     NetworkManager* copy = NewManager();
     TestSupport::ReadObject(kind, stored, g_Tree, *copy);
     copy->AwakeFromLoad(0);

@@ -22,6 +22,7 @@
 #include "Runtime/Navigation/Module/NavigationModule.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -175,6 +176,7 @@ void RegisterAllClasses()
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();
     RegisterClass_NetworkManager();
+    RegisterClass_NetworkView();
     RegisterClass_MasterServerInterface();
     // The director's abstract player; its class initialisation creates the director.
     RegisterClass_DirectorPlayer();

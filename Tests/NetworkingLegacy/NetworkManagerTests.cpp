@@ -11,6 +11,10 @@
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Foundation/Startup/AnimationStateNetworkInterface.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -83,6 +87,7 @@ protected:
         RegisterClass_LevelGameManager();
         RegisterClass_NetworkManager();
         RegisterClass_MasterServerInterface();
+        RegisterClass_NetworkView();
         EventRecorder::RegisterClass();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
@@ -146,6 +151,31 @@ protected:
             if (seen == e)
                 return true;
         return false;
+    }
+
+    // A game object with a view that observes its transform, joined to the given manager.
+    NetworkView* NewViewObject(NetworkManager* manager, const char* name, uint32_t sceneID, int mode)
+    {
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+        GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        NetworkView* view =
+            static_cast<NetworkView*>(AddComponent(go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+        view->SetObserved(go.QueryComponentTransform());
+        view->SetStateSynchronization(mode);
+        // Re-joining puts the view in the list its mode asks for.
+        view->RemoveFromManager();
+        view->AddToManager();
+        NetworkViewID id;
+        id.SetSceneID(sceneID);
+        view->SetViewID(id);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        return view;
+    }
+
+    static Transform& TransformOf(NetworkView* view)
+    {
+        return *static_cast<Transform*>(view->GetGameObjectPtr()->QueryComponentTransform());
     }
 
     std::vector<int> m_Objects;
@@ -792,4 +822,331 @@ TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
         return LogCapture::Count("Unkown game type") == 1;
     }));
     browser->Disconnect();
+}
+
+// A view's state goes from the server to the client at the send rate: first in full, then only what
+// changed; a client cannot move a view it does not own.
+TEST_F(NetworkManagerTest, ViewStatesTravelFromTheOwnerOnly)
+{
+    for (int mode : {kStateSyncReliableDeltaCompressed, kStateSyncUnreliable})
+    {
+        LogCapture log;
+        NetworkManager* server = NewManager(2);
+        server->SetSendRate(500.0f);
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+        NetworkManager* client = NewManager(2);
+        ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+        ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); }));
+        NetworkView* sent = NewViewObject(server, "Sent", 3, mode);
+        NetworkView* seen = NewViewObject(client, "Seen", 3, mode);
+        EXPECT_EQ(server->GetOwnAddress(), sent->GetOwnerAddress());
+        EXPECT_EQ(SystemAddress(), seen->GetOwnerAddress());
+
+        const Quaternionf turned(0.0f, 0.6f, 0.0f, 0.8f);
+        const Vector3f places[] = {Vector3f(1.0f, 2.0f, 3.0f), Vector3f(1.0f, -2.5f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)};
+        for (const Vector3f& place : places)
+        {
+            TransformOf(sent).SetLocalTRS(place, turned, Vector3f(2.0f, 2.0f, 2.0f));
+            ASSERT_TRUE(Step({server, client}, [&] {
+                const Vector3f p = TransformOf(seen).GetLocalPosition();
+                return p.x == place.x && p.y == place.y && p.z == place.z;
+            })) << mode << " " << place.y;
+            EXPECT_EQ(turned.y, TransformOf(seen).GetLocalRotation().y) << mode;
+            EXPECT_EQ(2.0f, TransformOf(seen).GetLocalScale().z) << mode;
+        }
+        EXPECT_TRUE(seen->GetInitialStateReceived()) << mode;
+        EXPECT_EQ(1u, LogCapture::Count("Sending generic initial state update, broadcast on, view ID 'SceneID: 3 Level "
+                                        "Prefix: 0'"))
+            << mode;
+
+        // The client's word for the server's view is refused and leaves the server's state alone.
+        RakNet::BitStream forged;
+        TransformOf(seen).SetLocalTRS(Vector3f(9.0f, 9.0f, 9.0f), turned, Vector3f(1.0f, 1.0f, 1.0f));
+        seen->Pack(forged, nullptr, nullptr, 0, kMsgViewStateFull);
+        ASSERT_TRUE(client->GetPeer()->Send(&forged, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                                            client->GetPlayerAddresses()[0].address, false));
+        ASSERT_TRUE(Step({server, client}, [&] { return LogCapture::Count("which does not own it") == 1; })) << mode;
+        EXPECT_EQ(0.0f, TransformOf(sent).GetLocalPosition().x) << mode;
+        server->Disconnect(0, true);
+        client->Disconnect(0, true);
+    }
+}
+
+// Packing and unpacking between two views without a connection.
+TEST_F(NetworkManagerTest, ViewStatesPackAndUnpack)
+{
+    LogCapture log;
+    NetworkView* from = NewViewObject(nullptr, "From", 7, kStateSyncReliableDeltaCompressed);
+    NetworkView* to = NewViewObject(nullptr, "To", 7, kStateSyncReliableDeltaCompressed);
+    TransformOf(from).SetLocalTRS(Vector3f(4.0f, 5.0f, 6.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+                                  Vector3f(1.0f, 1.0f, 1.0f));
+    auto deliver = [&](RakNet::BitStream& stream, int id) {
+        RakNet::BitStream in(stream.GetData(), stream.GetNumberOfBytesUsed(), false);
+        in.IgnoreBytes(10);
+        NetworkViewID read;
+        ASSERT_TRUE(read.Read(in));
+        EXPECT_EQ(from->GetViewID(), read);
+        to->Unpack(in, NetworkMessageInfo(), id);
+    };
+
+    // An update before any full state is dropped in the delta mode.
+    RakNet::BitStream stream;
+    std::vector<char> state;
+    EXPECT_TRUE(from->Pack(stream, &state, nullptr, 0, kMsgViewState));
+    deliver(stream, kMsgViewState);
+    EXPECT_EQ(1u, LogCapture::Count("but no initial state has ever been sent. Ignoring message."));
+    EXPECT_EQ(0.0f, TransformOf(to).GetLocalPosition().x);
+
+    deliver(stream, kMsgViewStateFull);
+    EXPECT_EQ(5.0f, TransformOf(to).GetLocalPosition().y);
+    // Against its own state nothing changed: nothing to send.
+    std::vector<char> again;
+    EXPECT_FALSE(from->Pack(stream, &again, state.data(), (int)state.size(), kMsgViewState));
+    TransformOf(from).SetLocalTRS(Vector3f(4.0f, 5.5f, 6.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+                                  Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(from->Pack(stream, &again, state.data(), (int)state.size(), kMsgViewState));
+    deliver(stream, kMsgViewState);
+    EXPECT_EQ(5.5f, TransformOf(to).GetLocalPosition().y);
+    EXPECT_EQ(6.0f, TransformOf(to).GetLocalPosition().z);
+
+    // A state cut short moves nothing.
+    RakNet::BitStream cut(stream.GetData(), 13, true);
+    deliver(cut, kMsgViewStateFull);
+    EXPECT_EQ(5.5f, TransformOf(to).GetLocalPosition().y);
+
+    // Groups stay within 0-31; nothing observed packs nothing.
+    from->SetGroup(32);
+    EXPECT_EQ(1u, LogCapture::Count("Groups must be between 0 and 31."));
+    EXPECT_EQ(0u, from->GetGroup());
+    from->SetObserved(nullptr);
+    EXPECT_FALSE(from->Pack(stream, &again, nullptr, 0, kMsgViewStateFull));
+}
+
+// The server keeps buffered RPCs for late joiners until they are removed; a client removes only its own.
+TEST_F(NetworkManagerTest, BufferedRPCsReachLateJoinersUntilRemoved)
+{
+    LogCapture log;
+    NetworkManager::RegisterScriptRPC("Buffered");
+    NetworkManager* server = NewManager(2);
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    NetworkViewID first, second;
+    first.SetSceneID(1);
+    second.SetSceneID(2);
+    RakNet::BitStream call;
+    first.Write(call);
+    const unsigned char mode = 6;
+    call.WriteBits(&mode, 3, true);
+    server->PerformRPC("Buffered", 6, call, first, 0);
+    server->PerformRPC("Buffered", 6, call, second, 3);
+    server->PerformRPC("Buffered", 2, call, second, 3);
+    EXPECT_EQ(2u, server->GetBufferedRPCCount());
+
+    // A late joiner gets the buffered calls; it has no view for them and says so.
+    NetworkManager* client = NewManager(2);
+    NewViewObject(client, "Late", 9, kStateSyncOff);
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        return LogCapture::Count("Could't invoke RPC function 'Buffered' because the networkView") == 2;
+    }));
+
+    // The client's own call, relayed and buffered with its player ID.
+    NetworkView* clientView = NewViewObject(client, "Own", 4, kStateSyncOff);
+    NewViewObject(server, "Own", 4, kStateSyncOff);
+    RakNet::BitStream own;
+    clientView->GetViewID().Write(own);
+    own.WriteBits(&mode, 3, true);
+    client->PerformRPC("Buffered", 6, own, clientView->GetViewID(), 0);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 3; }));
+
+    // The client asks to drop every player's calls: the server drops only the client's.
+    client->RemoveRPCs(-1, NetworkViewID(), ~0u);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 2; }));
+    EXPECT_EQ(1u, LogCapture::Count("Player 1 asked to remove the RPCs of player -1; only its own are removed."));
+
+    struct Case
+    {
+        int player;
+        uint32_t viewID;
+        uint32_t mask;
+        size_t left;
+    } cases[] = {
+        {-1, 0, 0u, 2},          // no group in the mask
+        {5, 0, ~0u, 2},          // nobody's calls
+        {-1, 2, 1u << 3, 1},     // the view's call in group 3
+        {0, 0, ~0u, 0},          // the server's own
+    };
+    for (const Case& c : cases)
+    {
+        NetworkViewID id;
+        if (c.viewID != 0)
+            id.SetSceneID(c.viewID);
+        server->RemoveRPCs(c.player, id, c.mask);
+        EXPECT_EQ(c.left, server->GetBufferedRPCCount()) << c.player << " " << c.viewID << " " << c.mask;
+    }
+    server->Disconnect(0, true);
+    client->Disconnect(0, true);
+}
+
+// A prefab instantiated over the network: the same view IDs on both peers, its clone buffered for
+// later players; destroyed everywhere by its owner only.
+TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
+{
+    LogCapture log;
+    NetworkManager* server = NewManager(1);
+    NetworkManager* client = NewManager(1);
+    // The prefab: a view on its root and one on its child.
+    NetworkView* rootView = NewViewObject(nullptr, "Prefab", 0, kStateSyncOff);
+    NetworkView* childView = NewViewObject(nullptr, "Prefab Child", 0, kStateSyncOff);
+    TransformOf(childView).SetParent(&TransformOf(rootView));
+    GameObject* prefab = rootView->GetGameObjectPtr();
+    NetworkManager::AssetToPrefab map;
+    NetworkPrefabGUID guid;
+    guid.guid = OstraGUID(1, 2, 3, 4);
+    map[guid] = PPtr<GameObject>(prefab);
+    server->SetAssetToPrefab(map);
+    client->SetAssetToPrefab(map);
+
+    EXPECT_EQ(nullptr, server->Instantiate(*prefab, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
+    EXPECT_EQ(1u, LogCapture::Count("Failed Network.Instantiate because we are not connected."));
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    GameObject& stranger = CreateGameObject("Not a prefab", "Transform", nullptr);
+    m_Objects.push_back(stranger.GetInstanceID());
+    EXPECT_EQ(nullptr, server->Instantiate(stranger, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
+    EXPECT_EQ(1u, LogCapture::Count("The object Not a prefab must be a prefab in the project view."));
+
+    Object* clone = server->Instantiate(*prefab, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0, 0, 0, 1), 0);
+    ASSERT_NE(nullptr, clone);
+    m_Objects.push_back(clone->GetInstanceID());
+    NetworkViewID first, second;
+    first.SetAllocatedID(1);
+    second.SetAllocatedID(2);
+    for (const NetworkViewID& id : {first, second})
+        ASSERT_NE(nullptr, server->ViewIDToNetworkView(id)) << id.ToString();
+    EXPECT_EQ(1u, server->GetBufferedRPCCount());
+
+    // A player who comes later gets the clone from the buffer, with the same IDs.
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); }));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        for (NetworkView* view : client->GetViews(NetworkManager::kNonSyncViews))
+            if (view->GetViewID() == second)
+                return true;
+        return false;
+    }));
+    NetworkView* seen = client->ViewIDToNetworkView(first);
+    ASSERT_NE(nullptr, seen);
+    m_Objects.push_back(seen->GetGameObjectPtr()->GetInstanceID());
+    EXPECT_EQ(3.0f, TransformOf(seen).GetPosition().z);
+    ASSERT_NE(nullptr, client->ViewIDToNetworkView(second));
+    EXPECT_EQ(1u, LogCapture::Count("Added RPC '__RPCNetworkInstantiate' to buffer."));
+
+    // The client may not destroy the server's object: its own copy goes, the server's stays.
+    client->DestroyDelayed(first);
+    ASSERT_TRUE(Step({server, client}, [&] { return LogCapture::Count("which it does not own. Ignored.") == 1; }));
+    EXPECT_NE(nullptr, server->ViewIDToNetworkView(first));
+    // The server's destroy removes it on both sides (the client's copy is already gone).
+    server->DestroyDelayed(first);
+    EXPECT_EQ(nullptr, server->ViewIDToNetworkView(first));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        return LogCapture::Count("Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 1'") == 1;
+    }));
+    server->Disconnect(0, true);
+    client->Disconnect(0, true);
+}
+
+namespace
+{
+// Stands in for the physics module: one body's state, read and written through slots 2 and 1.
+class BodyStates : public IPhysics
+{
+public:
+    RigidBodyState state = {};
+    const Rigidbody* lastSet = nullptr;
+    void SetRigidBodyState(Rigidbody& body, const RigidBodyState& s) override
+    {
+        state = s;
+        lastSet = &body;
+    }
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState* out) override { *out = state; }
+    void* CreateNxMeshFromOstraMesh(Mesh*, bool, const Matrix4x4f&, int) override { return nullptr; }
+    void ReleaseNxTriangleMesh(void*) override {}
+    void ReleaseNxConvexMesh(void*) override {}
+    void* CreateNxMeshFromNxStream(bool, const uint8_t*, size_t) override { return nullptr; }
+};
+
+// Stands in for the animation module: two states of one component.
+class AnimationStates : public IAnimationStateNetworkProvider
+{
+public:
+    AnimationStateForNetwork states[2] = {{true, 1.0f, 0.5f}, {false, 0.0f, 0.0f}};
+    int GetNetworkAnimationStateCount(Animation&) override { return 2; }
+    void GetNetworkAnimationState(Animation&, AnimationStateForNetwork* out, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = states[i];
+    }
+    void SetNetworkAnimationState(Animation&, const AnimationStateForNetwork* in, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            states[i] = in[i];
+    }
+};
+} // namespace
+
+// The body and animation serializers go through the modules' interfaces, delta against the last
+// state, and apply nothing when the state is cut short.
+TEST(NetworkStateSerializers, BodiesAndAnimationsTravelThroughTheModules)
+{
+    BodyStates physics;
+    AnimationStates animation;
+    SetIPhysics(&physics);
+    SetIAnimationStateNetworkProvider(&animation);
+    char bodyStandIn = 0, animationStandIn = 0;
+    Rigidbody& body = *reinterpret_cast<Rigidbody*>(&bodyStandIn);
+    Animation& clip = *reinterpret_cast<Animation*>(&animationStandIn);
+
+    physics.state.position = Vector3f(1.0f, 2.0f, 3.0f);
+    physics.state.rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    physics.state.velocity = Vector3f(0.0f, -9.0f, 0.0f);
+    RakNet::BitStream stream;
+    std::vector<char> sent;
+    {
+        BitstreamPacker packer(stream, &sent, nullptr, 0, false);
+        EXPECT_TRUE(SerializeRigidbody(body, packer));
+        EXPECT_TRUE(SerializeAnimation(clip, packer));
+    }
+    // Against its own record nothing changed.
+    {
+        RakNet::BitStream again;
+        std::vector<char> next;
+        BitstreamPacker packer(again, &next, sent.data(), (int)sent.size(), false);
+        EXPECT_FALSE(SerializeRigidbody(body, packer));
+        EXPECT_FALSE(SerializeAnimation(clip, packer));
+    }
+
+    physics.state = IPhysics::RigidBodyState();
+    animation.states[0] = {false, 0.0f, 0.0f};
+    const uint32_t whole = stream.GetNumberOfBitsUsed();
+    for (uint32_t bits : {whole / 2, whole})
+    {
+        RakNet::BitStream in(stream.GetData(), stream.GetNumberOfBytesUsed(), false);
+        in.SetWriteOffset(bits);
+        std::vector<char> received;
+        BitstreamPacker packer(in, &received, nullptr, 0, true);
+        SerializeRigidbody(body, packer);
+        SerializeAnimation(clip, packer);
+        const bool complete = bits == whole;
+        EXPECT_EQ(complete ? 2.0f : 0.0f, physics.state.position.y) << bits;
+        EXPECT_EQ(complete ? -9.0f : 0.0f, physics.state.velocity.y) << bits;
+        EXPECT_EQ(complete ? 0.5f : 0.0f, animation.states[0].time) << bits;
+        EXPECT_EQ(complete, animation.states[0].enabled) << bits;
+    }
+    EXPECT_EQ(&body, physics.lastSet);
+    SetIPhysics(nullptr);
+    SetIAnimationStateNetworkProvider(nullptr);
+    // Without the animation module nothing is written.
+    RakNet::BitStream empty;
+    BitstreamPacker packer(empty, false);
+    EXPECT_FALSE(SerializeAnimation(clip, packer));
+    EXPECT_EQ(0u, empty.GetNumberOfBitsUsed());
 }

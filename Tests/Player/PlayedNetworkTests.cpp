@@ -70,8 +70,9 @@ TEST(PlayedNetwork, TheDemoStartsAServerAndReportsItsPort)
 }
 
 // One game played by two hosts beside our loopback servers: a server that publishes itself on the
-// master server, and a client that finds it there, connects, learns its player ID and leaves; the
-// server sees the player come and go. Both quit by their scripts.
+// master server, and a client that finds it there, connects, learns its player ID, sees the state
+// of the demo's two scene views arrive (a script's own and a transform the server moves) and leaves;
+// the server sees the player come and go. Both quit by their scripts.
 TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
 {
     char folder[] = "/tmp/ostra-played-network-XXXXXX";
@@ -136,6 +137,24 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         "Net: OnServerInitialized 0, server True, port " + std::to_string(port) + "\n",
         "Net: registered\n",
         "Net: OnPlayerConnected 1 from 127.0.0.1, connections 1\n",
+        "Net: view SceneID: 1 Level Prefix: 0, observes True, ReliableDeltaCompressed, group 0\n",
+        "Net: Hello hi 7 from 0, stamp True\n",
+        "Net: DemoLook Hello hi 7\n",
+        // DemoLook, the camera's first script with the method, checks first.
+        "Sending RPC 'Hello' failed because the number of supplied parameters doesn't match the rpc declaration. "
+        "Expected 2 but got 4 parameters.\n",
+        "Sending RPC 'Pair' failed because the number of supplied parameters doesn't match the RPC declaration. "
+        "Expected 2 but got 1 parameters.\n",
+        "Sending RPC failed because 'Hello' parameter 0 didn't match the RPC declaration. Expected 'String' but got "
+        "'Int32'\n",
+        "Sending RPC failed because 'Names' parameter 0 (System.String[]) is not supported.\n",
+        "Net: Text x 4095\n",
+        "Strings sent via RPC calls may not be larger than 4096 UTF8 characters\n",
+        "Net: Text y 4095\n",
+        "RPC Text is ignored since the group of its network view is disabled.\n",
+        "Net: made AllocatedID: 1 and AllocatedID: 2\n",
+        "Net: no prefab, NullReferenceException\n",
+        "Net: Thanks bye from 1\n",
         "Net: OnPlayerDisconnected 1\n",
         "Memory leak report: no allocation left\n",
     };
@@ -145,10 +164,22 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         "Net: host list 1, first 'Played game' port " + std::to_string(port) + ", players 1/5, comment 'by two hosts'\n",
         "Net: Connect 0\n",
         "Net: OnConnectedToServer as 1, client True, server 0\n",
+        "Net: Hello hi 7 from 0, stamp True\n",
+        "Net: DemoLook Hello hi 7\n",
+        "Net: made here Demo Net Prefab (Clone) AllocatedID: 1 at 6, Demo Net Prefab Part AllocatedID: 2\n",
+        "Net: Welcome 1 from 0 for SceneID: 1 Level Prefix: 0, found True\n",
+        "Net: kept stream refused: CHECK_PTR\n",
+        "Net: root first at 0.5 1 2\n",
+        "Net: root then at 1.25 2.5 -3.75\n",
+        "Net: state 7 'seven' from 0 for SceneID: 1 Level Prefix: 0\n",
         "Net: OnDisconnectedFromServer 19\n",
         "Memory leak report: no allocation left\n",
     };
     for (const std::string& text : clientLines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(clientOutput, text)) << text << "\n" << clientOutput;
+    for (const char* text : {"Net: Pair ran", "Net: Names ran", "Net: Text z"})
+        EXPECT_EQ(std::string::npos, serverOutput.find(text)) << text << "\n" << serverOutput;
+    // The buffered call reaches the new player before the one the server sends it when it arrives.
+    EXPECT_LT(clientOutput.find("Net: Hello "), clientOutput.find("Net: Welcome ")) << clientOutput;
     EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
 }

@@ -413,6 +413,7 @@ const void* const s_NetworkBindingFunctions[] = {
 void ExportLegacyNetworkingBindings()
 {
     RegisterBindingTable(s_NetworkBindingNames, s_NetworkBindingFunctions);
+    ExportNetworkViewBindings();
 }
 
 void InstallLegacyNetworkingBindings()

@@ -3,3 +3,5 @@
 void ExportLegacyNetworkingBindings();
 // Puts ExportLegacyNetworkingBindings in its slot; the player calls it before the runtime starts.
 void InstallLegacyNetworkingBindings();
+// The view, view ID and script BitStream calls (NetworkScripts.cpp), exported with the rest.
+void ExportNetworkViewBindings();

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Ping.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
@@ -23,10 +24,10 @@ const unsigned kConnectAttempts = 12;
 const unsigned kConnectAttemptSpacingMs = 500;
 const char* const kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 const char* const kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
-const char* const kNetworkInstantiate = "__RPCNetworkInstantiate";
-const char* const kNetworkDestroy = "__RPCNetworkDestroy";
 
 NetworkManagerServices gServices;
+// The RPC names scripts declare, for managers made after the scripts were read.
+std::vector<std::string> gScriptRPCNames;
 // Every manager alive, so that an RPC the peer runs reaches the manager that owns the peer.
 std::vector<NetworkManager*> gManagers;
 
@@ -44,6 +45,10 @@ int CurrentDebugLevel(const Object* context)
     for (NetworkManager* manager : gManagers)
         if (manager == context)
             return manager->GetDebugLevel();
+    // A view logs at the level of the manager it joined.
+    if (context != nullptr && context->IsDerivedFrom(NetworkView::GetClassIDStatic()))
+        if (NetworkManager* joined = static_cast<const NetworkView*>(context)->GetManager())
+            return joined->GetDebugLevel();
     NetworkManager* manager = GetNetworkManagerPtr();
     return manager != nullptr ? manager->GetDebugLevel() : 0;
 }
@@ -96,13 +101,6 @@ void RPCReceiveViewIDBatch(RPCParameters* parameters)
         manager->OnReceiveViewIDBatch(parameters->input, parameters->numberOfBitsOfData, parameters->sender);
 }
 
-// Instantiation and destruction travel with the manager's own RPC names; until they are built here
-// a received one is dropped with a note.
-void RPCNotBuilt(RPCParameters* parameters)
-{
-    NetworkError(nullptr, "Network RPC '%s' is not supported by this player; it was ignored.",
-                 parameters->functionName != nullptr ? parameters->functionName : "");
-}
 } // namespace
 
 void SetNetworkManagerServices(const NetworkManagerServices& services)
@@ -151,10 +149,11 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     gManagers.push_back(this);
-    m_Peer->RegisterAsRemoteProcedureCall(kNetworkInstantiate, &RPCNotBuilt);
+    RegisterNetworkInstantiateRPCs(*m_Peer);
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &RPCReceiveViewIDBatch);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch, &RPCRequestViewIDBatch);
-    m_Peer->RegisterAsRemoteProcedureCall(kNetworkDestroy, &RPCNotBuilt);
+    for (const std::string& name : gScriptRPCNames)
+        m_Peer->RegisterAsRemoteProcedureCall(name.c_str(), &ReceiveScriptRPC);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     m_Allocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
@@ -162,6 +161,13 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    // Views outliving the manager must not reach it any more.
+    for (NetworkView* view : std::vector<NetworkView*>(m_Views[kAllViews]))
+        view->ForgetManager();
+    for (NetworkView* view : std::vector<NetworkView*>(m_Views[kSyncViews]))
+        view->ForgetManager();
+    for (NetworkView* view : std::vector<NetworkView*>(m_Views[kNonSyncViews]))
+        view->ForgetManager();
     for (size_t i = 0; i < gManagers.size(); ++i)
         if (gManagers[i] == this)
         {
@@ -170,7 +176,10 @@ NetworkManager::~NetworkManager()
         }
     // The list's own block goes with the last manager: the player's leak report counts it.
     if (gManagers.empty())
+    {
         std::vector<NetworkManager*>().swap(gManagers);
+        std::vector<std::string>().swap(gScriptRPCNames);
+    }
     if (m_Peer != nullptr)
     {
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
@@ -211,6 +220,10 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     RebuildPrefabToAsset();
+    // The prefabs are loaded with the manager: another peer may ask for any of them at any frame, and
+    // scripts find them among the loaded objects.
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        (void)static_cast<GameObject*>(entry.second);
 }
 
 void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)
@@ -369,6 +382,9 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_PingingHosts = false;
     m_LastSendTime = -1.0;
     m_UsedInitIndices.clear();
+    std::vector<BufferedRPC>().swap(m_RPCBuffer);
+    for (NetworkView* view : m_Views[kAllViews])
+        view->ClearInitStateAndOwner();
     // Scripts answering the message may start again: the state above is already the disconnected one.
     if (wasConnected)
         SendToAllNetworkViews(kDisconnectedFromServer, ID_DISCONNECTION_NOTIFICATION);
@@ -692,10 +708,19 @@ int NetworkManager::GetValidInitIndex()
         if (!m_UsedInitIndices[i])
         {
             m_UsedInitIndices[i] = true;
+            // A reused index is a new player: every view owes it the initial state again.
+            for (NetworkView* view : m_Views[kAllViews])
+            {
+                view->SetInitState((int)i, false);
+                view->SetScope((int)i, true);
+            }
             return (int)i;
         }
     m_UsedInitIndices.push_back(true);
-    return (int)m_UsedInitIndices.size() - 1;
+    const int index = (int)m_UsedInitIndices.size() - 1;
+    for (NetworkView* view : m_Views[kAllViews])
+        view->SetScope(index, true);
+    return index;
 }
 
 // The frame step ---------------------------------------------------------------------------------
@@ -728,7 +753,10 @@ void NetworkManager::NetworkUpdate()
     }
     if (m_Peer != nullptr && m_Peer->IsActive() && !m_Players.empty() && m_Sendrate > 0.0f &&
         GetRealtime() > m_LastSendTime + 1.0 / m_Sendrate)
+    {
+        SendStates();
         m_LastSendTime = GetRealtime();
+    }
     RakSleep(0);
 }
 
@@ -862,6 +890,16 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
                          packet->guid.ToString().c_str());
         break;
     }
+    case kMsgDropBufferedRPCs:
+        if (IsServer())
+            MsgRemoveRPCs(packet);
+        else
+            NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
+        break;
+    case kMsgViewState:
+    case kMsgViewStateFull:
+        MsgStateUpdate(packet);
+        break;
     case kMsgPlayerSetupRequest:
         if (IsServer())
             MsgNewConnection(packet);
@@ -920,6 +958,7 @@ void NetworkManager::MsgNewConnection(Packet* packet)
         NetworkInfo(this, "Sent initalization to player %d", player.playerID);
     else
         NetworkError(this, "Failed to send initialization message to new client");
+    SendRPCBuffer(player);
     SendToAllNetworkViews(kPlayerConnected, player.playerID);
 }
 
@@ -979,6 +1018,299 @@ void NetworkManager::MsgClientDidDisconnect(const SystemAddress& address)
             m_Players.erase(m_Players.begin() + (std::ptrdiff_t)i);
             break;
         }
+}
+
+// Views ------------------------------------------------------------------------------------------
+
+void NetworkManager::AddView(NetworkView* view, ViewList list)
+{
+    std::vector<NetworkView*>& views = m_Views[list];
+    for (NetworkView* listed : views)
+        if (listed == view)
+            return;
+    views.push_back(view);
+}
+
+void NetworkManager::RemoveView(NetworkView* view, ViewList list)
+{
+    std::vector<NetworkView*>& views = m_Views[list];
+    for (size_t i = 0; i < views.size(); ++i)
+        if (views[i] == view)
+        {
+            views.erase(views.begin() + (std::ptrdiff_t)i);
+            break;
+        }
+    if (views.empty())
+        std::vector<NetworkView*>().swap(views);
+}
+
+NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
+{
+    for (ViewList list : {kSyncViews, kNonSyncViews})
+        for (NetworkView* view : m_Views[list])
+            if (view->GetViewID() == id)
+                return view;
+    NetworkError(this, "View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
+    return nullptr;
+}
+
+SystemAddress NetworkManager::GetOwnAddress() const
+{
+    if (m_Peer == nullptr)
+        return SystemAddress();
+    if (IsClient())
+        return m_Peer->GetExternalID(m_ServerAddress);
+    return m_Peer->GetInternalID();
+}
+
+void NetworkManager::SendStates()
+{
+    const SystemAddress own = GetOwnAddress();
+    // A script run by a serializer may add or remove views: the round works on a copy and looks
+    // each view up again before it sends.
+    const std::vector<NetworkView*> views = m_Views[kSyncViews];
+    for (NetworkView* view : views)
+    {
+        bool listed = false;
+        for (NetworkView* current : m_Views[kSyncViews])
+            listed = listed || current == view;
+        if (!listed || !MaySend((int)view->GetGroup()))
+            continue;
+        if (IsServer())
+            view->SendToAllButOwner();
+        else if (IsClient() && view->GetOwnerAddress() == own)
+            view->Send(m_ServerAddress, false);
+    }
+}
+
+void NetworkManager::MsgStateUpdate(Packet* packet)
+{
+    RakNet::BitStream in(packet->data, packet->length, false);
+    NetworkMessageInfo info;
+    unsigned char id = 0;
+    in.Read(id);
+    if (id == ID_TIMESTAMP)
+    {
+        uint64_t time = 0;
+        in.Read(time);
+        info.timestamp = (double)time / 1000.0;
+        in.Read(id);
+    }
+    NetworkViewID viewID;
+    if (!viewID.Read(in))
+    {
+        NetworkError(this, "Failed to read the view ID of a state update from %s", packet->systemAddress.ToString().c_str());
+        return;
+    }
+    info.sender = AddressToPlayerID(packet->systemAddress);
+    info.viewID = viewID;
+    NetworkView* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        NetworkWarning(this, "Received state update for view id' %s' but the NetworkView doesn't exist",
+                       viewID.ToString().c_str());
+        return;
+    }
+    if (!MayReceiveFromPlayer(packet->systemAddress, (int)view->GetGroup()))
+    {
+        NetworkInfo(this, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                    viewID.ToString().c_str(), (int)view->GetGroup());
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress() != SystemAddress())
+        {
+            NetworkError(this, "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (packet->systemAddress != m_ServerAddress)
+        {
+            NetworkError(this, "State update was received from someone else than the server. Packet was ignored. "
+                               "Sender was %s",
+                         packet->systemAddress.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && (info.sender < 0 || !WasViewIdAllocatedByPlayer(viewID, info.sender)))
+    {
+        // Only the player whose batch the ID comes from may move the view.
+        NetworkError(this, "State update for view ID %s from %s, which does not own it. Packet was ignored.",
+                     viewID.ToString().c_str(), packet->systemAddress.ToString().c_str());
+        return;
+    }
+    else if (!IsServer())
+        return;
+    view->Unpack(in, info, id);
+}
+
+// Script RPCs -------------------------------------------------------------------------------------
+
+NetworkManager* NetworkManager::FindByPeer(RakPeerInterface* peer)
+{
+    return ManagerOfPeer(peer);
+}
+
+void NetworkManager::RegisterScriptRPC(const char* name)
+{
+    if (name == nullptr)
+        return;
+    for (const std::string& known : gScriptRPCNames)
+        if (known == name)
+            return;
+    gScriptRPCNames.push_back(name);
+    for (NetworkManager* manager : gManagers)
+        if (manager->m_Peer != nullptr)
+            manager->m_Peer->RegisterAsRemoteProcedureCall(name, &ReceiveScriptRPC);
+}
+
+void NetworkManager::PerformRPC(const char* name, int mode, const RakNet::BitStream& stream,
+                                const NetworkViewID& viewID, unsigned group)
+{
+    RakNetTime time = RakNet::GetTime();
+    if (IsClient())
+    {
+        if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, &time))
+            NetworkError(this, "Couldn't send RPC function '%s' to server\n", name);
+    }
+    else if (IsServer())
+    {
+        BroadcastRPC(name, stream, UNASSIGNED_SYSTEM_ADDRESS, time, group);
+        NetworkInfo(this, "Sent RPC call '%s' to all connected clients\n", name);
+        if ((mode & 4) != 0)
+            AddRPC(name, viewID, m_PlayerID, group, stream);
+    }
+}
+
+void NetworkManager::BroadcastRPC(const char* name, const RakNet::BitStream& stream, const SystemAddress& exclude,
+                                  RakNetTime timestamp, unsigned group)
+{
+    for (const NetworkPlayerEntry& player : std::vector<NetworkPlayerEntry>(m_Players))
+    {
+        if (player.address == exclude || !GroupBit(player.sendingGroups, (int)group) || player.isDisconnecting)
+            continue;
+        RakNetTime time = timestamp;
+        if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, &time))
+            NetworkError(this, "Couldn't send RPC function '%s'\n", name);
+    }
+}
+
+void NetworkManager::PerformRPCSpecificTarget(const char* name, const NetworkPlayerEntry& player,
+                                              const RakNet::BitStream& stream, unsigned group)
+{
+    if (!GroupBit(player.sendingGroups, (int)group))
+        return;
+    RakNetTime time = RakNet::GetTime();
+    if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, &time))
+        NetworkError(this, "Couldn't send RPC function '%s'\n", name);
+}
+
+void NetworkManager::PerformRPCRelaySpecific(const char* name, const RakNet::BitStream& stream, int playerID)
+{
+    const NetworkPlayerEntry* player = FindPlayer(playerID);
+    if (player == nullptr)
+    {
+        NetworkError(this, "Couldn't relay RPC call '%s' because the player %d is not connected", name, playerID);
+        return;
+    }
+    RakNetTime time = RakNet::GetTime();
+    if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player->address, false, &time))
+        NetworkError(this, "Couldn't relay RPC call '%s'", name);
+}
+
+void NetworkManager::PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, unsigned group,
+                                       RakNetTime timestamp, const SystemAddress& sender,
+                                       const RakNet::BitStream& stream)
+{
+    NetworkLog(this, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (!IsServer())
+        return;
+    if ((mode & 3) == 1 || (mode & 3) == 2)
+        BroadcastRPC(name, stream, sender, timestamp, group);
+    if ((mode & 4) != 0)
+        AddRPC(name, viewID, AddressToPlayerID(sender), group, stream);
+}
+
+void NetworkManager::AddRPC(const char* name, const NetworkViewID& viewID, int sender, unsigned group,
+                            const RakNet::BitStream& stream)
+{
+    BufferedRPC rpc;
+    rpc.name = name;
+    rpc.viewID = viewID;
+    rpc.sender = sender;
+    rpc.group = group;
+    rpc.bits = stream.GetNumberOfBitsUsed();
+    rpc.data.assign(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+    m_RPCBuffer.push_back(rpc);
+    NetworkInfo(this, "Added RPC '%s' to buffer.", name);
+}
+
+void NetworkManager::SendRPCBuffer(const NetworkPlayerEntry& player)
+{
+    for (const BufferedRPC& rpc : m_RPCBuffer)
+    {
+        RakNet::BitStream stream(const_cast<unsigned char*>(rpc.data.data()), (unsigned)rpc.data.size(), false);
+        stream.SetWriteOffset(rpc.bits);
+        RakNetTime time = RakNet::GetTime();
+        if (!m_Peer->RPC(rpc.name.c_str(), &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, &time))
+            NetworkError(this, "Couldn't send buffered RPCs to client");
+    }
+}
+
+void NetworkManager::RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask)
+{
+    if (IsClient())
+    {
+        m_Stream.Reset();
+        m_Stream.Write((unsigned char)kMsgDropBufferedRPCs);
+        m_Stream.Write((int32_t)playerID);
+        viewID.Write(m_Stream);
+        m_Stream.Write(groupMask);
+        if (m_Peer->Send(&m_Stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false))
+            NetworkInfo(this, "Sent remove RPCs player command to server");
+        else
+            NetworkError(this, "Failed to send remove RPCs command to network");
+        return;
+    }
+    int removed = 0;
+    for (size_t i = 0; i < m_RPCBuffer.size();)
+    {
+        const BufferedRPC& rpc = m_RPCBuffer[i];
+        if (GroupBit(groupMask, (int)rpc.group) && (viewID.IsUnassigned() || rpc.viewID == viewID) &&
+            (playerID == -1 || rpc.sender == playerID))
+        {
+            NetworkInfo(this, "RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", rpc.name.c_str(),
+                        rpc.viewID.ToString().c_str(), rpc.sender, (int)rpc.group);
+            m_RPCBuffer.erase(m_RPCBuffer.begin() + (std::ptrdiff_t)i);
+            ++removed;
+        }
+        else
+            ++i;
+    }
+    NetworkInfo(this, "%d RPC function were removed with RemoveRPC", removed);
+}
+
+void NetworkManager::MsgRemoveRPCs(Packet* packet)
+{
+    RakNet::BitStream in(packet->data, packet->length, false);
+    in.IgnoreBytes(1);
+    int32_t playerID = 0;
+    uint32_t mask = 0;
+    NetworkViewID viewID;
+    const int sender = AddressToPlayerID(packet->systemAddress);
+    if (!in.Read(playerID) || !viewID.Read(in) || !in.Read(mask) || sender < 0)
+    {
+        NetworkError(this, "Failed to read the remove RPCs command from %s", packet->systemAddress.ToString().c_str());
+        return;
+    }
+    // A client removes only its own RPCs, whatever player it names.
+    if (playerID != sender)
+    {
+        NetworkError(this, "Player %d asked to remove the RPCs of player %d; only its own are removed.", sender,
+                     (int)playerID);
+        playerID = sender;
+    }
+    RemoveRPCs(playerID, viewID, mask);
 }
 
 NetworkManager& GetNetworkManager()

@@ -10,6 +10,8 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Networking/Legacy/NetworkViewID.h"
 #include "Runtime/Networking/Legacy/NetworkViewIDAllocator.h"
@@ -19,7 +21,9 @@
 
 class RakPeerInterface;
 class Ping;
+class NetworkView;
 struct MessageIdentifier;
+struct RPCParameters;
 
 // The network layer's own packet identifiers.
 enum NetworkMessageID
@@ -179,6 +183,46 @@ public:
     }
     const NetworkViewIDAllocator& GetAllocator() const { return m_Allocator; }
 
+    // The views: those that synchronise their state, those that do not, and all of them (the views
+    // join and leave these themselves).
+    enum ViewList { kSyncViews = 0, kNonSyncViews = 1, kAllViews = 2 };
+    void AddView(NetworkView* view, ViewList list);
+    void RemoveView(NetworkView* view, ViewList list);
+    const std::vector<NetworkView*>& GetViews(ViewList list) const { return m_Views[list]; }
+    // The view with the ID among the synchronised, then the unsynchronised views; null (logged) when none.
+    NetworkView* ViewIDToNetworkView(const NetworkViewID& id);
+    // The address the other peers know this one by: as a client, the one the server sees.
+    SystemAddress GetOwnAddress() const;
+    size_t GetInitIndexSlots() const { return m_UsedInitIndices.size(); }
+
+    // Script RPCs: the header and parameters are in the stream already (NetworkView).
+    void PerformRPC(const char* name, int mode, const RakNet::BitStream& stream, const NetworkViewID& viewID,
+                    unsigned group);
+    void PerformRPCSpecificTarget(const char* name, const NetworkPlayerEntry& player, const RakNet::BitStream& stream,
+                                  unsigned group);
+    void PerformRPCRelaySpecific(const char* name, const RakNet::BitStream& stream, int playerID);
+    void PeformRPCRelayAll(const char* name, int mode, const NetworkViewID& viewID, unsigned group,
+                           RakNetTime timestamp, const SystemAddress& sender, const RakNet::BitStream& stream);
+    // Drops buffered RPCs of the player (-1: any), the view (zero ID: any) and the groups of the mask;
+    // a client asks the server to.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    size_t GetBufferedRPCCount() const { return m_RPCBuffer.size(); }
+    // Script classes name their RPC methods when the scripting layer reads them, possibly before any
+    // manager exists: every manager, present and later, registers every name.
+    static void RegisterScriptRPC(const char* name);
+    // Network instantiate and destroy.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, unsigned group);
+    // The clone a payload describes; requiredOwner >= 0 refuses view IDs of any other player.
+    Object* NetworkInstantiateImpl(RakNet::BitStream& payload, const SystemAddress& sender, RakNetTime timestamp,
+                                   int requiredOwner);
+    void OnNetworkInstantiate(RPCParameters& parameters);
+    void DestroyDelayed(const NetworkViewID& viewID);
+    void OnNetworkDestroy(RPCParameters& parameters);
+    void DestroyPlayerObjects(int playerID);
+
+    // The manager whose peer it is (RPC handlers get the peer).
+    static NetworkManager* FindByPeer(RakPeerInterface* peer);
+
     // Prefabs that may be network-instantiated.
     const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
     void SetAssetToPrefab(const AssetToPrefab& map);
@@ -207,6 +251,24 @@ private:
     void MsgNewConnection(Packet* packet);
     void MsgClientInit(Packet* packet);
     void MsgClientDidDisconnect(const SystemAddress& address);
+    void MsgStateUpdate(Packet* packet);
+    void SendStates();
+    void BroadcastRPC(const char* name, const RakNet::BitStream& stream, const SystemAddress& exclude,
+                      RakNetTime timestamp, unsigned group);
+    void AddRPC(const char* name, const NetworkViewID& viewID, int sender, unsigned group,
+                const RakNet::BitStream& stream);
+    void SendRPCBuffer(const NetworkPlayerEntry& player);
+    void MsgRemoveRPCs(Packet* packet);
+
+    struct BufferedRPC
+    {
+        std::string name;
+        NetworkViewID viewID;
+        int sender = 0;
+        unsigned group = 0;
+        std::vector<unsigned char> data;
+        uint32_t bits = 0;
+    };
     int GetValidInitIndex();
     double GetRealtime() const;
     void RebuildPrefabToAsset();
@@ -240,6 +302,8 @@ private:
     std::vector<NetworkPlayerEntry> m_Players;
     std::vector<bool> m_UsedInitIndices;
     NetworkViewIDAllocator m_Allocator;
+    std::vector<NetworkView*> m_Views[3];
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 NetworkManager& GetNetworkManager();
@@ -255,5 +319,8 @@ void NetworkLog(const Object* context, const char* format, ...);
 
 // Always 2: reachable through the local network.
 int GetInternetReachability();
+
+// The two built-in RPCs of instantiate and destroy, on the manager's peer.
+void RegisterNetworkInstantiateRPCs(RakPeerInterface& peer);
 
 void RegisterClass_NetworkManager();

@@ -31,6 +31,23 @@ public:
 
     std::string ToString() const;
 
+    // Stored as "m_ID" and "m_Type"; the level prefix belongs to the running level and is not kept.
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_Type, "m_Type");
+    }
+    // The three words as scripts hold them (level prefix, ID, type).
+    void SetRaw(uint32_t prefix, uint32_t id, uint32_t type)
+    {
+        m_LevelPrefix = prefix;
+        m_ID = id;
+        m_Type = type;
+    }
+    uint32_t GetType() const { return m_Type; }
+
     bool operator==(const NetworkViewID& o) const
     {
         return m_LevelPrefix == o.m_LevelPrefix && m_ID == o.m_ID && m_Type == o.m_Type;

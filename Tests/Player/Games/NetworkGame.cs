@@ -4,8 +4,9 @@ using OstraEngine;
 // One game, two roles chosen by the environment (OSTRA_TEST_NET_ROLE "server" or "client", the port in
 // OSTRA_TEST_NET_PORT, the master server's in OSTRA_TEST_NET_MASTER_PORT): the server publishes itself
 // on the master server, waits for a player and quits when it has left; the client finds the server in
-// the master server's host list, connects, says who it is, disconnects and quits. Every event shows in
-// a line of the log.
+// the master server's host list, connects, says who it is, waits for the state of the two scene views
+// the demo holds (DemoNet's own on "Demo Camera", the transform of "Demo Root", which the server moves
+// twice), disconnects and quits. Every event shows in a line of the log.
 public class DemoMover : DavaVurudirov
 {
     static DemoMover s_Owner;
@@ -77,8 +78,7 @@ public class DemoMover : DavaVurudirov
             return;
         Debug.Log("Net: OnConnectedToServer as " + Network.player + ", client " + Network.isClient + ", server " +
                   Network.connections[0]);
-        Network.Disconnect();
-        Application.Quit();
+        DemoNet.s_Connected = true;
     }
 
     void OnDisconnectedFromServer(NetworkDisconnection how)
@@ -95,3 +95,176 @@ public class DemoMover : DavaVurudirov
         Application.Quit();
     }
 }
+
+// The views' side: the server writes a number and a text into the state of scene view 1 and moves
+// "Demo Root" (scene view 2) once the player came, and again once the player says it saw the first
+// place; the client logs what arrives and leaves once it has seen the second place.
+public class DemoNet : DavaVurudirov
+{
+    public static bool s_Connected;
+    static readonly Vector3 kFirst = new Vector3(0.5f, 1.0f, 2.0f);
+    static readonly Vector3 kSecond = new Vector3(1.25f, 2.5f, -3.75f);
+    NetworkViewID m_Made, m_MadePart;
+    BitStream m_Kept;
+    bool m_SawFirst, m_SawSecond, m_SawState;
+
+    Transform Root() { return GameObject.Find("Demo Root").transform; }
+
+    // Before any player: buffered for those to come, and run here at once. Then calls that do not
+    // match their declarations, which only log, and the longest text an RPC carries whole.
+    void OnServerInitialized(NetworkPlayer player)
+    {
+        NetworkView view = GetComponent<NetworkView>();
+        view.RPC("Hello", RPCMode.AllBuffered, "hi", 7);
+        view.RPC("Hello", RPCMode.All, "a", 1, 2, 3);
+        view.RPC("Pair", RPCMode.All, 1);
+        view.RPC("Hello", RPCMode.All, 5, 7);
+        view.RPC("Names", RPCMode.All, new object[] { new string[] { "a" } });
+        view.RPC("Text", RPCMode.All, new string('x', 4095));
+        view.RPC("Text", RPCMode.All, new string('y', 4096));
+        // A group that may not send keeps the call home.
+        Network.SetSendingEnabled(3, false);
+        view.group = 3;
+        view.RPC("Text", RPCMode.All, "z");
+        view.group = 0;
+        Network.SetSendingEnabled(3, true);
+
+        // The demo's prefab of two views, made here and, from the server's buffer, on every later player.
+        GameObject prefab = null;
+        foreach (OstraEngine.Object o in Resources.FindObjectsOfTypeAll(typeof(GameObject)))
+            if (o.name == "Demo Net Prefab")
+                prefab = (GameObject)o;
+        GameObject made = (GameObject)Network.Instantiate(prefab, new Vector3(4.0f, 5.0f, 6.0f), Quaternion.identity, 0);
+        m_Made = made.GetComponent<NetworkView>().viewID;
+        m_MadePart = made.transform.FindChild("Demo Net Prefab Part").GetComponent<NetworkView>().viewID;
+        Debug.Log("Net: made " + m_Made + " and " + m_MadePart);
+        try
+        {
+            Network.Instantiate(null, Vector3.zero, Quaternion.identity, 0);
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("Net: no prefab, NullReferenceException");
+        }
+    }
+
+    // The IDs of the server's clone, for a player to find its own copy by.
+    [RPC]
+    void Made(NetworkViewID root, NetworkViewID part, NetworkMessageInfo info)
+    {
+        NetworkView a = NetworkView.Find(root), b = NetworkView.Find(part);
+        Debug.Log("Net: made here " + (a != null ? a.gameObject.name + " " + a.viewID + " at " + a.transform.position.z : "none") +
+                  ", " + (b != null ? b.gameObject.name + " " + b.viewID : "none"));
+    }
+
+    [RPC]
+    void Pair(int a, int b) { Debug.Log("Net: Pair ran"); }
+
+    [RPC]
+    void Names(string[] names) { Debug.Log("Net: Names ran"); }
+
+    [RPC]
+    void Text(string text) { Debug.Log("Net: Text " + text[0] + " " + text.Length); }
+
+    [RPC]
+    void Hello(string text, int number, NetworkMessageInfo info)
+    {
+        Debug.Log("Net: Hello " + text + " " + number + " from " + info.sender + ", stamp " +
+                  (info.timestamp <= Network.time && info.timestamp > Network.time - 60.0));
+    }
+
+    [RPC]
+    void Welcome(int index, NetworkMessageInfo info)
+    {
+        Debug.Log("Net: Welcome " + index + " from " + info.sender + " for " + info.viewID + ", found " +
+                  (NetworkView.Find(info.viewID) == GetComponent<NetworkView>()));
+        GetComponent<NetworkView>().RPC("Thanks", RPCMode.Server, "bye");
+    }
+
+    [RPC]
+    void Thanks(string text, NetworkMessageInfo info)
+    {
+        Debug.Log("Net: Thanks " + text + " from " + info.sender);
+    }
+
+    // The player saw the first place: the root moves on.
+    [RPC]
+    void SawFirst()
+    {
+        Root().localPosition = kSecond;
+    }
+
+    void OnPlayerConnected(NetworkPlayer player)
+    {
+        GetComponent<NetworkView>().RPC("Made", player, m_Made, m_MadePart);
+        GetComponent<NetworkView>().RPC("Welcome", player, int.Parse(player.ToString()));
+        Root().localPosition = kFirst;
+        NetworkView view = GetComponent<NetworkView>();
+        Debug.Log("Net: view " + view.viewID + ", observes " + (view.observed == this) + ", " + view.stateSynchronization +
+                  ", group " + view.group);
+    }
+
+    void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+    {
+        int number = stream.isWriting ? 7 : 0;
+        string text = stream.isWriting ? "seven" : "";
+        stream.Serialize(ref number);
+        stream.Serialize(ref text);
+        if (stream.isReading && !m_SawState)
+        {
+            m_SawState = true;
+            m_Kept = stream;
+            Debug.Log("Net: state " + number + " '" + text + "' from " + info.sender + " for " + info.viewID);
+        }
+    }
+
+    void Update()
+    {
+        if (!s_Connected)
+            return;
+        // A stream kept past OnSerializeNetworkView reaches nothing.
+        if (m_Kept != null)
+        {
+            try
+            {
+                int value = 0;
+                m_Kept.Serialize(ref value);
+                Debug.Log("Net: kept stream served");
+            }
+            catch (NullReferenceException e)
+            {
+                Debug.Log("Net: kept stream refused: " + e.Message);
+            }
+            m_Kept = null;
+        }
+        Vector3 p = Root().localPosition;
+        if (!m_SawFirst && p == kFirst)
+        {
+            m_SawFirst = true;
+            Debug.Log("Net: root first at " + p.x + " " + p.y + " " + p.z);
+            GetComponent<NetworkView>().RPC("SawFirst", RPCMode.Server);
+        }
+        if (!m_SawSecond && p == kSecond)
+        {
+            m_SawSecond = true;
+            Debug.Log("Net: root then at " + p.x + " " + p.y + " " + p.z);
+        }
+        if (m_SawSecond && m_SawState)
+        {
+            s_Connected = false;
+            Network.Disconnect();
+            Application.Quit();
+        }
+    }
+}
+
+// The camera's other scripts, empty here: an RPC to a game object fails when one of its scripts is
+// not loaded.
+public class DemoLook : DavaVurudirov
+{
+    // A second script with the same RPC: both run, with the same parameters.
+    [RPC]
+    void Hello(string text, int number) { Debug.Log("Net: DemoLook Hello " + text + " " + number); }
+}
+public class DemoPlayables : DavaVurudirov {}
+public class DemoNavMesh : DavaVurudirov {}

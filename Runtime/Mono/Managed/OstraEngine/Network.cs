@@ -65,6 +65,40 @@ namespace OstraEngine
         {
             return (NetworkConnectionError)Internal_Connect(IPs, remotePort, password);
         }
+        public static void RemoveRPCs(NetworkPlayer player) { RemoveRPCs(player, NetworkViewID.unassigned, 0xFFFFFFFFu); }
+        public static void RemoveRPCs(NetworkPlayer player, int group) { RemoveRPCs(player, NetworkViewID.unassigned, group >= 0 && group < 32 ? 1u << group : 0u); }
+        public static void RemoveRPCs(NetworkViewID viewID) { RemoveRPCs(new NetworkPlayer { index = -1 }, viewID, 0xFFFFFFFFu); }
+        public static void RemoveRPCsInGroup(int group) { RemoveRPCs(new NetworkPlayer { index = -1 }, NetworkViewID.unassigned, group >= 0 && group < 32 ? 1u << group : 0u); }
+        static void RemoveRPCs(NetworkPlayer player, NetworkViewID viewID, uint groupMask) { INTERNAL_CALL_Internal_RemoveRPCs(player.index, ref viewID, groupMask); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_RemoveRPCs(int player, ref NetworkViewID viewID, uint groupMask);
+        public static Object Instantiate(Object prefab, Vector3 position, Quaternion rotation, int group)
+        {
+            return INTERNAL_CALL_Instantiate(prefab, ref position, ref rotation, group);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern Object INTERNAL_CALL_Instantiate(Object prefab, ref Vector3 position, ref Quaternion rotation, int group);
+        public static void Destroy(NetworkViewID viewID) { INTERNAL_CALL_Destroy(ref viewID); }
+        public static void Destroy(GameObject gameObject)
+        {
+            if (gameObject == null)
+                return;
+            NetworkView view = gameObject.GetComponent<NetworkView>();
+            if (view != null)
+                Destroy(view.viewID);
+            else
+                Debug.LogError("Couldn't destroy game object because no network view is attached to it.");
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Destroy(ref NetworkViewID viewID);
+        public static void DestroyPlayerObjects(NetworkPlayer playerID) { DestroyPlayerObjects(playerID.index); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void DestroyPlayerObjects(int playerID);
+        public static void SetReceivingEnabled(NetworkPlayer player, int group, bool enabled) { SetReceivingEnabled(player.index, group, enabled); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetReceivingEnabled(int player, int group, bool enabled);
+        public static void SetSendingEnabled(int group, bool enabled) { Internal_SetSendingGlobal(group, enabled); }
+        public static void SetSendingEnabled(NetworkPlayer player, int group, bool enabled) { Internal_SetSendingSpecific(player.index, group, enabled); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetSendingGlobal(int group, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetSendingSpecific(int player, int group, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetLevelPrefix(int prefix);
+        public static NetworkViewID AllocateViewID() { NetworkViewID id; Internal_AllocateViewID(out id); return id; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_AllocateViewID(out NetworkViewID viewID);
         public static void Disconnect() { Disconnect(200); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int timeout);
         public static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)

@@ -24,10 +24,10 @@ namespace OstraEngine
         public WaitForSeconds(float seconds) { m_Seconds = seconds; }
     }
 
-    public class BitStream { internal IntPtr m_Ptr; }
+    public sealed partial class BitStream { internal IntPtr m_Ptr; }
     public partial struct NetworkPlayer { internal int index; }
-    public struct NetworkViewID { internal int a, b, c; }
-    public struct NetworkMessageInfo { internal double m_TimeStamp; internal NetworkPlayer m_Sender; internal NetworkViewID m_ViewID; }
+    public partial struct NetworkViewID { internal int a, b, c; }
+    public partial struct NetworkMessageInfo { internal double m_TimeStamp; internal NetworkPlayer m_Sender; internal NetworkViewID m_ViewID; }
     public partial class HostData {}
 
     [AttributeUsage(AttributeTargets.Method)] public sealed class RPC : Attribute {}
