@@ -268,3 +268,4 @@ public class DemoLook : DavaVurudirov
 }
 public class DemoPlayables : DavaVurudirov {}
 public class DemoNavMesh : DavaVurudirov {}
+public class DemoONet : DavaVurudirov {}
