@@ -17,11 +17,7 @@ TEST(PlayedCloth, ScriptsBuildAClothThatHangsFromItsFixedEdge)
     TestSupport::RemovePlayedGame(run);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const struct
-    {
-        const char* text;
-        size_t count;
-    } lines[] = {
+    const TestSupport::ExpectedLine lines[] = {
         {"ClothApi: coefficients 16, unbounded True\n", 1},
         {"Number of coefficients must match number of vertices!", 1},
         {"ClothApi: kept True True\n", 1},
@@ -39,7 +35,6 @@ TEST(PlayedCloth, ScriptsBuildAClothThatHangsFromItsFixedEdge)
         {"ClothApi: quitting\n", 1},
         {"Exception:", 0},
     };
-    for (const auto& line : lines)
-        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    TestSupport::ExpectLineCounts(run.output, lines);
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }

@@ -18,11 +18,7 @@ TEST(PlayedPhysics2D, AFallingBoxHearsTheTriggerAndTheLandingAndSleepsWithoutSta
     TestSupport::RemovePlayedGame(run);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const struct
-    {
-        const char* text;
-        size_t count;
-    } lines[] = {
+    const TestSupport::ExpectedLine lines[] = {
         {"Physics2D: started, shapes 1, layers 30 and 31 apart True, 29 and 31 apart False\n", 1},
         {"Physics2D: OnTriggerEnter2D with 'Physics Zone'\n", 1},
         {"Physics2D: OnTriggerExit2D with 'Physics Zone'\n", 1},
@@ -34,8 +30,7 @@ TEST(PlayedPhysics2D, AFallingBoxHearsTheTriggerAndTheLandingAndSleepsWithoutSta
         {"Could not produce class with ID", 0},
         {"host: calling Quit", 0},
     };
-    for (const auto& line : lines)
-        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    TestSupport::ExpectLineCounts(run.output, lines);
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
 
@@ -50,11 +45,7 @@ TEST(PlayedPhysics2D, ScriptsQueryAndChangeTheWorldAndBadArgumentsGetTheirAnswer
         std::string("--quit-after-frames 600 ") + TestSupport::kHangGuard);
     TestSupport::RemovePlayedGame(run);
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const struct
-    {
-        const char* text;
-        size_t count;
-    } lines[] = {
+    const TestSupport::ExpectedLine lines[] = {
         {"P2D: OverlapAreaAll 2 'Area In A' 'Area In B'\n", 1},
         {"P2D: OverlapArea one inside True\n", 1},
         {"P2D: OverlapPointNonAlloc 1 slot 1 True\n", 1},
@@ -175,7 +166,6 @@ TEST(PlayedPhysics2D, ScriptsQueryAndChangeTheWorldAndBadArgumentsGetTheirAnswer
         {"Exception:", 0},
         {"host: calling Quit", 0},
     };
-    for (const auto& line : lines)
-        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    TestSupport::ExpectLineCounts(run.output, lines);
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }

@@ -18,11 +18,7 @@ TEST(PlayedPhysicsApi, ScriptsReachTheWorldSettingsBodiesCollidersAndMaterials)
     TestSupport::RemovePlayedGame(run);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const struct
-    {
-        const char* text;
-        size_t count;
-    } lines[] = {
+    const TestSupport::ExpectedLine lines[] = {
         {"PhysicsApi: gravity (0.00, -9.81, 0.00)\n", 1},
         {"PhysicsApi: gravity set (0.00, -9.50, 0.00)\n", 1},
         {"PhysicsApi: stateless settings 0.00 0.00 0.00 0.00 0.00\n", 1},
@@ -75,8 +71,7 @@ TEST(PlayedPhysicsApi, ScriptsReachTheWorldSettingsBodiesCollidersAndMaterials)
         {"PhysicsApi: quitting\n", 1},
         {"Exception:", 0},
     };
-    for (const auto& line : lines)
-        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    TestSupport::ExpectLineCounts(run.output, lines);
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
 
@@ -91,11 +86,7 @@ TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
     TestSupport::RemovePlayedGame(run);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const struct
-    {
-        const char* text;
-        size_t count;
-    } lines[] = {
+    const TestSupport::ExpectedLine lines[] = {
         {"Components: joint anchor (0.00, 0.50, 0.00), axis (0.00, 0.00, 1.00), connected (0.00, -0.50, 0.00), break 500.00 True, collision True, "
          "preprocessing False, auto False, body True\n",
          1},
@@ -148,8 +139,7 @@ TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
         {"Components: quitting\n", 1},
         {"Exception:", 0},
     };
-    for (const auto& line : lines)
-        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    TestSupport::ExpectLineCounts(run.output, lines);
     EXPECT_NE(std::string::npos, run.output.find("WheelCollider requires an attached Rigidbody to function.")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }

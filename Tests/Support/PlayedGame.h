@@ -194,4 +194,19 @@ inline size_t CountOccurrences(const std::string& text, const std::string& part)
         ++count;
     return count;
 }
+
+// A log line and how many times a played game prints it (0: never).
+struct ExpectedLine
+{
+    const char* text;
+    size_t count;
+};
+
+// Each line's count in a played game's output; a miss names the line and shows the whole output.
+template<size_t N>
+void ExpectLineCounts(const std::string& output, const ExpectedLine (&lines)[N])
+{
+    for (const ExpectedLine& line : lines)
+        EXPECT_EQ(line.count, CountOccurrences(output, line.text)) << line.text << "\n" << output;
+}
 } // namespace TestSupport
