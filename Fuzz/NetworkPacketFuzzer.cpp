@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassWorld.h"
 #include "ObjectSeedFiles.h"
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
@@ -295,12 +296,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_NetworkManager();
     RegisterClass_MasterServerInterface();
     RegisterClass_NetworkView();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    FuzzSupport::InitializeRegisteredClasses();
     InitializeBatchDelete();
     if (const char* folder = getenv("OSTRA_NETWORK_PACKET_SEEDS"))
     {

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D physics world the physics fuzz targets read their objects into: the object model's classes,
 // the physics classes and a physics manager stepping at a fixed 0.02 s.
+#include "ClassWorld.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
@@ -45,12 +46,7 @@ inline void StartWorld()
     RegisterClass_Mesh();
     RegisterClass_Renderer();
     RegisterClass_SkinnedMeshRenderer();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    FuzzSupport::InitializeRegisteredClasses();
     SetIsWorldPlaying(true);
     SetPhysicsTimeServices(&kTimes);
     PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(55, 0, kMemBaseObject, kCreateObjectDefault));

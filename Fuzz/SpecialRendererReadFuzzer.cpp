@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassWorld.h"
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "ObjectSeedFiles.h"
 #include "Sprites/SpriteClasses.h"
@@ -71,12 +72,7 @@ void RegisterClasses()
     RegisterClass_BillboardRenderer();
     RegisterClass_GUIElement();
     RegisterClass_GUITexture();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    FuzzSupport::InitializeRegisteredClasses();
     Object::CallPostInitializeClass();
 }
 

@@ -15,6 +15,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "ClassWorld.h"
 #include "ObjectSeedFiles.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -138,12 +139,7 @@ void RegisterClasses()
     RegisterClass_WindZone();
     RegisterClass_SpeedTreeWindAsset();
     RegisterClass_Tree();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    FuzzSupport::InitializeRegisteredClasses();
     Object::CallPostInitializeClass();
 }
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "ClassWorld.h"
 #include "ObjectSeedFiles.h"
 #include "PhysicsFuzzWorld.h"
 #include "Support/ObjectStreams.h"
@@ -118,12 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
     RegisterTerrainPhysicsClasses();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    FuzzSupport::InitializeRegisteredClasses();
     SetIsWorldPlaying(true);
     SetPhysicsTimeServices(&physicsfuzz::kTimes);
     PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(55, 0, kMemBaseObject, kCreateObjectDefault));

@@ -13,6 +13,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "ClassWorld.h"
 #include "ObjectSeedFiles.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -198,12 +199,7 @@ void RegisterClasses()
     RegisterClass_Mesh();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    FuzzSupport::InitializeRegisteredClasses();
     Object::CallPostInitializeClass();
 }
 } // namespace
