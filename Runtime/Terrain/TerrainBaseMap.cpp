@@ -1,8 +1,10 @@
 // The base map: every texture layer sampled at its tiling and blended by the alpha maps into one
-// texture of the whole terrain, in 16.16 fixed point and packed 8-bit arithmetic.
+// texture of the whole terrain, in 16.16 fixed point and 8-bit arithmetic (floats for sRGB layers
+// when the player renders in linear space).
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
@@ -123,6 +125,24 @@ void DestroyComputedTexture(PPtr<Texture2D>& reference)
         DestroySingleObject(texture);
     reference = PPtr<Texture2D>();
 }
+// The linear blend squares each value (close to the gamma curve) and takes the root of the sum.
+void AddWeightedSquares(float (&sum)[4], uint32_t weight, const ColorRGBA32& texel)
+{
+    const uint8_t channels[4] = {texel.r, texel.g, texel.b, texel.a};
+    const float w = (float)weight / 255.0f;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float v = (float)channels[c] / 255.0f;
+        sum[c] += w * v * v;
+    }
+}
+
+// Held at 255 like the gamma blend: weights summing past 255 must not wrap to dark.
+uint32_t LinearSumToByte(float sum)
+{
+    const float value = sum > 0.0f ? std::sqrt(sum) * 255.0f : 0.0f;
+    return value >= 255.0f ? 255u : (uint32_t)value;
+}
 } // namespace
 
 void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out)
@@ -236,7 +256,7 @@ void SplatDatabase::DestroyBasemap()
 Texture2D* SplatDatabase::GetBasemap()
 {
     // Either computed texture destroyed by a script is made again.
-    if (m_BaseMapDirty || (Texture2D*)m_BaseMap == nullptr ||
+    if (m_BaseMapDirty || (Texture2D*)m_BaseMap == nullptr || m_ColorSpace != GetActiveColorSpace() ||
         (!m_SpecularMetallicMap.IsNull() && (Texture2D*)m_SpecularMetallicMap == nullptr))
         RecalculateBasemap();
     return m_BaseMap;
@@ -255,6 +275,14 @@ void SplatDatabase::RecalculateBasemap()
     }
     std::vector<ColorRGBA32> pixels((size_t)n * n, ColorRGBA32(255, 255, 255, 255));
     const size_t layers = m_Splats.size();
+    // sRGB layers blend in linear space when the player renders in it; the map keeps their space.
+    bool anySRGB = false;
+    for (const SplatPrototype& layer : m_Splats)
+        if (Texture2D* texture = layer.texture)
+            anySRGB = anySRGB || texture->GetStoredColorSpace() != kTexColorSpaceLinear;
+    const int activeColorSpace = GetActiveColorSpace();
+    const bool linear = anySRGB && activeColorSpace == kLinearColorSpace;
+    baseMap->SetStoredColorSpaceNoDirtyNoApply(anySRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
     dynamic_array<uint8_t> weights(kMemTempAlloc);
     if (layers > 0)
     {
@@ -276,6 +304,7 @@ void SplatDatabase::RecalculateBasemap()
                 const uint32_t wx = ((uint32_t)c * e) >> 16;
                 const size_t at = ((size_t)wz * r + wx) * layers;
                 uint32_t sum[4] = {0, 0, 0, 0};
+                float linearSum[4] = {0, 0, 0, 0};
                 for (size_t l = 0; l < layers; ++l)
                 {
                     LayerSampler& s = samplers[l];
@@ -283,9 +312,15 @@ void SplatDatabase::RecalculateBasemap()
                     const ColorRGBA32 texel =
                         s.white ? ColorRGBA32(255, 255, 255, 255)
                                 : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
-                    AddWeighted(sum, weight, texel);
+                    if (linear)
+                        AddWeightedSquares(linearSum, weight, texel);
+                    else
+                        AddWeighted(sum, weight, texel);
                     x[l] = (x[l] + s.xStep) & s.XMask();
                 }
+                if (linear)
+                    for (int ch = 0; ch < 4; ++ch)
+                        sum[ch] = LinearSumToByte(linearSum[ch]);
                 pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
             }
             for (LayerSampler& s : samplers)
@@ -296,6 +331,7 @@ void SplatDatabase::RecalculateBasemap()
     baseMap->SetWrapMode(1);
     baseMap->UpdateImageData();
     RecalculateSpecularMetallicMap(weights);
+    m_ColorSpace = activeColorSpace;
     m_BaseMapDirty = false;
 }
 

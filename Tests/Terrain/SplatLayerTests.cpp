@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Support/LogCapture.h"
@@ -43,6 +44,7 @@ class SplatLayerTest : public TerrainTestSupport::TerrainTest
 protected:
     void TearDown() override
     {
+        SetValidatedColorSpaceQuery(nullptr);
         if (m_Mapper != nullptr)
             SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
         TerrainTest::TearDown();
@@ -219,6 +221,64 @@ TEST_F(SplatLayerTest, TheSpecularMetallicMapPartsFromItsAlphaMapPixelsAndIsMade
     ASSERT_NE(nullptr, splats.GetBasemap());
     ASSERT_NE(nullptr, splats.GetSpecularMetallicMap());
     EXPECT_EQ(254, Pixels(*splats.GetSpecularMetallicMap())[3].r);
+}
+
+int g_ColorSpace = kUninitializedColorSpace;
+int TestColorSpace()
+{
+    return g_ColorSpace;
+}
+
+TEST_F(SplatLayerTest, SRGBLayersBlendInLinearSpaceWhenThePlayerDoesAndSumsHoldAt255)
+{
+    SetValidatedColorSpaceQuery(&TestColorSpace);
+    const struct
+    {
+        int activeSpace;
+        TextureColorSpace layerSpace;
+        ColorRGBA32 weights;
+        uint8_t expected; // every channel, layers white and black
+        TextureColorSpace baseMapSpace;
+    } cases[] = {
+        // Half white: gamma gives the plain sum, linear the root of the weighed squares.
+        {kGammaColorSpace, kTexColorSpaceSRGB, ColorRGBA32(128, 127, 0, 0), 127, kTexColorSpaceSRGB},
+        {kLinearColorSpace, kTexColorSpaceSRGB, ColorRGBA32(128, 127, 0, 0), 180, kTexColorSpaceSRGB},
+        {kLinearColorSpace, kTexColorSpaceLinear, ColorRGBA32(128, 127, 0, 0), 127, kTexColorSpaceLinear},
+        {kLinearColorSpace, kTexColorSpaceSRGB, ColorRGBA32(255, 0, 0, 0), 255, kTexColorSpaceSRGB},
+        {kLinearColorSpace, kTexColorSpaceSRGB, ColorRGBA32(0, 255, 0, 0), 0, kTexColorSpaceSRGB},
+        // Past 255 the linear sum holds at white rather than wrapping to dark.
+        {kLinearColorSpace, kTexColorSpaceSRGB, ColorRGBA32(200, 100, 0, 0), 255, kTexColorSpaceSRGB},
+    };
+    for (const auto& c : cases)
+    {
+        g_ColorSpace = c.activeSpace;
+        Texture2D& white = NewSolidTexture(4, kTexFormatRGBA32Bit, ColorRGBA32(255, 255, 255, 255));
+        Texture2D& black = NewSolidTexture(4, kTexFormatRGBA32Bit, ColorRGBA32(0, 0, 0, 0));
+        white.SetStoredColorSpaceNoDirtyNoApply(c.layerSpace);
+        black.SetStoredColorSpaceNoDirtyNoApply(c.layerSpace);
+        // The second white layer only takes part where the weights pass 255.
+        const bool pastFull = c.weights.r + c.weights.g > 255;
+        TerrainData& data = NewLayeredData({Layer(&white), Layer(pastFull ? &white : &black)}, c.weights);
+        Texture2D* baseMap = data.GetSplatDatabase().GetBasemap();
+        ASSERT_NE(nullptr, baseMap);
+        EXPECT_EQ(c.baseMapSpace, baseMap->GetStoredColorSpace()) << c.activeSpace << " " << c.layerSpace;
+        for (const ColorRGBA32& p : Pixels(*baseMap))
+        {
+            ASSERT_EQ(c.expected, p.r) << c.activeSpace << " " << c.layerSpace << " " << (int)c.weights.r;
+            ASSERT_EQ(c.expected, p.a) << c.activeSpace << " " << c.layerSpace << " " << (int)c.weights.r;
+        }
+    }
+    // A change of the player's space makes the map again on the next request.
+    g_ColorSpace = kGammaColorSpace;
+    Texture2D& white = NewSolidTexture(4, kTexFormatRGBA32Bit, ColorRGBA32(255, 255, 255, 255));
+    white.SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceSRGB);
+    TerrainData& data = NewLayeredData({Layer(&white)}, ColorRGBA32(128, 0, 0, 0));
+    ASSERT_NE(nullptr, data.GetSplatDatabase().GetBasemap());
+    EXPECT_EQ(127, Pixels(*data.GetSplatDatabase().GetBasemap())[0].g);
+    g_ColorSpace = kLinearColorSpace;
+    EXPECT_EQ(180, Pixels(*data.GetSplatDatabase().GetBasemap())[0].g);
+    EXPECT_EQ(kLinearColorSpace, data.GetSplatDatabase().GetColorSpace());
+    SetValidatedColorSpaceQuery(nullptr);
 }
 
 TEST_F(SplatLayerTest, PassMaterialsTakeNormalMapsSmoothnessAndMetallicAndTellTheDatabase)
