@@ -154,14 +154,15 @@ void SplatMaterials::UpdateMaterials()
     }
     const bool legacy = templateMaterial == nullptr;
     UpdateSplatMaterials(changed ? templateMaterial : nullptr, legacy);
-    UpdateBaseMapMaterial(changed ? templateMaterial : nullptr, legacy);
     TerrainData* data = m_TerrainData;
     if (data != nullptr)
     {
-        // The base map follows what these shaders read: smoothness in its alpha, metallic grey.
+        // The base map follows what these shaders read (smoothness in its alpha, metallic as grey),
+        // told before the base-map material asks for it so that it is made once.
         data->GetSplatDatabase().SetMaterialRequiresSmoothness(HasSmoothness());
         data->GetSplatDatabase().SetMaterialRequiresMetallic(HasMetallic());
     }
+    UpdateBaseMapMaterial(changed ? templateMaterial : nullptr, legacy);
     Texture2D* baseMap = data != nullptr ? data->GetSplatDatabase().GetBasemap() : nullptr;
     m_BoundBaseMapID = baseMap != nullptr ? baseMap->GetInstanceID() : 0;
     m_TemplateCRC = crc;
