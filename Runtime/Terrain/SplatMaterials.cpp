@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -24,7 +25,12 @@ struct SplatPropertyNames
                                 PropertyName("_Specular3")};
     PropertyName metallic[4] = {PropertyName("_Metallic0"), PropertyName("_Metallic1"), PropertyName("_Metallic2"),
                                 PropertyName("_Metallic3")};
+    PropertyName smoothness[4] = {PropertyName("_Smoothness0"), PropertyName("_Smoothness1"),
+                                  PropertyName("_Smoothness2"), PropertyName("_Smoothness3")};
+    PropertyName specularTex{"_SpecularTex"}, metallicTex{"_MetallicTex"};
 };
+
+const char* const kNormalMapKeyword = "_TERRAIN_NORMAL_MAP";
 
 const SplatPropertyNames& Names()
 {
@@ -148,8 +154,15 @@ void SplatMaterials::UpdateMaterials()
     }
     const bool legacy = templateMaterial == nullptr;
     UpdateSplatMaterials(changed ? templateMaterial : nullptr, legacy);
-    UpdateBaseMapMaterial(changed ? templateMaterial : nullptr, legacy);
     TerrainData* data = m_TerrainData;
+    if (data != nullptr)
+    {
+        // The base map follows what these shaders read (smoothness in its alpha, metallic as grey),
+        // told before the base-map material asks for it so that it is made once.
+        data->GetSplatDatabase().SetMaterialRequiresSmoothness(HasSmoothness());
+        data->GetSplatDatabase().SetMaterialRequiresMetallic(HasMetallic());
+    }
+    UpdateBaseMapMaterial(changed ? templateMaterial : nullptr, legacy);
     Texture2D* baseMap = data != nullptr ? data->GetSplatDatabase().GetBasemap() : nullptr;
     m_BoundBaseMapID = baseMap != nullptr ? baseMap->GetInstanceID() : 0;
     m_TemplateCRC = crc;
@@ -220,6 +233,7 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool legac
             dynamic_array<PPtr<Texture2D> >& alphas = splats.GetAlphaTextures();
             if (material->HasProperty(names.control))
                 material->SetTexture(names.control, i < (int)alphas.size() ? (Texture2D*)alphas[(size_t)i] : nullptr);
+            bool anyNormalMap = false;
             for (int j = 0; j < 4; ++j)
             {
                 const size_t l = (size_t)(4 * i + j);
@@ -237,12 +251,23 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool legac
                         material->SetTextureScaleAndOffset(names.splat[j], scale, offset);
                     }
                     if (material->HasProperty(names.normal[j]))
-                        material->SetTexture(names.normal[j], (Texture2D*)layer.normalMap);
+                    {
+                        Texture2D* normalMap = layer.normalMap;
+                        material->SetTexture(names.normal[j], normalMap);
+                        anyNormalMap = anyNormalMap || normalMap != nullptr;
+                    }
                     if (material->HasProperty(names.specular[j]))
                         material->SetColor(names.specular[j], ColorRGBAf(layer.specularMetallic.x, layer.specularMetallic.y,
                                                                          layer.specularMetallic.z, 0.0f));
                     if (material->HasProperty(names.metallic[j]))
                         material->SetFloat(names.metallic[j], layer.specularMetallic.w);
+                    if (material->HasProperty(names.smoothness[j]))
+                    {
+                        // A texture with alpha carries its own smoothness; the factor then leaves it whole.
+                        Texture2D* texture = layer.texture;
+                        const bool fromTexture = texture != nullptr && HasAlphaTextureFormat(texture->GetTextureFormat());
+                        material->SetFloat(names.smoothness[j], fromTexture ? 1.0f : layer.smoothness);
+                    }
                 }
                 else
                 {
@@ -256,6 +281,10 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool legac
                         material->SetFloat(names.metallic[j], 0.0f);
                 }
             }
+            if (anyNormalMap)
+                material->EnableKeyword(kNormalMapKeyword);
+            else
+                material->DisableKeyword(kNormalMapKeyword);
         }
         if (legacy)
             ApplyLegacySpecular(*material);
@@ -279,11 +308,16 @@ void SplatMaterials::UpdateBaseMapMaterial(Material* templateMaterial, bool lega
     }
     if (material == nullptr)
         return;
+    const SplatPropertyNames& names = Names();
+    const PropertyName& specularMetallic = HasMetallic() ? names.metallicTex : names.specularTex;
     if (templateMaterial != nullptr)
         material->CopyPropertiesFromMaterial(*templateMaterial);
-    // The base map's slot exists whatever the shader declares.
-    material->GetSavedProperties().m_TexEnvs[Names().mainTex];
-    material->SetTexture(Names().mainTex, data->GetSplatDatabase().GetBasemap());
+    // The two maps' slots exist whatever the shader declares.
+    material->GetSavedProperties().m_TexEnvs[names.mainTex];
+    material->GetSavedProperties().m_TexEnvs[specularMetallic];
+    SplatDatabase& splats = data->GetSplatDatabase();
+    material->SetTexture(names.mainTex, splats.GetBasemap());
+    material->SetTexture(specularMetallic, splats.GetSpecularMetallicMap());
     if (legacy)
         ApplyLegacySpecular(*material);
 }
@@ -331,6 +365,30 @@ void SplatMaterials::DestroyMaterials()
     DestroyMaterial(m_BaseMapMaterial);
     m_TemplateCRC = -1;
     m_TemplateShader = PPtr<Shader>();
+}
+
+bool SplatMaterials::AnyPassHas(const ZazovoDor::KeptPropertyName& name) const
+{
+    for (const PPtr<Material>& reference : m_Materials)
+        if (Material* material = reference)
+            if (material->HasProperty(name))
+                return true;
+    return false;
+}
+
+bool SplatMaterials::HasMetallic() const
+{
+    return AnyPassHas(Names().metallic[0]);
+}
+
+bool SplatMaterials::HasSmoothness() const
+{
+    return AnyPassHas(Names().smoothness[0]);
+}
+
+bool SplatMaterials::HasSpecular() const
+{
+    return AnyPassHas(Names().specular[0]);
 }
 
 Material* SplatMaterials::GetSplatBaseMaterial() const

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
 
 class Material;
 class Shader;
@@ -28,6 +29,11 @@ public:
     // The pass materials in order, up to the first missing one.
     void GetMaterials(dynamic_array<Material*>& out) const;
     Material* GetSplatBaseMaterial() const;
+    // Whether any pass material's shader reads per-layer metallic values, smoothness or specular
+    // colours (its "_Metallic0", "_Smoothness0", "_Specular0").
+    bool HasMetallic() const;
+    bool HasSmoothness() const;
+    bool HasSpecular() const;
     void DestroyMaterials();
     // Scripts may destroy the hidden materials and the base map: those gone are made again and the
     // materials given the current base map (called before drawing).
@@ -49,6 +55,7 @@ private:
     void UpdateSplatMaterials(Material* templateMaterial, bool legacy);
     void UpdateBaseMapMaterial(Material* templateMaterial, bool legacy);
     void ApplyLegacySpecular(Material& material) const;
+    bool AnyPassHas(const ZazovoDor::KeptPropertyName& name) const;
 
     PPtr<TerrainData> m_TerrainData;
     PPtr<Material> m_TemplateMaterial;

@@ -1,8 +1,10 @@
 // The base map: every texture layer sampled at its tiling and blended by the alpha maps into one
-// texture of the whole terrain, in 16.16 fixed point and packed 8-bit arithmetic.
+// texture of the whole terrain, in 16.16 fixed point and 8-bit arithmetic (floats for sRGB layers
+// when the player renders in linear space).
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
@@ -32,7 +34,7 @@ struct LayerSampler
 };
 
 void SetUpSampler(LayerSampler& sampler, const SplatPrototype& layer, int layerIndex, int n, const Vector3f& size,
-                  int ownerID)
+                  bool requiresSmoothness, int ownerID)
 {
     Texture2D* texture = layer.texture;
     if (texture == nullptr)
@@ -65,6 +67,14 @@ void SetUpSampler(LayerSampler& sampler, const SplatPrototype& layer, int layerI
         DebugStringToFile("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, ownerID);
         sampler.texels.assign(sampler.texels.size(), ColorRGBA32(0, 0, 0, 0));
     }
+    // A texture without alpha leaves the base map's alpha to the layer's smoothness, which the
+    // shaders read from there past the base-map distance.
+    if (requiresSmoothness && !HasAlphaTextureFormat(texture->GetTextureFormat()))
+    {
+        const uint8_t smoothness = NormalizedToByte(layer.smoothness);
+        for (ColorRGBA32& texel : sampler.texels)
+            texel.a = smoothness;
+    }
     sampler.xStep = (uint32_t)(int)(tx * (float)sampler.width / (float)n * 65536.0f);
     sampler.zStep = (uint32_t)(int)(tz * (float)sampler.height / (float)n * 65536.0f);
     sampler.xOffset =
@@ -85,6 +95,53 @@ void AddWeighted(uint32_t (&sum)[4], uint32_t weight, const ColorRGBA32& texel)
         const uint32_t v = sum[c] + ((weight * channels[c]) >> 8);
         sum[c] = v > 255u ? 255u : v;
     }
+}
+// The hidden RGBA32 texture of `side` texels a side held by `reference`: made when missing, sized
+// and formatted again when it differs. Null when that fails.
+Texture2D* MakeComputedTexture(PPtr<Texture2D>& reference, int side, const char* name)
+{
+    Texture2D* texture = reference;
+    if (texture == nullptr)
+    {
+        texture = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        texture->SetHideFlags(kBaseMapHideFlags);
+        texture->SetName(name);
+        reference = PPtr<Texture2D>(texture);
+    }
+    if ((texture->GetDataWidth() != side || texture->GetDataHeight() != side ||
+         texture->GetTextureFormat() != kTexFormatRGBA32Bit) &&
+        !texture->InitTexture(side, side, kTexFormatRGBA32Bit, Texture2D::kMipmapMask))
+        return nullptr;
+    return texture;
+}
+
+void DestroyComputedTexture(PPtr<Texture2D>& reference)
+{
+    // By reference: the engine's own clean-up may have destroyed it first.
+    if (Texture2D* texture = reference)
+        DestroySingleObject(texture);
+    reference = PPtr<Texture2D>();
+}
+// The linear blend squares each value (close to the gamma curve) and takes the root of the sum.
+void AddWeightedSquares(float (&sum)[4], uint32_t weight, const ColorRGBA32& texel)
+{
+    const uint8_t channels[4] = {texel.r, texel.g, texel.b, texel.a};
+    const float w = (float)weight / 255.0f;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float v = (float)channels[c] / 255.0f;
+        sum[c] += w * v * v;
+    }
+}
+
+// Held at 255 like the gamma blend: weights summing past 255 must not wrap to dark.
+uint32_t LinearSumToByte(float sum)
+{
+    const float value = sum > 0.0f ? std::sqrt(sum) * 255.0f : 0.0f;
+    return value >= 255.0f ? 255u : (uint32_t)value;
 }
 } // namespace
 
@@ -192,15 +249,15 @@ void SplatDatabase::SetAlphamaps(int x, int z, int width, int height, const floa
 
 void SplatDatabase::DestroyBasemap()
 {
-    // By reference: the engine's own clean-up may have destroyed it first.
-    if (Texture2D* baseMap = m_BaseMap)
-        DestroySingleObject(baseMap);
-    m_BaseMap = PPtr<Texture2D>();
+    DestroyComputedTexture(m_BaseMap);
+    DestroyComputedTexture(m_SpecularMetallicMap);
 }
 
 Texture2D* SplatDatabase::GetBasemap()
 {
-    if (m_BaseMapDirty || (Texture2D*)m_BaseMap == nullptr)
+    // Either computed texture destroyed by a script is made again.
+    if (m_BaseMapDirty || (Texture2D*)m_BaseMap == nullptr || m_ColorSpace != GetActiveColorSpace() ||
+        (!m_SpecularMetallicMap.IsNull() && (Texture2D*)m_SpecularMetallicMap == nullptr))
         RecalculateBasemap();
     return m_BaseMap;
 }
@@ -210,34 +267,29 @@ void SplatDatabase::RecalculateBasemap()
     const int n = m_BaseMapResolution;
     if (n <= 0)
         return;
-    Texture2D* baseMap = m_BaseMap;
+    Texture2D* baseMap = MakeComputedTexture(m_BaseMap, n, "BaseMap");
     if (baseMap == nullptr)
-    {
-        baseMap = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
-        if (baseMap != nullptr)
-        {
-            baseMap->Reset();
-            baseMap->SetHideFlags(kBaseMapHideFlags);
-            baseMap->SetName("BaseMap");
-            m_BaseMap = PPtr<Texture2D>(baseMap);
-        }
-    }
-    if (baseMap == nullptr || ((baseMap->GetDataWidth() != n || baseMap->GetDataHeight() != n ||
-                                baseMap->GetTextureFormat() != kTexFormatRGBA32Bit) &&
-                               !baseMap->InitTexture(n, n, kTexFormatRGBA32Bit, Texture2D::kMipmapMask)))
     {
         DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
         return;
     }
     std::vector<ColorRGBA32> pixels((size_t)n * n, ColorRGBA32(255, 255, 255, 255));
     const size_t layers = m_Splats.size();
+    // sRGB layers blend in linear space when the player renders in it; the map keeps their space.
+    bool anySRGB = false;
+    for (const SplatPrototype& layer : m_Splats)
+        if (Texture2D* texture = layer.texture)
+            anySRGB = anySRGB || texture->GetStoredColorSpace() != kTexColorSpaceLinear;
+    const int activeColorSpace = GetActiveColorSpace();
+    const bool linear = anySRGB && activeColorSpace == kLinearColorSpace;
+    baseMap->SetStoredColorSpaceNoDirtyNoApply(anySRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
+    dynamic_array<uint8_t> weights(kMemTempAlloc);
     if (layers > 0)
     {
         const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(1, 1, 1);
         std::vector<LayerSampler> samplers(layers);
         for (size_t l = 0; l < layers; ++l)
-            SetUpSampler(samplers[l], m_Splats[l], (int)l, n, size, InstanceIDOf(m_Owner));
-        dynamic_array<uint8_t> weights(kMemTempAlloc);
+            SetUpSampler(samplers[l], m_Splats[l], (int)l, n, size, m_MaterialRequiresSmoothness, InstanceIDOf(m_Owner));
         GetAlphamaps(weights);
         const uint32_t r = (uint32_t)m_AlphamapResolution;
         const uint32_t e = (r * 65536u) / (uint32_t)n;
@@ -252,6 +304,7 @@ void SplatDatabase::RecalculateBasemap()
                 const uint32_t wx = ((uint32_t)c * e) >> 16;
                 const size_t at = ((size_t)wz * r + wx) * layers;
                 uint32_t sum[4] = {0, 0, 0, 0};
+                float linearSum[4] = {0, 0, 0, 0};
                 for (size_t l = 0; l < layers; ++l)
                 {
                     LayerSampler& s = samplers[l];
@@ -259,9 +312,15 @@ void SplatDatabase::RecalculateBasemap()
                     const ColorRGBA32 texel =
                         s.white ? ColorRGBA32(255, 255, 255, 255)
                                 : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
-                    AddWeighted(sum, weight, texel);
+                    if (linear)
+                        AddWeightedSquares(linearSum, weight, texel);
+                    else
+                        AddWeighted(sum, weight, texel);
                     x[l] = (x[l] + s.xStep) & s.XMask();
                 }
+                if (linear)
+                    for (int ch = 0; ch < 4; ++ch)
+                        sum[ch] = LinearSumToByte(linearSum[ch]);
                 pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
             }
             for (LayerSampler& s : samplers)
@@ -271,5 +330,47 @@ void SplatDatabase::RecalculateBasemap()
     baseMap->SetPixels32(0, pixels.data(), (int)pixels.size());
     baseMap->SetWrapMode(1);
     baseMap->UpdateImageData();
+    RecalculateSpecularMetallicMap(weights);
+    m_ColorSpace = activeColorSpace;
     m_BaseMapDirty = false;
+}
+
+void SplatDatabase::RecalculateSpecularMetallicMap(const dynamic_array<uint8_t>& weights)
+{
+    const int r = m_AlphamapResolution;
+    int m = m_BaseMapResolution / 4;
+    m = m < r ? m : r;
+    if (m <= 0)
+        return;
+    Texture2D* map = MakeComputedTexture(m_SpecularMetallicMap, m, "SpecularMetallicMap");
+    if (map == nullptr)
+    {
+        DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
+        return;
+    }
+    // One colour a layer: its metallic value as grey for metallic shaders, else its specular colour.
+    const size_t layers = m_Splats.size();
+    std::vector<ColorRGBA32> colours(layers);
+    for (size_t l = 0; l < layers; ++l)
+    {
+        const Vector4f& v = m_Splats[l].specularMetallic;
+        const ColorRGBAf colour = m_MaterialRequiresMetallic ? ColorRGBAf(v.w, v.w, v.w, 1.0f) : ColorRGBAf(v.x, v.y, v.z, v.w);
+        colours[l] = ColorRGBA32(colour);
+        colours[l].a = 255;
+    }
+    const uint32_t alphaSide = (uint32_t)m_AlphamapResolution;
+    const uint32_t e = (alphaSide * 65536u) / (uint32_t)m;
+    std::vector<ColorRGBA32> pixels((size_t)m * m);
+    for (int k = 0; k < m; ++k)
+        for (int c = 0; c < m; ++c)
+        {
+            const size_t at = ((size_t)(((uint32_t)k * e) >> 16) * alphaSide + (((uint32_t)c * e) >> 16)) * layers;
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (size_t l = 0; l < layers; ++l)
+                AddWeighted(sum, at + l < weights.size() ? weights[at + l] : 0u, colours[l]);
+            pixels[(size_t)k * m + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+        }
+    map->SetPixels32(0, pixels.data(), (int)pixels.size());
+    map->SetWrapMode(1);
+    map->UpdateImageData();
 }

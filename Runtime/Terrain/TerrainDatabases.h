@@ -406,7 +406,25 @@ public:
         m_BaseMapResolution = m_BaseMapResolution < 16 ? 16 : (m_BaseMapResolution > 2048 ? 2048 : m_BaseMapResolution);
     }
     bool IsBasemapDirty() const { return m_BaseMapDirty; }
+    // Destroys the base map and the specular/metallic map.
     void DestroyBasemap();
+    // The layers' specular colours (or metallic values) blended like the base map, a quarter of
+    // its side (no more than the alpha maps'); made with it. Null when it cannot be made.
+    Texture2D* GetSpecularMetallicMap() const { return m_SpecularMetallicMap; }
+    // Told by the splat materials after each update: whether their shaders read per-layer metallic
+    // values and smoothness. A change makes the base map again.
+    void SetMaterialRequiresMetallic(bool value)
+    {
+        m_BaseMapDirty = m_BaseMapDirty || value != m_MaterialRequiresMetallic;
+        m_MaterialRequiresMetallic = value;
+    }
+    void SetMaterialRequiresSmoothness(bool value)
+    {
+        m_BaseMapDirty = m_BaseMapDirty || value != m_MaterialRequiresSmoothness;
+        m_MaterialRequiresSmoothness = value;
+    }
+    bool GetMaterialRequiresMetallic() const { return m_MaterialRequiresMetallic; }
+    bool GetMaterialRequiresSmoothness() const { return m_MaterialRequiresSmoothness; }
     // Packed layer weights of the whole terrain, one byte per layer per alpha-map pixel.
     void GetAlphamaps(dynamic_array<uint8_t>& out);
     // A block of weights as floats, ((row × width) + column) × layers + layer; the caller checks
@@ -443,6 +461,8 @@ public:
     }
 
 private:
+    void RecalculateSpecularMetallicMap(const dynamic_array<uint8_t>& weights);
+
     TerrainData* m_Owner;
     dynamic_array<SplatPrototype> m_Splats;
     dynamic_array<PPtr<Texture2D> > m_AlphaTextures;
@@ -452,5 +472,6 @@ private:
     bool m_MaterialRequiresMetallic;
     bool m_MaterialRequiresSmoothness;
     PPtr<Texture2D> m_BaseMap; // owned, made here
+    PPtr<Texture2D> m_SpecularMetallicMap; // owned, made with the base map
     bool m_BaseMapDirty;
 };

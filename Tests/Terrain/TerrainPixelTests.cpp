@@ -217,3 +217,59 @@ TEST_F(TerrainPixelTest, GrassWithinTheDetailDistanceDrawsAndBeyondItNot)
     EXPECT_EQ(0, farLit);
 }
 } // namespace TerrainPixelTests
+
+namespace TerrainPixelTests
+{
+// The specular/metallic map as the device samples it: two layers' metallic values, the first where
+// the alpha maps' right half weighs it, show as grey on the right half of a quad drawn with the map.
+TEST_F(TerrainPixelTest, TheSpecularMetallicMapReachesTheDeviceWithItsLayersWhereTheyWeigh)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    TerrainData& data = NewHillyData();
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.SetAlphamapResolutionRaw(4);
+    splats.SetBaseMapResolutionRaw(16);
+    splats.SetMaterialRequiresMetallic(true);
+    const float metallic[2] = {0.0f, 0.5f};
+    for (float value : metallic)
+    {
+        SplatPrototype layer;
+        layer.specularMetallic = Vector4f(1, 0, 0, value);
+        splats.GetSplatPrototypes().push_back(layer);
+    }
+    Texture2D* alpha = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(alpha->GetInstanceID());
+    alpha->Reset();
+    ASSERT_TRUE(alpha->InitTexture(4, 4, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+    std::vector<ColorRGBA32> weights(16);
+    for (int i = 0; i < 16; ++i)
+        weights[(size_t)i] = i % 4 < 2 ? ColorRGBA32(255, 0, 0, 0) : ColorRGBA32(0, 255, 0, 0);
+    alpha->SetPixels32(0, weights.data(), 16);
+    splats.GetAlphaTextures().push_back(PPtr<Texture2D>(alpha));
+    ASSERT_NE(nullptr, splats.GetBasemap());
+    Texture2D* map = splats.GetSpecularMetallicMap();
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(4, map->GetDataWidth());
+    map->SetFilterMode(kTexFilterNearest);
+    map->AwakeFromLoad(0);
+    m_Program = realdraw::BuildQuadProgram(api, true);
+    ASSERT_NE(0u, m_Program);
+    const GfxTextureParam param = {0, 0, map->GetTextureID()};
+    m_Device->SetTextures(kShaderFragment, 1, &param);
+    m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    realdraw::DrawFullScreenQuad(*m_Device, m_Program);
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+    ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+    // 0.5 is 128 as a byte; at weight 255 it reads (255 x 128) >> 8.
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const realdraw::Pixel p = realdraw::At(pixels, kSize, x, y);
+            const int grey = x < kSize / 2 ? 0 : 127;
+            ASSERT_EQ(grey, p.r) << x << "," << y;
+            ASSERT_EQ(grey, p.g) << x << "," << y;
+            ASSERT_EQ(grey, p.b) << x << "," << y;
+        }
+}
+} // namespace TerrainPixelTests
