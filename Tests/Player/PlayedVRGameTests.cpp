@@ -172,7 +172,72 @@ void PlayVRGame(const char* threaded)
     EXPECT_TRUE(yellowIn(0, 320));
     EXPECT_TRUE(yellowIn(640, 960));
 }
+
+// The texels "pixels:EYE:R,G,B:R,G,B" the plug-in read back from an eye's half of the mirror: its
+// middle and near its top edge.
+bool EyeTexels(const std::vector<std::string>& words, int eye, int middle[3], int top[3])
+{
+    const std::string prefix = "pixels:" + std::to_string(eye) + ":";
+    for (const std::string& word : words)
+        if (word.compare(0, prefix.size(), prefix) == 0)
+            return std::sscanf(word.c_str() + prefix.size(), "%d,%d,%d:%d,%d,%d", &middle[0], &middle[1], &middle[2],
+                               &top[0], &top[1], &top[2]) == 6;
+    return false;
+}
 } // namespace
+
+// A game naming a headset splash image of its own (pure green) shows it in both eyes' textures
+// ahead of the eyes, on black rather than the engine splash's grey; the mirror copies the eye
+// textures, and the plug-in reads it back while the splash shows.
+TEST(PlayedVRGame, TheGamesOwnSplashImageFillsTheEyeTexturesOnBlack)
+{
+    char folder[] = "/tmp/ostra-vr-splash-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string log = std::string(folder) + "/vr.txt";
+    setenv("OSTRA_DEMO_VR_DEVICES", "TestHMD", 1);
+    setenv("OSTRA_DEMO_VR_PLUGIN", "ostravrtestplugin", 1);
+    setenv("OSTRA_DEMO_VR_SPLASH_IMAGE", "1", 1);
+    setenv("OSTRA_VR_TEST_PLUGIN_LOG", log.c_str(), 1);
+    // Eyes as close as a person's, so that the image straight ahead is in the middle of both.
+    setenv("OSTRA_VR_TEST_PLUGIN_EYE_X", "0.032", 1);
+    const char* oldPath = getenv("LD_LIBRARY_PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    setenv("LD_LIBRARY_PATH", OSTRA_VR_TEST_PLUGIN_DIR, 1);
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run =
+        TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/VRGame/Assembly-CSharp.dll",
+                              std::string("--quit-after-frames 2 ") + TestSupport::kHangGuard);
+    for (const char* name : {"OSTRA_DEMO_VR_DEVICES", "OSTRA_DEMO_VR_PLUGIN", "OSTRA_DEMO_VR_SPLASH_IMAGE",
+                             "OSTRA_VR_TEST_PLUGIN_LOG", "OSTRA_VR_TEST_PLUGIN_EYE_X"})
+        unsetenv(name);
+    if (oldPath != nullptr)
+        setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    TestSupport::RemovePlayedGame(run);
+    std::string recorded;
+    {
+        std::ifstream in(log);
+        std::getline(in, recorded);
+    }
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> words = Words(recorded);
+    // The start of the log (the splash's first frames) is enough to see what went wrong.
+    const std::string start = recorded.substr(0, 1500);
+    for (int eye : {0, 1})
+    {
+        SCOPED_TRACE(eye);
+        int middle[3] = {0, 0, 0}, top[3] = {0, 0, 0};
+        ASSERT_TRUE(EyeTexels(words, eye, middle, top)) << start;
+        EXPECT_GT(middle[1], 160) << start;
+        EXPECT_LT(middle[0], 40) << start;
+        EXPECT_LT(middle[2], 40) << start;
+        for (int channel : {0, 1, 2})
+            EXPECT_LT(top[channel], 8) << start;
+    }
+}
 
 TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
 {

@@ -122,7 +122,7 @@ inline bool WriteDemoFolder(const char* demoDataTool, const char* engineAssembly
     std::string key = stamp;
     if (stamp.empty() || !AppendDemoSetting("OSTRA_DEMO_MT_RENDERING", key) || !AppendDemoSetting("OSTRA_DEMO_SHADOWS", key) ||
         !AppendDemoSetting("OSTRA_DEMO_PARTICLE_GRAVITY", key) || !AppendDemoSetting("OSTRA_DEMO_VR_DEVICES", key) ||
-        !AppendDemoSetting("OSTRA_DEMO_VR_PLUGIN", key))
+        !AppendDemoSetting("OSTRA_DEMO_VR_PLUGIN", key) || !AppendDemoSetting("OSTRA_DEMO_VR_SPLASH_IMAGE", key))
         return system(direct.c_str()) == 0;
     const std::string tool(demoDataTool);
     const std::string store = tool.substr(0, tool.rfind('/') + 1) + "written-demo-folders";

@@ -6,6 +6,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Textures/StoredTexture2D.h"
 
+const char kDemoCursorTextureName[] = "DemoCursor";
 const char kDemoCursorResourceFile[] = "globalgamemanagers.resS";
 
 namespace
@@ -42,7 +43,7 @@ Texture2D* MakeDemoCursorTexture()
     if (texture == nullptr)
         return nullptr;
     texture->Reset();
-    texture->SetName("DemoCursor");
+    texture->SetName(kDemoCursorTextureName);
     if (!texture->InitTexture(kCursorSize, kCursorSize, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags))
     {
         DestroySingleObject(texture);

@@ -7,6 +7,9 @@
 
 class Texture2D;
 
+// The cursor texture's name.
+extern const char kDemoCursorTextureName[];
+
 // The resource file, in the data folder, that holds the arrow's pixels.
 extern const char kDemoCursorResourceFile[];
 

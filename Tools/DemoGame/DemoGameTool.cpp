@@ -1,6 +1,7 @@
 // Writes the demo game's data folder under an application folder, with the engine's own classes
 // and transfers: ostra-demo-data <application folder>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,11 @@ int main(int argc, char** argv)
     std::string error;
     const bool written = WriteDemoGameFolder(
         application, &WriteDemoInputManager, [&application](std::vector<Object*>& managers, std::string* error) {
-            // The default cursor streams its pixels from the data folder.
+            // The default cursor streams its pixels from the data folder; other textures of the
+            // settings (a VR splash image) keep theirs.
             for (Object* manager : managers)
                 if (manager->GetClassID() == Texture2D::GetClassIDStatic() &&
+                    std::strcmp(manager->GetName(), kDemoCursorTextureName) == 0 &&
                     !StreamDemoCursorTexture(*static_cast<Texture2D*>(manager),
                                              TestSupport::DemoGameDataFolder(application), error))
                     return false;

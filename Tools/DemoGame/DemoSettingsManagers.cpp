@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -30,6 +31,26 @@ T* ProduceDemoManager()
     manager->Reset();
     return manager;
 }
+
+// A game's own headset splash image: 64 x 32 texels of pure green.
+Texture2D* MakeDemoVRSplashTexture()
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemTexture, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName("DemoVRSplash");
+    const int width = 64, height = 32;
+    if (!texture->InitTexture(width, height, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    const std::vector<ColorRGBA32> texels((size_t)width * height, ColorRGBA32(0, 255, 0, 255));
+    texture->SetPixels32(0, texels.data(), width * height);
+    return texture;
+}
 } // namespace
 
 std::vector<Object*> MakeDemoSettingsManagers()
@@ -54,6 +75,14 @@ std::vector<Object*> MakeDemoSettingsManagers()
         player->defaultCursor = PlayerSettingsTextureRef(cursor->GetInstanceID());
         managers.push_back(cursor);
     }
+    // Played VR games that show a splash image of their own ask for it through the environment.
+    const char* vrSplash = std::getenv("OSTRA_DEMO_VR_SPLASH_IMAGE");
+    if (vrSplash != nullptr && std::strcmp(vrSplash, "1") == 0)
+        if (Texture2D* splash = MakeDemoVRSplashTexture())
+        {
+            player->m_VirtualRealitySplashScreen = PlayerSettingsTextureRef(splash->GetInstanceID());
+            managers.push_back(splash);
+        }
 
     GraphicsSettings* graphics = ProduceDemoManager<GraphicsSettings>();
     graphics->GetTierSettings(2).useCascadedShadowMaps = true;
