@@ -1,8 +1,9 @@
 // The kit's joints. Each joint is a btTypedConstraint of our own whose rows are planned afresh from
 // the actors' poses whenever the solver asks: locked motions hold with the solver's error
 // reduction, limits act once within their contact distance, the revolute drive is a velocity row
-// bounded by its force limit. Springs and drives are implicit impulses given before the step.
-// Breaking is judged after the step from the force the solver applied.
+// bounded by its force limit. Springs, drives and soft limits are implicit impulses given before the
+// step. Breaking and projection are judged after the step from the force the solver applied and
+// the poses it left.
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 #include <algorithm>
@@ -65,6 +66,12 @@ PxQuat SwingOf(PxQuat q)
     return s;
 }
 
+PxQuat Normalized(const PxQuat& q)
+{
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return n > 0 ? PxQuat(q.x / n, q.y / n, q.z / n, q.w / n) : PxQuat();
+}
+
 // The rotation vector (axis times angle) of a rotation.
 PxVec3 RotationVector(PxQuat q)
 {
@@ -89,6 +96,9 @@ struct Row
     // Limit rows: the free distance left (negative when past the limit), the axis pointing inwards.
     float restitution = 0, bounceThreshold = 0, relative = 0;
     float lo = -FLT_MAX, hi = FLT_MAX;
+    // A soft limit past its bound: a spring of this stiffness and damping, given before the step.
+    bool soft = false;
+    float stiffness = 0, damping = 0;
 };
 
 class JointRows;
@@ -178,7 +188,10 @@ struct JointImpl
         return q.w < 0 ? PxQuat(-q.x, -q.y, -q.z, -q.w) : q;
     }
     void plan(std::vector<Row>& rows, btRigidBody& a, btRigidBody& b, btVector3& rA, btVector3& rB) const;
+    bool softLimits() const;
+    void applySoftLimits(float step, btRigidBody* a, btRigidBody* b);
     void applySprings(float step);
+    void project();
     void removeRows();
     void wake()
     {
@@ -209,6 +222,18 @@ std::vector<PendingBreak>& Breaks()
 
 } // namespace
 
+namespace
+{
+float AngularW(const btRigidBody* a, const btRigidBody* b, const btVector3& axis);
+float LinearW(const btRigidBody* a, const btVector3& rA, const btRigidBody* b, const btVector3& rB, const btVector3& n);
+
+// The change of the row's relative velocity a unit impulse along it makes.
+float Response(const Row& r, const btRigidBody& a, const btVector3& rA, const btRigidBody& b, const btVector3& rB)
+{
+    return r.angular ? AngularW(&a, &b, r.axis) : LinearW(&a, rA, &b, rB, r.axis);
+}
+} // namespace
+
 class JointRows : public btTypedConstraint
 {
 public:
@@ -218,6 +243,11 @@ public:
     {
         m_Rows.clear();
         m_Joint->plan(m_Rows, m_rbA, m_rbB, m_RA, m_RB);
+        // Soft limits acted before the step; rows that a large impulse would barely move are left out.
+        const float least = m_Joint->minResponse;
+        m_Rows.erase(std::remove_if(m_Rows.begin(), m_Rows.end(),
+                                    [&](const Row& r) { return r.soft || (least > 0 && Response(r, m_rbA, m_RA, m_rbB, m_RB) < least); }),
+                     m_Rows.end());
         info->m_numConstraintRows = static_cast<int>(m_Rows.size());
         info->nub = 0;
     }
@@ -286,12 +316,22 @@ btVector3 VelocityAt(const btRigidBody& b, const btVector3& r)
     return b.getLinearVelocity() + b.getAngularVelocity().cross(r);
 }
 
+bool Soft(const PxJointLimitParameters& p)
+{
+    return p.stiffness > 0 || p.damping > 0;
+}
+
 void AddLimit(std::vector<Row>& rows, bool angular, const btVector3& inward, float room, const PxJointLimitParameters& p, float relative)
 {
-    const float cd = std::max(p.contactDistance, 0.0f);
+    const bool soft = Soft(p);
+    // A soft limit springs back only once past its bound; a hard one acts within its contact distance.
+    const float cd = soft ? 0.0f : std::max(p.contactDistance, 0.0f);
     if (room >= cd)
         return;
     Row r;
+    r.soft = soft;
+    r.stiffness = p.stiffness;
+    r.damping = p.damping;
     r.angular = angular;
     r.axis = inward;
     r.limit = true;
@@ -482,6 +522,12 @@ float SpringImpulse(float stiffness, float damping, float x, float v, float w, f
     return static_cast<float>(std::max(-most, std::min(most, impulse)));
 }
 
+// A response under the threshold counts as none: the spring leaves that row alone.
+float Kept(float w, float least)
+{
+    return w < least ? 0.0f : w;
+}
+
 float AngularW(const btRigidBody* a, const btRigidBody* b, const btVector3& axis)
 {
     float w = 0;
@@ -509,15 +555,83 @@ float LinearW(const btRigidBody* a, const btVector3& rA, const btRigidBody* b, c
 }
 } // namespace
 
+bool JointImpl::softLimits() const
+{
+    if (type == PxJointConcreteType::eREVOLUTE)
+        return (revoluteFlags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0 && Soft(revoluteLimit);
+    if (type != PxJointConcreteType::eD6)
+        return false;
+    const bool linear = motion[0] == PxD6Motion::eLIMITED || motion[1] == PxD6Motion::eLIMITED || motion[2] == PxD6Motion::eLIMITED;
+    const bool swing = motion[4] == PxD6Motion::eLIMITED || motion[5] == PxD6Motion::eLIMITED;
+    return (linear && Soft(linearLimit)) || (motion[3] == PxD6Motion::eLIMITED && Soft(twistLimit)) || (swing && Soft(swingLimit));
+}
+
+// Each soft limit past its bound: an implicit spring impulse back towards it, never pulling outwards.
+void JointImpl::applySoftLimits(float h, btRigidBody* a, btRigidBody* b)
+{
+    std::vector<Row> planned;
+    btVector3 rA, rB;
+    plan(planned, a != nullptr ? *a : btTypedConstraint::getFixedBody(), b != nullptr ? *b : btTypedConstraint::getFixedBody(), rA, rB);
+    // The step's forces and gravity are still to come: the spring meets the speed they will give, so a
+    // loaded limit settles at load / stiffness past its bound.
+    btVector3 linear[2], angular[2];
+    btRigidBody* bodies[2] = {a, b};
+    const btVector3 arms[2] = {rA, rB};
+    for (int i = 0; i < 2; ++i)
+    {
+        btRigidBody* rb = bodies[i];
+        if (rb == nullptr || rb->getInvMass() <= 0)
+        {
+            linear[i].setZero();
+            angular[i].setZero();
+            continue;
+        }
+        angular[i] = rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * h;
+        linear[i] = (rb->getTotalForce() * rb->getInvMass() + rb->getGravity()) * h + angular[i].cross(arms[i]);
+    }
+    for (const Row& r : planned)
+    {
+        if (!r.soft)
+            continue;
+        const float w = r.angular ? AngularW(a, b, r.axis) : LinearW(a, rA, b, rB, r.axis);
+        if (w < minResponse)
+            continue;
+        const float coming = r.angular ? (angular[1] - angular[0]).dot(r.axis) : (linear[1] - linear[0]).dot(r.axis);
+        const float impulse = std::max(0.0f, SpringImpulse(r.stiffness, r.damping, r.error, r.relative + coming, w, h, false, FLT_MAX));
+        if (impulse == 0)
+            continue;
+        if (r.angular)
+        {
+            if (b != nullptr)
+                b->applyTorqueImpulse(r.axis * impulse);
+            if (a != nullptr)
+                a->applyTorqueImpulse(-r.axis * impulse);
+        }
+        else
+        {
+            if (b != nullptr)
+                b->applyImpulse(r.axis * impulse, rB);
+            if (a != nullptr)
+                a->applyImpulse(-r.axis * impulse, rA);
+        }
+    }
+}
+
 void JointImpl::applySprings(float h)
 {
     const bool spring = type == PxJointConcreteType::eDISTANCE && (distanceFlags & PxDistanceJointFlag::eSPRING_ENABLED) != 0;
-    if (!spring && (type != PxJointConcreteType::eD6 || drivesIdle()))
+    const bool driven = type == PxJointConcreteType::eD6 && !drivesIdle();
+    const bool soft = softLimits();
+    if (!spring && !driven && !soft)
         return;
     btRigidBody* a = body(0);
     btRigidBody* b = body(1);
     const bool awake = (a != nullptr && a->isActive()) || (b != nullptr && b->isActive());
     if (!awake || h <= 0)
+        return;
+    if (soft)
+        applySoftLimits(h, a, b);
+    if (!spring && !driven)
         return;
     const PxTransform cA = frame(0), cB = frame(1);
     const btVector3 pA = B(cA.p), pB = B(cB.p);
@@ -557,7 +671,7 @@ void JointImpl::applySprings(float h)
             x = dist - minDistance;
         if (x == 0)
             return;
-        pushLinear(n, SpringImpulse(stiffness, damping, x, (vB - vA).dot(n), LinearW(a, rA, b, rB, n), h, false, FLT_MAX));
+        pushLinear(n, SpringImpulse(stiffness, damping, x, (vB - vA).dot(n), Kept(LinearW(a, rA, b, rB, n), minResponse), h, false, FLT_MAX));
         return;
     }
     if (type != PxJointConcreteType::eD6 || drivesIdle())
@@ -573,7 +687,7 @@ void JointImpl::applySprings(float h)
             continue;
         const float x = d.dot(ax[i]) - dTarget[i];
         const float v = (vB - vA).dot(ax[i]) - vTarget[i];
-        pushLinear(ax[i], SpringImpulse(dr.stiffness, dr.damping, x, v, LinearW(a, rA, b, rB, ax[i]), h,
+        pushLinear(ax[i], SpringImpulse(dr.stiffness, dr.damping, x, v, Kept(LinearW(a, rA, b, rB, ax[i]), minResponse), h,
                                         (dr.flags & PxD6JointDriveFlag::eACCELERATION) != 0, dr.forceLimit));
     }
     const PxQuat q = relative();
@@ -592,9 +706,104 @@ void JointImpl::applySprings(float h)
         const bool slerp = &dr == &drives[PxD6Drive::eSLERP];
         const float x = slerp ? slerpErrors[i] : errors[i];
         const float v = (wB - wA).dot(ax[i]) - wTarget[i];
-        pushAngular(ax[i], SpringImpulse(dr.stiffness, dr.damping, x, v, AngularW(a, b, ax[i]), h,
+        pushAngular(ax[i], SpringImpulse(dr.stiffness, dr.damping, x, v, Kept(AngularW(a, b, ax[i]), minResponse), h,
                                          (dr.flags & PxD6JointDriveFlag::eACCELERATION) != 0, dr.forceLimit));
     }
+}
+
+// Past either tolerance, the projected body is put back where the locked motions hold it, its
+// velocity along them taken away; limited and free motions keep what the step gave them.
+void JointImpl::project()
+{
+    const PxU32 which = flags & PxConstraintFlag::ePROJECTION;
+    if (which == 0 || type == PxJointConcreteType::eDISTANCE)
+        return;
+    auto movable = [&](int i) {
+        btRigidBody* rb = body(i);
+        return rb != nullptr && rb->getInvMass() > 0;
+    };
+    // To actor 0 moves actor 1; to actor 1 moves actor 0; both: whichever can move, actor 1 first.
+    int moved = -1;
+    if ((which & PxConstraintFlag::ePROJECT_TO_ACTOR0) != 0 && movable(1))
+        moved = 1;
+    else if ((which & PxConstraintFlag::ePROJECT_TO_ACTOR1) != 0 && movable(0))
+        moved = 0;
+    if (moved < 0)
+        return;
+    PxD6Motion::Enum m[6] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
+                             PxD6Motion::eFREE,   PxD6Motion::eLOCKED, PxD6Motion::eLOCKED};
+    if (type == PxJointConcreteType::eD6)
+        std::copy(motion, motion + 6, m);
+    else if (type == PxJointConcreteType::eFIXED)
+        m[3] = PxD6Motion::eLOCKED;
+    // A cone of no width locks its axis as the rows do.
+    if (type == PxJointConcreteType::eD6 && m[4] == PxD6Motion::eLIMITED && swingLimit.yAngle < 1e-6f)
+        m[4] = PxD6Motion::eLOCKED;
+    if (type == PxJointConcreteType::eD6 && m[5] == PxD6Motion::eLIMITED && swingLimit.zAngle < 1e-6f)
+        m[5] = PxD6Motion::eLOCKED;
+
+    const PxTransform fA = frame(0), fB = frame(1);
+    const PxQuat q = relative();
+    // The relative rotation with its locked parts taken out: twist and swing apart (q = swing * twist).
+    const float t = m[3] == PxD6Motion::eLOCKED ? 0.0f : TwistAngle(q);
+    const PxQuat twist(std::sin(t / 2), 0, 0, std::cos(t / 2));
+    PxQuat swing = SwingOf(q);
+    if (m[4] == PxD6Motion::eLOCKED || m[5] == PxD6Motion::eLOCKED)
+    {
+        PxVec3 v = RotationVector(swing);
+        if (m[4] == PxD6Motion::eLOCKED)
+            v.y = 0;
+        if (m[5] == PxD6Motion::eLOCKED)
+            v.z = 0;
+        const float angle = std::sqrt(v.y * v.y + v.z * v.z);
+        swing = angle > 1e-9f ? PxQuat(0, v.y / angle * std::sin(angle / 2), v.z / angle * std::sin(angle / 2), std::cos(angle / 2)) : PxQuat();
+    }
+    const PxQuat kept = swing * twist;
+    PxQuat off = kept.getConjugate() * q;
+    if (off.w < 0)
+        off = PxQuat(-off.x, -off.y, -off.z, -off.w);
+    const float angularError = 2.0f * std::acos(std::min(1.0f, off.w));
+    // The anchor's offset along the locked axes, in actor 0's frame once the rotation is mended.
+    const PxVec3 d = fA.q.getConjugate().rotate(fB.p - fA.p);
+    PxVec3 lockedOffset(m[0] == PxD6Motion::eLOCKED ? d.x : 0, m[1] == PxD6Motion::eLOCKED ? d.y : 0, m[2] == PxD6Motion::eLOCKED ? d.z : 0);
+    const float linearError = std::sqrt(lockedOffset.x * lockedOffset.x + lockedOffset.y * lockedOffset.y + lockedOffset.z * lockedOffset.z);
+    if (linearError <= projectionLinear && angularError <= projectionAngular)
+        return;
+
+    // The frame the moved actor's joint frame should have, then its actor pose.
+    // Actor 0's frame moving turns the axes d is read along: the free part stays in its new frame.
+    PxTransform target;
+    if (moved == 1)
+        target = PxTransform(fA.p + fA.q.rotate(d - lockedOffset), Normalized(fA.q * kept));
+    else
+    {
+        target.q = Normalized(fB.q * kept.getConjugate());
+        target.p = fB.p - target.q.rotate(d - lockedOffset);
+    }
+    const PxTransform pose = target * local[moved].getInverse();
+    actors[moved]->setGlobalPose(pose, false);
+
+    btRigidBody* a = body(0);
+    btRigidBody* b = body(1);
+    btRigidBody* rb = moved == 1 ? b : a;
+    btRigidBody* other = moved == 1 ? a : b;
+    const btVector3 anchorAt = B(target.p);
+    const PxQuat axesOf = moved == 1 ? fA.q : target.q;
+    const btVector3 axes[3] = {B(axesOf.rotate(PxVec3(1, 0, 0))), B(axesOf.rotate(PxVec3(0, 1, 0))), B(axesOf.rotate(PxVec3(0, 0, 1)))};
+    const btVector3 otherV = other != nullptr ? VelocityAt(*other, anchorAt - other->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    const btVector3 otherW = other != nullptr ? other->getAngularVelocity() : btVector3(0, 0, 0);
+    btVector3 v = rb->getLinearVelocity(), w = rb->getAngularVelocity();
+    const btVector3 relV = VelocityAt(*rb, anchorAt - rb->getCenterOfMassPosition()) - otherV;
+    const btVector3 relW = w - otherW;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (m[i] == PxD6Motion::eLOCKED)
+            v -= axes[i] * relV.dot(axes[i]);
+        if (m[3 + i] == PxD6Motion::eLOCKED)
+            w -= axes[i] * relW.dot(axes[i]);
+    }
+    rb->setLinearVelocity(v);
+    rb->setAngularVelocity(w);
 }
 
 void JointImpl::removeRows()
@@ -690,7 +899,9 @@ void JointsAfterStep(PxScene* scene, float)
             j->flags |= PxConstraintFlag::eBROKEN;
             j->removeRows();
             Breaks().push_back(PendingBreak{scene, j});
+            continue;
         }
+        j->project();
     }
 }
 

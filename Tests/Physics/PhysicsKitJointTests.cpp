@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -336,5 +337,219 @@ TEST_F(KitJointTest, BadInputIsRefusedAndReleasedActorsLeaveTheJointOnTheWorld)
     Step(5);
     EXPECT_NEAR(third->getGlobalPose().p.y, 2.0f, 0.01f);
     EXPECT_NEAR(fourth->getGlobalPose().p.y, 2.0f, 0.01f);
+}
+
+float TurnBetween(const PxQuat& a, const PxQuat& b)
+{
+    const float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0f * std::acos(std::min(1.0f, dot));
+}
+
+PxQuat AboutAxis(const PxVec3& axis, float angle)
+{
+    return PxQuat(axis.x * std::sin(angle / 2), axis.y * std::sin(angle / 2), axis.z * std::sin(angle / 2), std::cos(angle / 2));
+}
+
+TEST_F(KitJointTest, SoftLimitsSpringBackPastTheirBoundWhereHardOnesHoldAtIt)
+{
+    enum Kind
+    {
+        kLinearY,
+        kD6Twist,
+        kHinge
+    };
+    struct Case
+    {
+        Kind kind;
+        float stiffness, damping, rest, within;
+    };
+    // Linear: the weight (9.81 N) hangs on a Y limit of 0.2. Angular: a torque of 1 about x
+    // presses on an upper bound of 0.2. A spring settles past the bound by load / stiffness.
+    const Case cases[] = {
+        {kLinearY, 0, 0, -0.2f, 0.02f},    {kLinearY, 100, 20, -0.2981f, 0.01f}, {kLinearY, 1000, 60, -0.2098f, 0.005f},
+        {kD6Twist, 0, 0, 0.2f, 0.05f},     {kD6Twist, 10, 1, 0.3f, 0.01f},       {kD6Twist, 2, 0.5f, 0.7f, 0.02f},
+        {kHinge, 0, 0, 0.2f, 0.05f},       {kHinge, 10, 1, 0.3f, 0.01f},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = Box(PxVec3(0, 0, 0));
+        PxJoint* joint = nullptr;
+        if (c.kind == kHinge)
+        {
+            PxRevoluteJoint* hinge = PxRevoluteJointCreate(*physics, nullptr, PxTransform(), body, PxTransform());
+            PxJointAngularLimitPair limit(-0.2f, 0.2f, 0.05f);
+            limit.stiffness = c.stiffness;
+            limit.damping = c.damping;
+            hinge->setLimit(limit);
+            hinge->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, true);
+            joint = hinge;
+        }
+        else
+        {
+            PxD6Joint* d6 = PxD6JointCreate(*physics, nullptr, PxTransform(), body, PxTransform());
+            if (c.kind == kLinearY)
+            {
+                PxJointLinearLimit limit(0.2f, 0.01f);
+                limit.stiffness = c.stiffness;
+                limit.damping = c.damping;
+                d6->setLinearLimit(limit);
+                d6->setMotion(PxD6Axis::eY, PxD6Motion::eLIMITED);
+            }
+            else
+            {
+                PxJointAngularLimitPair limit(-0.2f, 0.2f, 0.05f);
+                limit.stiffness = c.stiffness;
+                limit.damping = c.damping;
+                d6->setTwistLimit(limit);
+                d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+            }
+            joint = d6;
+        }
+        ASSERT_NE(joint, nullptr);
+        for (int i = 0; i < 250; ++i)
+        {
+            if (c.kind != kLinearY)
+                body->addTorque(PxVec3(1, 0, 0));
+            Step(1);
+        }
+        const PxTransform pose = body->getGlobalPose();
+        if (c.kind == kLinearY)
+        {
+            EXPECT_NEAR(pose.p.y, c.rest, c.within) << c.stiffness;
+            EXPECT_NEAR(pose.p.x, 0.0f, 1e-3f);
+        }
+        else
+        {
+            const float angle = c.kind == kHinge ? static_cast<PxRevoluteJoint*>(joint)->getAngle() : static_cast<PxD6Joint*>(joint)->getTwist();
+            EXPECT_NEAR(angle, c.rest, c.within) << c.kind << " " << c.stiffness;
+            EXPECT_NEAR(Length(pose.p), 0.0f, 1e-3f);
+        }
+        joint->release();
+        body->release();
+    }
+}
+
+TEST_F(KitJointTest, ProjectionPutsAStretchedJointBackOnlyPastItsTolerances)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    enum Kind
+    {
+        kFixed,
+        kHinge,
+        kXFree
+    };
+    struct Case
+    {
+        Kind kind;
+        PxU32 flags;
+        float linear, angular;
+        PxTransform start, expected;
+        bool snapped;
+    };
+    const PxVec3 anchor(0, 2, 0);
+    const PxQuat turnZ = AboutAxis(PxVec3(0, 0, 1), 0.5f), twistX = AboutAxis(PxVec3(1, 0, 0), 0.6f);
+    const Case cases[] = {
+        // Off: the solver closes part of the gap in a step.
+        {kFixed, 0, 0.1f, 0.2f, PxTransform(PxVec3(0.5f, 2, 0)), PxTransform(anchor), false},
+        {kFixed, PxConstraintFlag::ePROJECTION, 0.1f, kPi, PxTransform(PxVec3(0.5f, 2, 0)), PxTransform(anchor), true},
+        {kFixed, PxConstraintFlag::ePROJECTION, 1.0f, kPi, PxTransform(PxVec3(0.5f, 2, 0)), PxTransform(anchor), false},
+        {kFixed, PxConstraintFlag::ePROJECTION, 1e10f, 0.2f, PxTransform(anchor, turnZ), PxTransform(anchor), true},
+        {kFixed, PxConstraintFlag::ePROJECTION, 1e10f, 1.0f, PxTransform(anchor, turnZ), PxTransform(anchor), false},
+        // Projecting to actor 1 would move the world: nothing moves.
+        {kFixed, PxConstraintFlag::ePROJECT_TO_ACTOR1, 0.1f, 0.2f, PxTransform(PxVec3(0.5f, 2, 0)), PxTransform(anchor), false},
+        {kFixed, PxConstraintFlag::ePROJECT_TO_ACTOR0, 0.1f, 0.2f, PxTransform(PxVec3(0.5f, 2, 0)), PxTransform(anchor), true},
+        // Free motions keep what they have.
+        {kHinge, PxConstraintFlag::ePROJECTION, 0.1f, kPi, PxTransform(PxVec3(0.5f, 2, 0.2f), twistX), PxTransform(anchor, twistX), true},
+        {kHinge, PxConstraintFlag::ePROJECTION, 1e10f, 0.2f, PxTransform(anchor, turnZ * twistX), PxTransform(anchor, twistX), true},
+        {kXFree, PxConstraintFlag::ePROJECTION, 0.1f, kPi, PxTransform(PxVec3(0.5f, 2.3f, 0)), PxTransform(PxVec3(0.5f, 2, 0)), true},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = Box(c.start.p);
+        body->setGlobalPose(c.start);
+        PxJoint* joint = nullptr;
+        if (c.kind == kFixed)
+            joint = PxFixedJointCreate(*physics, nullptr, PxTransform(anchor), body, PxTransform());
+        else if (c.kind == kHinge)
+            joint = PxRevoluteJointCreate(*physics, nullptr, PxTransform(anchor), body, PxTransform());
+        else
+        {
+            PxD6Joint* d6 = PxD6JointCreate(*physics, nullptr, PxTransform(anchor), body, PxTransform());
+            d6->setMotion(PxD6Axis::eX, PxD6Motion::eFREE);
+            joint = d6;
+        }
+        ASSERT_NE(joint, nullptr);
+        joint->setProjectionLinearTolerance(c.linear);
+        joint->setProjectionAngularTolerance(c.angular);
+        joint->setConstraintFlags(c.flags);
+        Step(1);
+        const PxTransform pose = body->getGlobalPose();
+        const float off = Length(pose.p - c.expected.p), turn = TurnBetween(pose.q, c.expected.q);
+        if (c.snapped)
+        {
+            EXPECT_LT(off, 2e-3f) << c.kind << " " << c.flags << " " << c.linear;
+            EXPECT_LT(turn, 2e-3f) << c.kind << " " << c.flags << " " << c.angular;
+            // Nothing is left driving it apart again.
+            Step(5);
+            EXPECT_LT(Length(body->getGlobalPose().p - c.expected.p), 2e-3f) << c.kind << " " << c.flags;
+        }
+        else
+            EXPECT_GT(std::max(off, turn), 0.2f) << c.kind << " " << c.flags << " " << c.linear << " " << c.angular;
+        joint->release();
+        body->release();
+    }
+
+    // Between two bodies: the flag names the one that stays.
+    for (PxU32 flags : {PxU32(PxConstraintFlag::ePROJECT_TO_ACTOR0), PxU32(PxConstraintFlag::ePROJECT_TO_ACTOR1)})
+    {
+        PxRigidDynamic* a = Box(PxVec3(0, 5, 0));
+        PxRigidDynamic* b = Box(PxVec3(1.6f, 5, 0));
+        PxFixedJoint* weld = PxFixedJointCreate(*physics, a, PxTransform(PxVec3(0.5f, 0, 0)), b, PxTransform(PxVec3(-0.5f, 0, 0)));
+        weld->setProjectionLinearTolerance(0.1f);
+        weld->setConstraintFlags(flags);
+        Step(1);
+        const float ax = a->getGlobalPose().p.x, bx = b->getGlobalPose().p.x;
+        EXPECT_NEAR(bx - ax, 1.0f, 2e-3f) << flags;
+        if (flags == PxConstraintFlag::ePROJECT_TO_ACTOR0)
+            EXPECT_LT(bx, 1.2f);
+        else
+            EXPECT_GT(ax, 0.4f);
+        weld->release();
+        a->release();
+        b->release();
+    }
+}
+
+TEST_F(KitJointTest, RowsWhoseResponseIsUnderTheMinimumThresholdAreLeftOut)
+{
+    struct Case
+    {
+        float mass, threshold;
+        bool holds;
+    };
+    // A unit impulse moves a body of 1e5 kg by 1e-5 m/s: under 1e-4 its joint's linear rows go.
+    const Case cases[] = {{1, 0, true}, {1, 1e-4f, true}, {1e5f, 0, true}, {1e5f, 1e-4f, false}, {1e5f, 1e-6f, true}};
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = Box(PxVec3(0, 2, 0), 0.15f, c.mass);
+        PxFixedJoint* weld = PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 2, 0)));
+        weld->getConstraint()->setMinResponseThreshold(c.threshold);
+        EXPECT_EQ(weld->getConstraint()->getMinResponseThreshold(), c.threshold);
+        Step(10);
+        const float y = body->getGlobalPose().p.y;
+        if (c.holds)
+            EXPECT_NEAR(y, 2.0f, 0.01f) << c.mass << " " << c.threshold;
+        else
+            EXPECT_LT(y, 1.9f) << c.mass << " " << c.threshold;
+        weld->release();
+        body->release();
+    }
+    PxRigidDynamic* body = Box(PxVec3(0, 2, 0));
+    PxFixedJoint* weld = Keep(PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 2, 0))));
+    log.codes.clear();
+    weld->getConstraint()->setMinResponseThreshold(-1);
+    weld->getConstraint()->setMinResponseThreshold(std::nanf(""));
+    EXPECT_EQ(log.codes, std::vector<PxErrorCode>({eINVALID_PARAMETER, eINVALID_PARAMETER}));
+    EXPECT_EQ(weld->getConstraint()->getMinResponseThreshold(), 0.0f);
 }
 } // namespace
