@@ -1,10 +1,13 @@
-// Script calls that edit a terrain asset's kinds of trees and details and its placed trees, and the
-// "Tree" component's calls. Script records ("TreePrototype", "DetailPrototype") are read and
+// Script calls that edit a terrain asset's kinds of trees and details, its placed trees and its
+// texture layers, and the "Tree" component's calls. Script records ("TreePrototype", "DetailPrototype") are read and
 // written field by field; objects cross as wrappers one way and as references the other.
 #include <string.h>
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -221,6 +224,95 @@ void TerrainData_RemoveDetailPrototype(MonoObject* self, int)
     DebugStringToFile("only implemented in editor", 0, __FILE__, __LINE__, kLogModeError, 0);
 }
 
+// Texture layers. Each alpha map holds four layers' weights; the very first starts all on layer 0.
+Texture2D* NewAlphamap(SplatDatabase& splats, const ColorRGBA32& fill, int ownerID)
+{
+    const int n = splats.GetAlphamapResolution();
+    Texture2D* alpha = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    if (alpha == nullptr)
+        return nullptr;
+    alpha->Reset();
+    if (!alpha->InitTexture(n, n, kTexFormatARGB32Bit, Texture2D::kMipmapMask))
+    {
+        DebugStringToFile("Unable to retrieve image reference", 0, __FILE__, __LINE__, kLogModeError, ownerID);
+        DestroySingleObject(alpha);
+        return nullptr;
+    }
+    alpha->SetWrapMode(kTexWrapClamp);
+    std::vector<ColorRGBA32> pixels((size_t)n * n, fill);
+    alpha->SetPixels32(0, pixels.data(), (int)pixels.size());
+    alpha->UpdateImageData();
+    alpha->SetName(Format("SplatAlpha %u", (unsigned)splats.GetAlphaTextures().size()).c_str());
+    return alpha;
+}
+
+// One alpha map per four layers: missing ones are made, surplus ones destroyed with their weights.
+void SetSplatLayers(TerrainData& data, const dynamic_array<SplatPrototype>& layers)
+{
+    SplatDatabase& splats = data.GetSplatDatabase();
+    dynamic_array<PPtr<Texture2D> >& alphas = splats.GetAlphaTextures();
+    const size_t needed = (layers.size() + 3) / 4;
+    while (alphas.size() < needed)
+    {
+        const ColorRGBA32 fill = alphas.empty() ? ColorRGBA32(255, 0, 0, 0) : ColorRGBA32(0, 0, 0, 0);
+        Texture2D* alpha = NewAlphamap(splats, fill, data.GetInstanceID());
+        if (alpha == nullptr)
+            break;
+        alphas.push_back(PPtr<Texture2D>(alpha));
+    }
+    while (alphas.size() > needed)
+    {
+        if (Texture2D* surplus = alphas.back())
+            DestroySingleObject(surplus);
+        alphas.pop_back();
+    }
+    // Without every alpha map the weights of the last layers would have nowhere to go.
+    const size_t kept = std::min(layers.size(), alphas.size() * 4);
+    splats.GetSplatPrototypes().assign(layers.begin(), layers.begin() + kept);
+    splats.RecalculateBasemap();
+}
+
+MonoArray* TerrainData_GetSplatPrototypes(MonoObject* self)
+{
+    const dynamic_array<SplatPrototype>& layers = DataOf(self).GetSplatDatabase().GetSplatPrototypes();
+    MonoClass* klass = GetBuiltinScriptingClass("SplatPrototype", true);
+    std::vector<MonoObject*> records;
+    if (klass != nullptr)
+        for (SplatPrototype layer : layers)
+        {
+            MonoObject* record = scripting_object_new(klass);
+            if (record == nullptr)
+                continue;
+            SetReferenceField(record, "m_Texture", (Texture2D*)layer.texture);
+            SetReferenceField(record, "m_NormalMap", (Texture2D*)layer.normalMap);
+            MonoSetObjectField(record, "m_TileSize", &layer.tileSize);
+            MonoSetObjectField(record, "m_TileOffset", &layer.tileOffset);
+            MonoSetObjectField(record, "m_SpecularMetallic", &layer.specularMetallic);
+            MonoSetObjectField(record, "m_Smoothness", &layer.smoothness);
+            records.push_back(record);
+        }
+    return Scripting::CreateScriptingArrayFromScriptingObjects(records.data(), (int)records.size(), klass);
+}
+
+void TerrainData_SetSplatPrototypes(MonoObject* self, MonoArray* array)
+{
+    TerrainData& data = DataOf(self);
+    const std::vector<MonoObject*> records = RecordsOf(array);
+    dynamic_array<SplatPrototype> layers(kMemTempAlloc);
+    for (MonoObject* record : records)
+    {
+        SplatPrototype layer;
+        layer.texture = ReferenceField<Texture2D>(record, "m_Texture");
+        layer.normalMap = ReferenceField<Texture2D>(record, "m_NormalMap");
+        GetField(record, "m_TileSize", &layer.tileSize);
+        GetField(record, "m_TileOffset", &layer.tileOffset);
+        GetField(record, "m_SpecularMetallic", &layer.specularMetallic);
+        GetField(record, "m_Smoothness", &layer.smoothness);
+        layers.push_back(layer);
+    }
+    SetSplatLayers(data, layers);
+}
+
 // Tree.
 MonoBoolean Tree_GetHasSpeedTreeWind(MonoObject* self)
 {
@@ -242,6 +334,8 @@ const char* const s_PrototypeNames[] = {
     "OstraEngine.Terrain::INTERNAL_CALL_AddTreeInstance",
     "OstraEngine.Terrain::INTERNAL_CALL_RemoveTrees",
     "OstraEngine.Tree::get_hasSpeedTreeWind",
+    "OstraEngine.TerrainData::get_splatPrototypes",
+    "OstraEngine.TerrainData::set_splatPrototypes",
     nullptr};
 const void* const s_PrototypeFunctions[] = {
     (const void*)&TerrainData_GetTreeInstances,
@@ -257,6 +351,8 @@ const void* const s_PrototypeFunctions[] = {
     (const void*)&Terrain_AddTreeInstance,
     (const void*)&Terrain_RemoveTrees,
     (const void*)&Tree_GetHasSpeedTreeWind,
+    (const void*)&TerrainData_GetSplatPrototypes,
+    (const void*)&TerrainData_SetSplatPrototypes,
     nullptr};
 static_assert(sizeof(s_PrototypeNames) == sizeof(s_PrototypeFunctions), "one handler per name");
 } // namespace TerrainEditCalls

@@ -48,6 +48,10 @@ TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexc
         {"TerrainTrees: details 2: min width 0.25, green 1.00, red 0.00, VertexLit, then Grass max height 2.00\n", 1},
         {"TerrainTrees: null detail: Element 1 is null, details still 2\n", 1},
         {"TerrainTrees: details after null 0, kinds 2\n", 1},
+        {"TerrainTrees: layers 5 in 2 alpha maps 'SplatAlpha 1', tile 2.00 x 3.00, metallic 0.25, second tile 15.00, weights 1.00 0.00 0.00\n", 1},
+        {"TerrainTrees: null layer: Element 1 is null, layers still 5\n", 1},
+        {"TerrainTrees: one layer in 1 alpha map\n", 1},
+        {"TerrainTrees: no layers: 0 in 0 alpha maps\n", 1},
         {"Exception:", 0},
     };
     for (const auto& line : lines)

@@ -192,5 +192,29 @@ static class TerrainTrees
         data.detailPrototypes = null;
         data.RefreshPrototypes();
         Log("details after null " + data.detailPrototypes.Length + ", kinds " + data.treePrototypes.Length);
+
+        // Texture layers: an alpha map per four, the first all on layer 0.
+        SplatPrototype rock = new SplatPrototype();
+        rock.tileSize = new Vector2(2, 3);
+        rock.metallic = 0.25f;
+        SplatPrototype[] five = new SplatPrototype[] { rock, new SplatPrototype(), new SplatPrototype(), new SplatPrototype(), new SplatPrototype() };
+        data.splatPrototypes = five;
+        SplatPrototype[] layers = data.splatPrototypes;
+        float[,,] weights = data.GetAlphamaps(3, 4, 1, 1);
+        Log("layers " + data.alphamapLayers + " in " + data.alphamapTextureCount + " alpha maps '" + data.GetAlphamapTexture(1).name + "', tile " +
+            F(layers[0].tileSize.x) + " x " + F(layers[0].tileSize.y) + ", metallic " + F(layers[0].metallic) + ", second tile " +
+            F(layers[1].tileSize.x) + ", weights " + F(weights[0, 0, 0]) + " " + F(weights[0, 0, 1]) + " " + F(weights[0, 0, 4]));
+        try
+        {
+            data.splatPrototypes = new SplatPrototype[] { rock, null };
+        }
+        catch (NullReferenceException e)
+        {
+            Log("null layer: " + e.Message + ", layers still " + data.alphamapLayers);
+        }
+        data.splatPrototypes = new SplatPrototype[] { rock };
+        Log("one layer in " + data.alphamapTextureCount + " alpha map");
+        data.splatPrototypes = null;
+        Log("no layers: " + data.alphamapLayers + " in " + data.alphamapTextureCount + " alpha maps");
     }
 }

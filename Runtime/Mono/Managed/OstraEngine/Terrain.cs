@@ -140,6 +140,30 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RefreshPrototypes();
         public extern DetailPrototype[] detailPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveDetailPrototype(int index);
+        public extern SplatPrototype[] splatPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    // One texture layer of a terrain: its texture and normal map, tiling, specular colour, metallic and smoothness.
+    public sealed class SplatPrototype
+    {
+        internal Texture2D m_Texture;
+        internal Texture2D m_NormalMap;
+        internal Vector2 m_TileSize = new Vector2(15, 15);
+        internal Vector2 m_TileOffset = new Vector2(0, 0);
+        internal Vector4 m_SpecularMetallic;
+        internal float m_Smoothness;
+
+        public Texture2D texture { get { return m_Texture; } set { m_Texture = value; } }
+        public Texture2D normalMap { get { return m_NormalMap; } set { m_NormalMap = value; } }
+        public Vector2 tileSize { get { return m_TileSize; } set { m_TileSize = value; } }
+        public Vector2 tileOffset { get { return m_TileOffset; } set { m_TileOffset = value; } }
+        public Color specular
+        {
+            get { return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z, 1); }
+            set { m_SpecularMetallic.x = value.r; m_SpecularMetallic.y = value.g; m_SpecularMetallic.z = value.b; }
+        }
+        public float metallic { get { return m_SpecularMetallic.w; } set { m_SpecularMetallic.w = value; } }
+        public float smoothness { get { return m_Smoothness; } set { m_Smoothness = value; } }
     }
 
     public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }
