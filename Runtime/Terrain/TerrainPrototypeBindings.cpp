@@ -313,7 +313,25 @@ void TerrainData_SetSplatPrototypes(MonoObject* self, MonoArray* array)
     SetSplatLayers(data, layers);
 }
 
-// Tree.
+// Marks of changed patches, otherwise cleared once the terrains were told of a written layer.
+void TerrainData_ResetDirtyDetails(MonoObject* self)
+{
+    for (DetailPatch& patch : DataOf(self).GetDetailDatabase().GetPatches())
+        patch.dirty = false;
+}
+
+// Tree. A tree component keeps no data object of its own: scripts read none and a write is ignored.
+MonoObject* Tree_GetData(MonoObject* self)
+{
+    ReadOnlyScriptingObjectOfType<Tree>(self).GetReference();
+    return nullptr;
+}
+
+void Tree_SetData(MonoObject* self, MonoObject*)
+{
+    ReadOnlyScriptingObjectOfType<Tree>(self).GetReference();
+}
+
 MonoBoolean Tree_GetHasSpeedTreeWind(MonoObject* self)
 {
     Tree& tree = ReadOnlyScriptingObjectOfType<Tree>(self).GetReference();
@@ -336,6 +354,9 @@ const char* const s_PrototypeNames[] = {
     "OstraEngine.Tree::get_hasSpeedTreeWind",
     "OstraEngine.TerrainData::get_splatPrototypes",
     "OstraEngine.TerrainData::set_splatPrototypes",
+    "OstraEngine.TerrainData::ResetDirtyDetails",
+    "OstraEngine.Tree::get_data",
+    "OstraEngine.Tree::set_data",
     nullptr};
 const void* const s_PrototypeFunctions[] = {
     (const void*)&TerrainData_GetTreeInstances,
@@ -353,6 +374,9 @@ const void* const s_PrototypeFunctions[] = {
     (const void*)&Tree_GetHasSpeedTreeWind,
     (const void*)&TerrainData_GetSplatPrototypes,
     (const void*)&TerrainData_SetSplatPrototypes,
+    (const void*)&TerrainData_ResetDirtyDetails,
+    (const void*)&Tree_GetData,
+    (const void*)&Tree_SetData,
     nullptr};
 static_assert(sizeof(s_PrototypeNames) == sizeof(s_PrototypeFunctions), "one handler per name");
 } // namespace TerrainEditCalls

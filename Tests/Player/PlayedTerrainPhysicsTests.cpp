@@ -34,7 +34,7 @@ TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexc
         {"TerrainCollider: destroyed collider: NullReferenceException\n", 1},
         {"TerrainCollider: quitting\n", 1},
         // Trees and details edited by script on a terrain of the same asset.
-        {"TerrainTrees: wind on the tree component False\n", 1},
+        {"TerrainTrees: wind on the tree component False, data True\n", 1},
         {"TerrainTrees: kinds 2: 'Played Tree Kind' bend 0.50, bend 2.00\n", 1},
         {"TerrainTrees: null kind: Element 1 is null, kinds still 2\n", 1},
         {"Cannot add tree instance: invalid prototype index 7", 1},

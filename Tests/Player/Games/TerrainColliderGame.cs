@@ -106,7 +106,9 @@ static class TerrainTrees
         prefab.name = "Played Tree Kind";
         prefab.transform.position = new Vector3(0, -50, 0);
         prefab.SetActive(false);
-        Log("wind on the tree component " + prefab.AddComponent<Tree>().hasSpeedTreeWind);
+        Tree component = prefab.AddComponent<Tree>();
+        component.data = ScriptableObject.CreateInstance<ScriptableObject>();
+        Log("wind on the tree component " + component.hasSpeedTreeWind + ", data " + (component.data == null));
 
         TreePrototype first = new TreePrototype();
         first.prefab = prefab;

@@ -140,6 +140,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RefreshPrototypes();
         public extern DetailPrototype[] detailPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveDetailPrototype(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ResetDirtyDetails();
         public extern SplatPrototype[] splatPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 

@@ -61,6 +61,7 @@ namespace OstraEngine
     // The component of a tree prefab's objects; the wind it hands their renderers.
     public sealed class Tree : Component
     {
+        public extern ScriptableObject data { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool hasSpeedTreeWind { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }
