@@ -42,3 +42,5 @@ const char* CheckTreeInstanceChange(const TreeInstance& stored, const TreeInstan
 // Registers the calls; the terrain module's internal-call step.
 void ExportTerrainsBindings();
 void ExportTerrainDataBindings();
+// The prototype and tree-editing calls of both classes and the "Tree" component's.
+void ExportTerrainPrototypeBindings();

@@ -355,6 +355,7 @@ void ExportTerrainModuleInternalCalls()
 {
     ExportTerrainsBindings();
     ExportTerrainDataBindings();
+    ExportTerrainPrototypeBindings();
 }
 } // namespace
 

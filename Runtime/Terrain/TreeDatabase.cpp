@@ -365,7 +365,8 @@ int TreeDatabase::RemoveTrees(const Vector2f& centre, float radius, int prototyp
     {
         const float dx = tree.position.x - centre.x, dz = tree.position.z - centre.y;
         const bool otherPrototype = prototypeIndex != -1 && tree.index != prototypeIndex;
-        if (otherPrototype || dx * dx + dz * dz > r2)
+        // Kept unless surely inside: a radius that is not a number reaches no tree.
+        if (otherPrototype || !(dx * dx + dz * dz <= r2))
         {
             keep.push_back(tree);
             ++kept;

@@ -1,7 +1,9 @@
 // The terrain collider played through Game_Main (Tests/Player/Games/TerrainColliderGame.cs): a
 // script makes an asset and a collider of it, balls come to rest on both halves of its heights, a
 // ray down reports the collider and the texture coordinate of its place on the terrain, triggers are
-// refused with a warning, and clearing the asset takes the shape away.
+// refused with a warning, and clearing the asset takes the shape away. A terrain of the same asset has
+// its trees and details edited by script: kinds written and read back, trees added, replaced, set
+// whole and removed, and each refusal (null elements, a changed kind, a bad kind) caught or logged.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +33,25 @@ TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexc
         {"TerrainCollider: asset cleared True, ray now False\n", 1},
         {"TerrainCollider: destroyed collider: NullReferenceException\n", 1},
         {"TerrainCollider: quitting\n", 1},
+        // Trees and details edited by script on a terrain of the same asset.
+        {"TerrainTrees: wind on the tree component False, data True\n", 1},
+        {"TerrainTrees: kinds 2: 'Played Tree Kind' bend 0.50, bend 2.00\n", 1},
+        {"TerrainTrees: null kind: Element 1 is null, kinds still 2\n", 1},
+        {"Cannot add tree instance: invalid prototype index 7", 1},
+        {"TerrainTrees: added 0@0.00 1@0.50\n", 1},
+        {"TerrainTrees: replacing: Cannot change the tree prototype.\n", 1},
+        {"TerrainTrees: tree 0 height scale 3.00\n", 1},
+        {"Tree removed: invalid prototype 5", 1},
+        {"TerrainTrees: set 0@0.00 1@0.50 0@0.00, x of the third 1.00\n", 1},
+        {"TerrainTrees: null trees refused, still 3\n", 1},
+        {"TerrainTrees: removed of kind 0 near the front 1, of kind 1 far away 0, of any kind at the back 1, left 0@0.00\n", 1},
+        {"TerrainTrees: details 2: min width 0.25, green 1.00, red 0.00, VertexLit, then Grass max height 2.00\n", 1},
+        {"TerrainTrees: null detail: Element 1 is null, details still 2\n", 1},
+        {"TerrainTrees: details after null 0, kinds 2\n", 1},
+        {"TerrainTrees: layers 5 in 2 alpha maps 'SplatAlpha 1', tile 2.00 x 3.00, metallic 0.25, second tile 15.00, weights 1.00 0.00 0.00\n", 1},
+        {"TerrainTrees: null layer: Element 1 is null, layers still 5\n", 1},
+        {"TerrainTrees: one layer in 1 alpha map\n", 1},
+        {"TerrainTrees: no layers: 0 in 0 alpha maps\n", 1},
         {"Exception:", 0},
     };
     for (const auto& line : lines)

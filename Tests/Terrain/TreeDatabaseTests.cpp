@@ -2,6 +2,7 @@
 // copies and their billboard versions, refusals), instance edits and re-seating, scale upgrades, the
 // instance matrix; the binary tree over the legacy trees.
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
@@ -286,6 +287,8 @@ TEST_F(TreeDatabaseTest, InstancesAreAddedOnTheSurfaceRemovedByCircleAndReplaced
     EXPECT_NEAR(0.45f, trees.GetInstances()[2].position.y, 0.01f);
 
     EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.2f, 0.8f), 0.1f, -1));
+    // A radius that is not a number reaches no tree (rather than every one).
+    EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.5f, 0.5f), std::numeric_limits<float>::quiet_NaN(), -1));
     EXPECT_EQ(0, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.1f, 5));
     EXPECT_EQ(1, trees.RemoveTrees(Vector2f(0.5f, 0.5f), 0.1f, 1));
     EXPECT_EQ(0, trees.GetInstances()[0].index);

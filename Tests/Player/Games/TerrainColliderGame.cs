@@ -41,6 +41,7 @@ public class DemoMover : DavaVurudirov
         Log("asset set " + (m_Collider.terrainData == data));
         m_Collider.isTrigger = true;
         Log("trigger " + m_Collider.isTrigger);
+        TerrainTrees.Check(terrain, data);
         m_Front = Ball("Front Ball", new Vector3(101.1f, 0.8f, 100.6f));
         m_Back = Ball("Back Ball", new Vector3(101.1f, 1.8f, 103.4f));
     }
@@ -68,5 +69,154 @@ public class DemoMover : DavaVurudirov
         }
         Log("quitting");
         Application.Quit();
+    }
+}
+
+// The asset's kinds of trees and details and its placed trees, edited by script on a terrain
+// component of the same object: each change read back and each refusal caught.
+static class TerrainTrees
+{
+    static string F(float v) { return v.ToString("F2", CultureInfo.InvariantCulture); }
+    static void Log(string text) { Debug.Log("TerrainTrees: " + text); }
+
+    static TreeInstance Place(float x, float z)
+    {
+        TreeInstance tree = new TreeInstance();
+        tree.position = new Vector3(x, 0, z);
+        tree.widthScale = 1;
+        tree.heightScale = 1;
+        tree.color = new Color32(255, 255, 255, 255);
+        tree.lightmapColor = new Color32(255, 255, 255, 255);
+        return tree;
+    }
+
+    static string Heights(TerrainData data)
+    {
+        string text = "";
+        foreach (TreeInstance tree in data.treeInstances)
+            text += " " + tree.prototypeIndex + "@" + F(tree.position.y);
+        return text;
+    }
+
+    public static void Check(GameObject owner, TerrainData data)
+    {
+        Terrain terrain = owner.AddComponent<Terrain>();
+        terrain.terrainData = data;
+        GameObject prefab = GameObject.CreatePrimitive(PrimitiveType.Cube);
+        prefab.name = "Played Tree Kind";
+        prefab.transform.position = new Vector3(0, -50, 0);
+        prefab.SetActive(false);
+        Tree component = prefab.AddComponent<Tree>();
+        component.data = ScriptableObject.CreateInstance<ScriptableObject>();
+        Log("wind on the tree component " + component.hasSpeedTreeWind + ", data " + (component.data == null));
+
+        TreePrototype first = new TreePrototype();
+        first.prefab = prefab;
+        first.bendFactor = 0.5f;
+        TreePrototype second = new TreePrototype();
+        second.prefab = prefab;
+        second.bendFactor = 2.0f;
+        data.treePrototypes = new TreePrototype[] { first, second };
+        TreePrototype[] kinds = data.treePrototypes;
+        Log("kinds " + kinds.Length + ": '" + kinds[0].prefab.name + "' bend " + F(kinds[0].bendFactor) + ", bend " + F(kinds[1].bendFactor));
+        try
+        {
+            data.treePrototypes = new TreePrototype[] { first, null };
+        }
+        catch (NullReferenceException e)
+        {
+            Log("null kind: " + e.Message + ", kinds still " + data.treePrototypes.Length);
+        }
+
+        // Seated on the surface: flat front (0), raised back (half the height).
+        terrain.AddTreeInstance(Place(0.25f, 0.25f));
+        TreeInstance back = Place(0.5f, 0.75f);
+        back.prototypeIndex = 1;
+        terrain.AddTreeInstance(back);
+        TreeInstance bad = Place(0.5f, 0.5f);
+        bad.prototypeIndex = 7;
+        terrain.AddTreeInstance(bad);
+        Log("added" + Heights(data));
+
+        TreeInstance moved = data.GetTreeInstance(0);
+        moved.prototypeIndex = 1;
+        try
+        {
+            data.SetTreeInstance(0, moved);
+        }
+        catch (ArgumentException e)
+        {
+            Log("replacing: " + e.Message);
+        }
+        TreeInstance taller = data.GetTreeInstance(0);
+        taller.heightScale = 3;
+        data.SetTreeInstance(0, taller);
+        Log("tree 0 height scale " + F(data.GetTreeInstance(0).heightScale));
+
+        TreeInstance[] all = data.treeInstances;
+        TreeInstance[] more = new TreeInstance[all.Length + 2];
+        all.CopyTo(more, 0);
+        more[all.Length] = Place(1.5f, 0.5f);
+        more[all.Length + 1] = Place(0.5f, 0.5f);
+        more[all.Length + 1].prototypeIndex = 5;
+        data.treeInstances = more;
+        Log("set" + Heights(data) + ", x of the third " + F(data.GetTreeInstance(2).position.x));
+        try
+        {
+            data.treeInstances = null;
+        }
+        catch (NullReferenceException)
+        {
+            Log("null trees refused, still " + data.treeInstanceCount);
+        }
+
+        Log("removed of kind 0 near the front " + terrain.RemoveTrees(new Vector2(0.25f, 0.25f), 0.1f, 0) + ", of kind 1 far away " +
+            data.RemoveTrees(new Vector2(0.0f, 0.0f), 0.1f, 1) + ", of any kind at the back " +
+            data.RemoveTrees(new Vector2(0.5f, 0.75f), 0.1f, -1) + ", left" + Heights(data));
+
+        DetailPrototype grass = new DetailPrototype();
+        grass.minWidth = 0.25f;
+        grass.healthyColor = new Color(0, 1, 0, 1);
+        grass.renderMode = DetailRenderMode.VertexLit;
+        data.detailPrototypes = new DetailPrototype[] { grass, new DetailPrototype() };
+        DetailPrototype[] details = data.detailPrototypes;
+        Log("details " + details.Length + ": min width " + F(details[0].minWidth) + ", green " + F(details[0].healthyColor.g) +
+            ", red " + F(details[0].healthyColor.r) + ", " + details[0].renderMode + ", then " + details[1].renderMode + " max height " +
+            F(details[1].maxHeight));
+        try
+        {
+            data.detailPrototypes = new DetailPrototype[] { grass, null };
+        }
+        catch (NullReferenceException e)
+        {
+            Log("null detail: " + e.Message + ", details still " + data.detailPrototypes.Length);
+        }
+        data.detailPrototypes = null;
+        data.RefreshPrototypes();
+        Log("details after null " + data.detailPrototypes.Length + ", kinds " + data.treePrototypes.Length);
+
+        // Texture layers: an alpha map per four, the first all on layer 0.
+        SplatPrototype rock = new SplatPrototype();
+        rock.tileSize = new Vector2(2, 3);
+        rock.metallic = 0.25f;
+        SplatPrototype[] five = new SplatPrototype[] { rock, new SplatPrototype(), new SplatPrototype(), new SplatPrototype(), new SplatPrototype() };
+        data.splatPrototypes = five;
+        SplatPrototype[] layers = data.splatPrototypes;
+        float[,,] weights = data.GetAlphamaps(3, 4, 1, 1);
+        Log("layers " + data.alphamapLayers + " in " + data.alphamapTextureCount + " alpha maps '" + data.GetAlphamapTexture(1).name + "', tile " +
+            F(layers[0].tileSize.x) + " x " + F(layers[0].tileSize.y) + ", metallic " + F(layers[0].metallic) + ", second tile " +
+            F(layers[1].tileSize.x) + ", weights " + F(weights[0, 0, 0]) + " " + F(weights[0, 0, 1]) + " " + F(weights[0, 0, 4]));
+        try
+        {
+            data.splatPrototypes = new SplatPrototype[] { rock, null };
+        }
+        catch (NullReferenceException e)
+        {
+            Log("null layer: " + e.Message + ", layers still " + data.alphamapLayers);
+        }
+        data.splatPrototypes = new SplatPrototype[] { rock };
+        Log("one layer in " + data.alphamapTextureCount + " alpha map");
+        data.splatPrototypes = null;
+        Log("no layers: " + data.alphamapLayers + " in " + data.alphamapTextureCount + " alpha maps");
     }
 }

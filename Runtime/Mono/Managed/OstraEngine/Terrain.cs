@@ -123,7 +123,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailLayer(int xBase, int yBase, int width, int height, int layer, int[,] details);
 
         public extern int treeInstanceCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern TreePrototype[] treePrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern TreePrototype[] treePrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public TreeInstance GetTreeInstance(int index) { TreeInstance tree; INTERNAL_CALL_GetTreeInstance(this, index, out tree); return tree; }
         public void SetTreeInstance(int index, TreeInstance instance) { INTERNAL_CALL_SetTreeInstance(this, index, ref instance); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTreeInstance(TerrainData self, int index, out TreeInstance value);
@@ -131,6 +131,40 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RecalculateTreePositions();
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool NeedUpgradeScaledTreePrototypes();
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern void UpgradeScaledTreePrototype();
+
+        public extern TreeInstance[] treeInstances { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveTreePrototype(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void AddTree(ref TreeInstance tree);
+        public int RemoveTrees(Vector2 position, float radius, int prototypeIndex) { return INTERNAL_CALL_RemoveTrees(this, ref position, radius, prototypeIndex); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_RemoveTrees(TerrainData self, ref Vector2 position, float radius, int prototypeIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RefreshPrototypes();
+        public extern DetailPrototype[] detailPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveDetailPrototype(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ResetDirtyDetails();
+        public extern SplatPrototype[] splatPrototypes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    // One texture layer of a terrain: its texture and normal map, tiling, specular colour, metallic and smoothness.
+    public sealed class SplatPrototype
+    {
+        internal Texture2D m_Texture;
+        internal Texture2D m_NormalMap;
+        internal Vector2 m_TileSize = new Vector2(15, 15);
+        internal Vector2 m_TileOffset = new Vector2(0, 0);
+        internal Vector4 m_SpecularMetallic;
+        internal float m_Smoothness;
+
+        public Texture2D texture { get { return m_Texture; } set { m_Texture = value; } }
+        public Texture2D normalMap { get { return m_NormalMap; } set { m_NormalMap = value; } }
+        public Vector2 tileSize { get { return m_TileSize; } set { m_TileSize = value; } }
+        public Vector2 tileOffset { get { return m_TileOffset; } set { m_TileOffset = value; } }
+        public Color specular
+        {
+            get { return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z, 1); }
+            set { m_SpecularMetallic.x = value.r; m_SpecularMetallic.y = value.g; m_SpecularMetallic.z = value.b; }
+        }
+        public float metallic { get { return m_SpecularMetallic.w; } set { m_SpecularMetallic.w = value; } }
+        public float smoothness { get { return m_Smoothness; } set { m_Smoothness = value; } }
     }
 
     public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }
@@ -162,5 +196,10 @@ namespace OstraEngine
         public extern bool castShadows { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool drawHeightmap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern TerrainMaterialType materialType { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        public void AddTreeInstance(TreeInstance instance) { INTERNAL_CALL_AddTreeInstance(this, ref instance); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_AddTreeInstance(Terrain self, ref TreeInstance instance);
+        public int RemoveTrees(Vector2 position, float radius, int prototypeIndex) { return INTERNAL_CALL_RemoveTrees(this, ref position, radius, prototypeIndex); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int INTERNAL_CALL_RemoveTrees(Terrain self, ref Vector2 position, float radius, int prototypeIndex);
     }
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OstraEngine
 {
@@ -23,5 +24,44 @@ namespace OstraEngine
 
         public GameObject prefab { get { return m_Prefab; } set { m_Prefab = value; } }
         public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+    }
+
+    public enum DetailRenderMode { GrassBillboard = 0, VertexLit = 1, Grass = 2 }
+
+    // A kind of detail a terrain scatters: a texture drawn as grass or a prefab's mesh, with its sizes and tints.
+    public sealed class DetailPrototype
+    {
+        internal GameObject m_Prototype;
+        internal Texture2D m_PrototypeTexture;
+        internal Color m_HealthyColor = new Color(67 / 255.0f, 249 / 255.0f, 42 / 255.0f, 1.0f);
+        internal Color m_DryColor = new Color(205 / 255.0f, 188 / 255.0f, 26 / 255.0f, 1.0f);
+        internal float m_MinWidth = 1.0f;
+        internal float m_MaxWidth = 2.0f;
+        internal float m_MinHeight = 1.0f;
+        internal float m_MaxHeight = 2.0f;
+        internal float m_NoiseSpread = 10.0f;
+        internal float m_BendFactor = 1.0f;
+        internal int m_RenderMode = 2;
+        internal int m_UsePrototypeMesh;
+
+        public GameObject prototype { get { return m_Prototype; } set { m_Prototype = value; } }
+        public Texture2D prototypeTexture { get { return m_PrototypeTexture; } set { m_PrototypeTexture = value; } }
+        public Color healthyColor { get { return m_HealthyColor; } set { m_HealthyColor = value; } }
+        public Color dryColor { get { return m_DryColor; } set { m_DryColor = value; } }
+        public float minWidth { get { return m_MinWidth; } set { m_MinWidth = value; } }
+        public float maxWidth { get { return m_MaxWidth; } set { m_MaxWidth = value; } }
+        public float minHeight { get { return m_MinHeight; } set { m_MinHeight = value; } }
+        public float maxHeight { get { return m_MaxHeight; } set { m_MaxHeight = value; } }
+        public float noiseSpread { get { return m_NoiseSpread; } set { m_NoiseSpread = value; } }
+        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+        public DetailRenderMode renderMode { get { return (DetailRenderMode)m_RenderMode; } set { m_RenderMode = (int)value; } }
+        public bool usePrototypeMesh { get { return m_UsePrototypeMesh != 0; } set { m_UsePrototypeMesh = value ? 1 : 0; } }
+    }
+
+    // The component of a tree prefab's objects; the wind it hands their renderers.
+    public sealed class Tree : Component
+    {
+        public extern ScriptableObject data { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool hasSpeedTreeWind { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 }
