@@ -1150,3 +1150,46 @@ TEST(NetworkStateSerializers, BodiesAndAnimationsTravelThroughTheModules)
     EXPECT_FALSE(SerializeAnimation(clip, packer));
     EXPECT_EQ(0u, empty.GetNumberOfBitsUsed());
 }
+
+// Scene IDs: a fresh one lies above every view's; a taken, zero or allocated one is replaced.
+TEST_F(NetworkManagerTest, SceneViewIDsAreFreshAndUnique)
+{
+    LogCapture log;
+    NetworkManager* manager = NewManager();
+    EXPECT_EQ(1u, manager->AllocateSceneViewID().GetIDValue());
+    EXPECT_TRUE(manager->AllocateSceneViewID().IsSceneID());
+    NetworkView* seven = NewViewObject(manager, "Seven", 7, kStateSyncReliableDeltaCompressed);
+    NetworkView* three = NewViewObject(manager, "Three", 3, kStateSyncOff);
+    EXPECT_EQ(8u, manager->AllocateSceneViewID().GetIDValue());
+
+    auto scene = [](uint32_t number) {
+        NetworkViewID id;
+        id.SetSceneID(number);
+        return id;
+    };
+    NetworkViewID allocated;
+    allocated.SetAllocatedID(4);
+    struct Case
+    {
+        const NetworkView* view;
+        NetworkViewID id;
+        uint32_t expected;
+        bool fixed;
+    } cases[] = {
+        {three, scene(3), 3, false},   // its own ID
+        {seven, scene(5), 5, false},   // free
+        {seven, scene(3), 8, true},    // another view's, in the unsynchronised list
+        {three, scene(7), 8, true},    // another view's, in the synchronised list
+        {nullptr, scene(0), 8, true},  // zero
+        {three, allocated, 8, true},   // not a scene ID
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture::Messages().clear();
+        const NetworkViewID result = manager->ValidateSceneViewID(c.view, c.id);
+        EXPECT_TRUE(result.IsSceneID()) << c.id.ToString();
+        EXPECT_EQ(c.expected, result.GetIDValue()) << c.id.ToString();
+        EXPECT_EQ(c.fixed ? 1u : 0u, LogCapture::Count("Fixing invalid scene view ID " + c.id.ToString()))
+            << c.id.ToString();
+    }
+}

@@ -322,6 +322,12 @@ void MasterServer_Set_Custom_PropDedicatedServer(MonoBoolean value)
         master->SetDedicatedServer(value != 0);
 }
 
+// The view of a message that names none: scripts see null.
+MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
+{
+    return nullptr;
+}
+
 const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::Internal_InitializeServer",
     "OstraEngine.Network::Internal_Connect",
@@ -363,6 +369,7 @@ const char* const s_NetworkBindingNames[] = {
     "OstraEngine.MasterServer::set_updateRate",
     "OstraEngine.MasterServer::get_dedicatedServer",
     "OstraEngine.MasterServer::set_dedicatedServer",
+    "OstraEngine.NetworkMessageInfo::NullNetworkView",
     nullptr,
 };
 const void* const s_NetworkBindingFunctions[] = {
@@ -406,6 +413,7 @@ const void* const s_NetworkBindingFunctions[] = {
     (const void*)&MasterServer_Set_Custom_PropUpdateRate,
     (const void*)&MasterServer_Get_Custom_PropDedicatedServer,
     (const void*)&MasterServer_Set_Custom_PropDedicatedServer,
+    (const void*)&NetworkMessageInfo_CUSTOM_NullNetworkView,
     nullptr,
 };
 } // namespace

@@ -1054,6 +1054,31 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
     return nullptr;
 }
 
+NetworkViewID NetworkManager::AllocateSceneViewID()
+{
+    uint32_t highest = 0;
+    for (const NetworkView* view : m_Views[kAllViews])
+        if (view->GetViewID().IsSceneID() && view->GetViewID().GetIDValue() > highest)
+            highest = view->GetViewID().GetIDValue();
+    NetworkViewID id;
+    // Past the last number the count would wrap to the unassigned ID: stay on the last one.
+    id.SetSceneID(highest == 0xFFFFFFFFu ? highest : highest + 1);
+    return id;
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id)
+{
+    bool valid = id.IsSceneID() && id.GetIDValue() != 0;
+    for (ViewList list : {kSyncViews, kNonSyncViews})
+        for (const NetworkView* other : m_Views[list])
+            if (valid && other != view && other->GetViewID() == id)
+                valid = false;
+    if (valid)
+        return id;
+    NetworkWarning(this, "Fixing invalid scene view ID %s", id.ToString().c_str());
+    return AllocateSceneViewID();
+}
+
 SystemAddress NetworkManager::GetOwnAddress() const
 {
     if (m_Peer == nullptr)

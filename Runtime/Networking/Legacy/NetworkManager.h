@@ -182,6 +182,10 @@ public:
         return GetNetworkViewIDOwner(id) == playerID;
     }
     const NetworkViewIDAllocator& GetAllocator() const { return m_Allocator; }
+    // The scene ID one above the highest of all views (1 when there is none).
+    NetworkViewID AllocateSceneViewID();
+    // The ID when it is a non-zero scene ID no other view carries, else a fresh scene ID (logged).
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id);
 
     // The views: those that synchronise their state, those that do not, and all of them (the views
     // join and leave these themselves).
