@@ -7,6 +7,7 @@
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Ping.h"
@@ -148,6 +149,7 @@ int GetInternetReachability()
 NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    m_ConnTesterAddress.port = ConnectionTester::kDefaultPort;
     gManagers.push_back(this);
     RegisterNetworkInstantiateRPCs(*m_Peer);
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &RPCReceiveViewIDBatch);
@@ -189,6 +191,7 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::MainThreadCleanup()
 {
+    DestroyConnTester();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
@@ -416,6 +419,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     if (gServices.getQuitRequested == nullptr || !gServices.getQuitRequested())
         return;
     Disconnect(100, true);
+    DestroyConnTester();
     m_MinimumAllocatableViewIDs = 100;
     SetUseNat(false);
     m_MaxConnections = 0;
@@ -725,9 +729,37 @@ int NetworkManager::GetValidInitIndex()
 
 // The frame step ---------------------------------------------------------------------------------
 
+void NetworkManager::DestroyConnTester()
+{
+    delete m_ConnTester;
+    m_ConnTester = nullptr;
+}
+
+int NetworkManager::TestConnection(bool natTest, bool force)
+{
+    if (!force && m_ConnTestResult != kConnTestUndetermined)
+        return m_ConnTestResult;
+    if (m_ConnTester == nullptr)
+        m_ConnTester = new ConnectionTester(*this, m_ConnTesterAddress);
+    m_ConnTestResult = m_ConnTester->RunTest(natTest);
+    return m_ConnTestResult;
+}
+
+void NetworkManager::SetConnTesterAddress(const SystemAddress& address)
+{
+    m_ConnTesterAddress = address;
+    if (m_ConnTester == nullptr)
+        m_ConnTester = new ConnectionTester(*this, m_ConnTesterAddress);
+    m_ConnTester->SetAddress(m_ConnTesterAddress);
+    m_ConnTester->FinishTest(kConnTestUndetermined);
+    m_ConnTestResult = kConnTestUndetermined;
+}
+
 void NetworkManager::NetworkUpdate()
 {
     m_Packet = nullptr;
+    if (m_ConnTester != nullptr)
+        m_ConnTestResult = m_ConnTester->Update();
     if (m_Peer == nullptr)
         return;
     if (m_MessageQueueRunning)
@@ -803,7 +835,15 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         break;
     case ID_NEW_INCOMING_CONNECTION:
         if (IsServer())
+        {
             NetworkInfo(this, "New connection established (%s)", from.c_str());
+            // The connection tester reaching our port is the public-address test's success.
+            if (m_ConnTester != nullptr && packet->systemAddress == m_ConnTesterAddress)
+            {
+                m_ConnTestResult = kConnTestPublicReachable;
+                m_ConnTester->ReportTestSucceeded();
+            }
+        }
         else
         {
             m_Peer->CloseConnection(packet->systemAddress, true, 0, LOW_PRIORITY);

@@ -21,6 +21,7 @@
 
 class RakPeerInterface;
 class Ping;
+class ConnectionTester;
 class NetworkView;
 struct MessageIdentifier;
 struct RPCParameters;
@@ -159,6 +160,12 @@ public:
     void SetSimulation(int simulation);
     void SetUseNat(bool useNat) { m_UseNat = useNat; }
     bool GetUseNat() const { return m_UseNat; }
+    // Reachability: the last result unless forced or none yet; -1 while a test runs.
+    int TestConnection(bool natTest, bool force);
+    // A new tester address ends any test and forgets the last result.
+    void SetConnTesterAddress(const SystemAddress& address);
+    SystemAddress GetConnTesterAddress() const { return m_ConnTesterAddress; }
+    ConnectionTester* GetConnTester() const { return m_ConnTester; }
     uint64_t GetTimestamp() const;
     double GetTime() const;
     RakPeerInterface* GetPeer() const { return m_Peer; }
@@ -308,6 +315,10 @@ private:
     NetworkViewIDAllocator m_Allocator;
     std::vector<NetworkView*> m_Views[3];
     std::vector<BufferedRPC> m_RPCBuffer;
+    ConnectionTester* m_ConnTester = nullptr;
+    SystemAddress m_ConnTesterAddress;
+    int m_ConnTestResult = -1;
+    void DestroyConnTester();
 };
 
 NetworkManager& GetNetworkManager();
