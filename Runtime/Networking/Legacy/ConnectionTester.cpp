@@ -180,62 +180,67 @@ int ConnectionTester::Update()
         Packet* packet = m_Peer->Receive();
         if (packet == nullptr)
             break;
-        const std::string from = packet->systemAddress.ToString();
-        const unsigned char id = packet->length > 0 ? packet->data[0] : 0;
-        switch (id)
-        {
-        case ID_CONNECTION_REQUEST_ACCEPTED:
-            StartTest();
-            break;
-        case ID_CONNECTION_ATTEMPT_FAILED:
-            NetworkInfo(&m_Manager, "Failed to connect to connection tester at %s", from.c_str());
-            FinishTest(kConnTestError);
-            break;
-        case ID_ALREADY_CONNECTED:
-            NetworkInfo(&m_Manager, "Already connected to connection tester, attempting to trigger new test.");
-            StartTest();
-            break;
-        case ID_NO_FREE_INCOMING_CONNECTIONS:
-            NetworkError(&m_Manager, "The connection tester is not accepting new connections, test finished.");
-            FinishTest(kConnTestError);
-            break;
-        case ID_DISCONNECTION_NOTIFICATION:
-            NetworkInfo(&m_Manager, "Disconnected from connection tester.");
-            FinishTest(kConnTestError);
-            break;
-        case ID_CONNECTION_LOST:
-            NetworkError(&m_Manager, "Lost connection to connection tester.");
-            FinishTest(kConnTestError);
-            break;
-        case ID_CONNECTION_BANNED:
-            NetworkInfo(&m_Manager, "The connection tester has banned this connection.");
-            FinishTest(kConnTestError);
-            break;
-        case ID_NAT_TYPE_DETECTION_RESULT:
-        {
-            // A result without its type byte counts as an invalid type.
-            static const int kByType[] = {kConnTestPublicReachable, kConnTestFullCone, kConnTestAddressRestrictedCone,
-                                          kConnTestPortRestrictedCone, kConnTestSymmetric};
-            const unsigned type = packet->length >= 2 ? packet->data[1] : 0xFFu;
-            if (type < sizeof(kByType) / sizeof(kByType[0]))
-                m_Status = kByType[type];
-            else
-            {
-                NetworkError(&m_Manager, "Connection Tester returned invalid NAT type.");
-                m_Status = kConnTestError;
-            }
-            FinishTest(m_Status);
-            break;
-        }
-        case kMsgTesterPortBlocked:
-            FinishTest(kConnTestPublicPortBlocked);
-            break;
-        default:
-            NetworkInfo(&m_Manager, "Received invalid message type %d from connection tester at %s", (int)id,
-                        from.c_str());
-            break;
-        }
+        HandlePacket(*packet);
         m_Peer->DeallocatePacket(packet);
     }
     return m_Status;
+}
+
+void ConnectionTester::HandlePacket(const Packet& packet)
+{
+    const std::string from = packet.systemAddress.ToString();
+    const unsigned char id = packet.length > 0 ? packet.data[0] : 0;
+    switch (id)
+    {
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+        StartTest();
+        break;
+    case ID_CONNECTION_ATTEMPT_FAILED:
+        NetworkInfo(&m_Manager, "Failed to connect to connection tester at %s", from.c_str());
+        FinishTest(kConnTestError);
+        break;
+    case ID_ALREADY_CONNECTED:
+        NetworkInfo(&m_Manager, "Already connected to connection tester, attempting to trigger new test.");
+        StartTest();
+        break;
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+        NetworkError(&m_Manager, "The connection tester is not accepting new connections, test finished.");
+        FinishTest(kConnTestError);
+        break;
+    case ID_DISCONNECTION_NOTIFICATION:
+        NetworkInfo(&m_Manager, "Disconnected from connection tester.");
+        FinishTest(kConnTestError);
+        break;
+    case ID_CONNECTION_LOST:
+        NetworkError(&m_Manager, "Lost connection to connection tester.");
+        FinishTest(kConnTestError);
+        break;
+    case ID_CONNECTION_BANNED:
+        NetworkInfo(&m_Manager, "The connection tester has banned this connection.");
+        FinishTest(kConnTestError);
+        break;
+    case ID_NAT_TYPE_DETECTION_RESULT:
+    {
+        // A result without its type byte counts as an invalid type.
+        static const int kByType[] = {kConnTestPublicReachable, kConnTestFullCone, kConnTestAddressRestrictedCone,
+                                      kConnTestPortRestrictedCone, kConnTestSymmetric};
+        const unsigned type = packet.length >= 2 ? packet.data[1] : 0xFFu;
+        if (type < sizeof(kByType) / sizeof(kByType[0]))
+            m_Status = kByType[type];
+        else
+        {
+            NetworkError(&m_Manager, "Connection Tester returned invalid NAT type.");
+            m_Status = kConnTestError;
+        }
+        FinishTest(m_Status);
+        break;
+    }
+    case kMsgTesterPortBlocked:
+        FinishTest(kConnTestPublicPortBlocked);
+        break;
+    default:
+        NetworkInfo(&m_Manager, "Received invalid message type %d from connection tester at %s", (int)id,
+                    from.c_str());
+        break;
+    }
 }

@@ -48,6 +48,8 @@ public:
     int RunTest(bool natTest);
     // The frame step: the status, or -2 for the frame a test timed out in.
     int Update();
+    // One packet of the own peer, as the frame step hands it on.
+    void HandlePacket(const Packet& packet);
     // The service reached the game's port.
     void ReportTestSucceeded();
     void FinishTest(int status);
