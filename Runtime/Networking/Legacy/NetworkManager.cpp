@@ -163,6 +163,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    DestroyConnTester();
     // Views outliving the manager must not reach it any more.
     for (NetworkView* view : std::vector<NetworkView*>(m_Views[kAllViews]))
         view->ForgetManager();
