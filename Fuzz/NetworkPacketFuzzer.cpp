@@ -7,7 +7,7 @@
 //
 // Input: byte 0 is the mode. With bit 7 set the rest is a packet: bits 0-1 pick the manager (server,
 // client, disconnected), bit 2 sends it from a stranger, bit 3 hands it to the master server client
-// instead (as a packet from the master server). Otherwise the rest is a stored NetworkManager
+// instead (as a packet from the master server), bits 3 and 2 to the server's connection tester. Otherwise the rest is a stored NetworkManager
 // (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a stored NetworkView instead).
 //
 // Seeds: run with OSTRA_NETWORK_PACKET_SEEDS=<folder> set and the target writes whole valid packets
@@ -27,6 +27,7 @@
 #include "Platform/RakNet/StringCompressor.h"
 #include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
@@ -212,6 +213,8 @@ void WriteSeeds(const char* folder)
     NetworkViewID().Write(drop);
     drop.Write((uint32_t)0xFFFFFFFFu);
     WritePacketSeed(folder, "server-drop-rpcs", 0x80, Bytes(drop));
+    WritePacketSeed(folder, "tester-nat-result", 0x8C, {ID_NAT_TYPE_DETECTION_RESULT, 3});
+    WritePacketSeed(folder, "tester-port-blocked", 0x8C, {kMsgTesterPortBlocked});
     RakNet::BitStream nat;
     nat.Write((unsigned char)ID_NAT_PUNCHTHROUGH_FAILED);
     nat.Write1();
@@ -333,6 +336,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Master = static_cast<MasterServerInterface*>(
         Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     g_Master->SetMasterServerAddress(kServerAddress);
+    g_Server->SetConnTesterAddress(kServerAddress);
     return 0;
 }
 
@@ -344,6 +348,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<unsigned char> bytes(data + 1, data + size);
     if (mode & 0x80)
     {
+        if ((mode & 12) == 12)
+        {
+            std::vector<unsigned char> copy(bytes);
+            Packet packet;
+            packet.systemAddress = kServerAddress;
+            packet.data = copy.empty() ? nullptr : copy.data();
+            packet.length = (unsigned)copy.size();
+            packet.bitSize = (BitSize_t)(copy.size() * 8);
+            g_Server->GetConnTester()->HandlePacket(packet);
+            return 0;
+        }
         if (mode & 8)
         {
             std::vector<unsigned char> copy(bytes);

@@ -30,6 +30,8 @@
 #include "Tests/Support/ObjectStreams.h"
 #include "Tests/Support/TestObjectClass.h"
 #include "Tests/RakNetKit/Servers/LoopbackMasterServer.h"
+#include "Tests/RakNetKit/Servers/LoopbackNatServers.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
 
 namespace
 {
@@ -1149,4 +1151,218 @@ TEST(NetworkStateSerializers, BodiesAndAnimationsTravelThroughTheModules)
     BitstreamPacker packer(empty, false);
     EXPECT_FALSE(SerializeAnimation(clip, packer));
     EXPECT_EQ(0u, empty.GetNumberOfBitsUsed());
+}
+
+// Scene IDs: a fresh one lies above every view's; a taken, zero or allocated one is replaced.
+TEST_F(NetworkManagerTest, SceneViewIDsAreFreshAndUnique)
+{
+    LogCapture log;
+    NetworkManager* manager = NewManager();
+    EXPECT_EQ(1u, manager->AllocateSceneViewID().GetIDValue());
+    EXPECT_TRUE(manager->AllocateSceneViewID().IsSceneID());
+    NetworkView* seven = NewViewObject(manager, "Seven", 7, kStateSyncReliableDeltaCompressed);
+    NetworkView* three = NewViewObject(manager, "Three", 3, kStateSyncOff);
+    EXPECT_EQ(8u, manager->AllocateSceneViewID().GetIDValue());
+
+    auto scene = [](uint32_t number) {
+        NetworkViewID id;
+        id.SetSceneID(number);
+        return id;
+    };
+    NetworkViewID allocated;
+    allocated.SetAllocatedID(4);
+    struct Case
+    {
+        const NetworkView* view;
+        NetworkViewID id;
+        uint32_t expected;
+        bool fixed;
+    } cases[] = {
+        {three, scene(3), 3, false},   // its own ID
+        {seven, scene(5), 5, false},   // free
+        {seven, scene(3), 8, true},    // another view's, in the unsynchronised list
+        {three, scene(7), 8, true},    // another view's, in the synchronised list
+        {nullptr, scene(0), 8, true},  // zero
+        {three, allocated, 8, true},   // not a scene ID
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture::Messages().clear();
+        const NetworkViewID result = manager->ValidateSceneViewID(c.view, c.id);
+        EXPECT_TRUE(result.IsSceneID()) << c.id.ToString();
+        EXPECT_EQ(c.expected, result.GetIDValue()) << c.id.ToString();
+        EXPECT_EQ(c.fixed ? 1u : 0u, LogCapture::Count("Fixing invalid scene view ID " + c.id.ToString()))
+            << c.id.ToString();
+    }
+}
+
+namespace
+{
+// The connection tester's stand-ins: a public machine, and a clock moved by hand.
+bool gPublic = false;
+bool PublicCheck()
+{
+    return gPublic;
+}
+uint64_t gSeconds = 1000;
+uint64_t HandClock()
+{
+    return gSeconds;
+}
+
+struct TesterSeams
+{
+    TesterSeams(bool isPublic)
+    {
+        gPublic = isPublic;
+        gSeconds = 1000;
+        ConnectionTester::SetPublicAddressCheck(&PublicCheck);
+        ConnectionTester::SetClock(&HandClock);
+    }
+    ~TesterSeams()
+    {
+        ConnectionTester::SetPublicAddressCheck(nullptr);
+        ConnectionTester::SetClock(nullptr);
+    }
+};
+
+SystemAddress LoopbackAddress(unsigned short port)
+{
+    SystemAddress address;
+    address.SetBinaryAddress("127.0.0.1");
+    address.port = port;
+    return address;
+}
+} // namespace
+
+// The NAT test against our loopback tester: each kind of NAT it pretends gives its result, which
+// later unforced calls return without a new test.
+TEST_F(NetworkManagerTest, ConnectionTesterClassifiesTheNat)
+{
+    TesterSeams seams(false);
+    struct Case
+    {
+        const char* name;
+        TestServers::NatTesterPretence pretence;
+        int expected;
+    } cases[] = {
+        {"no NAT", {}, kConnTestPublicReachable},
+        {"full cone", {true, false, false, false}, kConnTestFullCone},
+        {"address restricted", {true, false, true, false}, kConnTestAddressRestrictedCone},
+        {"port restricted", {true, false, true, true}, kConnTestPortRestrictedCone},
+        {"symmetric", {true, true, false, false}, kConnTestSymmetric},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        TestServers::LoopbackNatTypeTester tester;
+        ASSERT_TRUE(tester.Start(c.pretence)) << c.name;
+        NetworkManager* manager = NewManager();
+        manager->SetConnTesterAddress(LoopbackAddress(tester.Port()));
+        EXPECT_EQ(kConnTestUndetermined, manager->TestConnection(true, false)) << c.name;
+        // Asking again while it runs starts nothing new.
+        EXPECT_EQ(kConnTestUndetermined, manager->TestConnection(true, true)) << c.name;
+        ASSERT_TRUE(Step({manager}, [&] { return manager->GetConnTester()->GetStatus() != kConnTestUndetermined; }))
+            << c.name;
+        EXPECT_EQ(c.expected, manager->TestConnection(true, false)) << c.name;
+        EXPECT_EQ(c.expected, manager->TestConnection(false, false)) << c.name;
+        EXPECT_FALSE(manager->GetConnTester()->GetPeer()->IsActive()) << c.name;
+        EXPECT_EQ(1u, LogCapture::Count("Starting NAT connection test.")) << c.name;
+        EXPECT_EQ(1u, LogCapture::Count("Connecting to connection tester at 127.0.0.1:")) << c.name;
+    }
+}
+
+// On a public machine the tester connects back to the server's port: reached, refused, or no server
+// to reach; a forced NAT test still runs the NAT test.
+TEST_F(NetworkManagerTest, ConnectionTesterReachesBackToTheServer)
+{
+    TesterSeams seams(true);
+    TestServers::LoopbackNatTypeTester tester;
+    ASSERT_TRUE(tester.Start());
+    struct Case
+    {
+        const char* name;
+        bool server;
+        bool banTester;
+        bool natTest;
+        int expected;
+    } cases[] = {
+        {"no server", false, false, false, kConnTestPublicNoServer},
+        {"reached", true, false, false, kConnTestPublicReachable},
+        {"blocked", true, true, false, kConnTestPublicPortBlocked},
+        {"NAT test", true, false, true, kConnTestPublicReachable},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        NetworkManager* manager = NewManager();
+        if (c.server)
+        {
+            ASSERT_EQ(0, manager->InitializeServer(2, 0, false)) << c.name;
+        }
+        if (c.banTester)
+            manager->GetPeer()->AddToBanList("127.0.0.1");
+        manager->SetConnTesterAddress(LoopbackAddress(tester.Port()));
+        const int first = manager->TestConnection(c.natTest, true);
+        if (!c.server)
+        {
+            // At once, without a word to the tester.
+            EXPECT_EQ(c.expected, first) << c.name;
+            EXPECT_EQ(0u, LogCapture::Count("Connecting to connection tester")) << c.name;
+        }
+        ASSERT_TRUE(Step({manager}, [&] { return manager->GetConnTester()->GetStatus() != kConnTestUndetermined; }))
+            << c.name;
+        EXPECT_EQ(c.expected, manager->TestConnection(c.natTest, false)) << c.name;
+        EXPECT_EQ(c.natTest ? 0u : 1u, LogCapture::Count("Starting public address connection test.")) << c.name;
+        EXPECT_EQ(c.server && !c.natTest ? 1u : 0u,
+                  LogCapture::Count("Connection Tester requesting test on external IP and port " +
+                                    std::to_string(manager->GetPort())))
+            << c.name;
+        manager->Disconnect(0, true);
+    }
+}
+
+// A test that outlives the time-out ends with -2 for that frame only and drops its connection; the
+// next test starts afresh. An error is kept for the time-out's length before a retry.
+TEST_F(NetworkManagerTest, ConnectionTesterTimesOutAndRetriesAfterErrors)
+{
+    TesterSeams seams(false);
+    LogCapture log;
+    TestServers::LoopbackNatTypeTester tester;
+    ASSERT_TRUE(tester.Start());
+    NetworkManager* manager = NewManager();
+    manager->SetConnTesterAddress(LoopbackAddress(tester.Port()));
+    ASSERT_EQ(kConnTestUndetermined, manager->TestConnection(true, true));
+    // Times out half-way through the detection, which takes a while to decide.
+    ASSERT_TRUE(Step({manager}, [&] { return LogCapture::Count("Starting NAT connection test.") == 1; }));
+    gSeconds += ConnectionTester::kTimeoutSeconds + 1;
+    manager->NetworkUpdate();
+    EXPECT_EQ(kConnTestError, manager->TestConnection(true, false));
+    EXPECT_EQ(1u, LogCapture::Count("Timeout during connection test"));
+    EXPECT_FALSE(manager->GetConnTester()->GetPeer()->IsActive());
+    manager->NetworkUpdate();
+    EXPECT_EQ(kConnTestUndetermined, manager->GetConnTester()->GetStatus());
+    ASSERT_EQ(kConnTestUndetermined, manager->TestConnection(true, false));
+    ASSERT_TRUE(Step({manager}, [&] { return manager->GetConnTester()->GetStatus() != kConnTestUndetermined; }));
+    EXPECT_EQ(kConnTestPublicReachable, manager->TestConnection(true, false));
+    EXPECT_EQ(2u, LogCapture::Count("Starting NAT connection test."));
+
+    // A tester that takes no connections: an error, kept until the time-out's length has passed.
+    RakPeerInterface* full = RakNetworkFactory::GetRakPeerInterface();
+    SocketDescriptor socket(0, "127.0.0.1");
+    ASSERT_TRUE(full->Startup(1, 1, &socket, 1));
+    full->SetMaximumIncomingConnections(0);
+    manager->SetConnTesterAddress(LoopbackAddress(full->GetInternalID().port));
+    ASSERT_EQ(kConnTestUndetermined, manager->TestConnection(true, true));
+    const bool failed =
+        Step({manager}, [&] { return manager->GetConnTester()->GetStatus() != kConnTestUndetermined; });
+    full->Shutdown(0);
+    RakNetworkFactory::DestroyRakPeerInterface(full);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(kConnTestError, manager->TestConnection(true, false));
+    EXPECT_EQ(1u, LogCapture::Count("The connection tester is not accepting new connections, test finished."));
+    gSeconds += ConnectionTester::kTimeoutSeconds;
+    EXPECT_EQ(kConnTestError, manager->TestConnection(true, true));
+    gSeconds += 1;
+    EXPECT_EQ(kConnTestUndetermined, manager->TestConnection(true, true));
 }

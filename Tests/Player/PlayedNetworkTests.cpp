@@ -33,10 +33,11 @@ int FreeLoopbackPort()
 }
 
 std::string HostCommand(const std::string& app, const std::string& storage, const std::string& role, int port,
-                        unsigned master)
+                        unsigned master, unsigned tester = 0)
 {
     return "env OSTRA_TEST_NET_ROLE=" + role + " OSTRA_TEST_NET_PORT=" + std::to_string(port) +
-           " OSTRA_TEST_NET_MASTER_PORT=" + std::to_string(master) + " " +
+           " OSTRA_TEST_NET_MASTER_PORT=" + std::to_string(master) +
+           " OSTRA_TEST_NET_TESTER_PORT=" + std::to_string(tester) + " " +
            TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + "'" + OSTRA_HOST_LOADER + "' --headless " +
            TestSupport::kHangGuard + " '" + app + "' '" + storage + "' 2>&1";
 }
@@ -117,7 +118,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     while (serverOutput.find("Net: registered") == std::string::npos && fgets(line, sizeof(line), server) != nullptr)
         serverOutput += line;
     std::string clientOutput;
-    if (FILE* client = popen(HostCommand(app, root + "/client", "client", port, master).c_str(), "r"))
+    if (FILE* client = popen(HostCommand(app, root + "/client", "client", port, master, tester).c_str(), "r"))
     {
         while (fgets(line, sizeof(line), client) != nullptr)
             clientOutput += line;
@@ -174,6 +175,10 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         "Net: state 7 'seven' from 0 for SceneID: 1 Level Prefix: 0\n",
         "Net: OnDisconnectedFromServer 19\n",
         "Memory leak report: no allocation left\n",
+        "Net: tester at 127.0.0.1:" + std::to_string(tester) + ", Undetermined\n",
+        // The client's peer is bound to the address the tester sees: no NAT; the result is kept.
+        "Net: connection test PublicAddressReachable, again PublicAddressReachable\n",
+        "Net: message view is ours True, none for none True\n",
     };
     for (const std::string& text : clientLines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(clientOutput, text)) << text << "\n" << clientOutput;

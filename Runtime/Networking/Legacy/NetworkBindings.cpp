@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/NetworkUtility.h"
 
 namespace
 {
@@ -322,6 +323,62 @@ void MasterServer_Set_Custom_PropDedicatedServer(MonoBoolean value)
         master->SetDedicatedServer(value != 0);
 }
 
+int Network_CUSTOM_TestConnection(MonoBoolean forceTest)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->TestConnection(false, forceTest != 0) : -2;
+}
+
+int Network_CUSTOM_TestConnectionNAT(MonoBoolean forceTest)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->TestConnection(true, forceTest != 0) : -2;
+}
+
+MonoString* Network_Get_Custom_PropConnectionTesterIP()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return scripting_string_new(manager != nullptr ? manager->GetConnTesterAddress().ToString(false) : std::string());
+}
+
+void Network_Set_Custom_PropConnectionTesterIP(MonoString* value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || value == nullptr)
+        return;
+    SystemAddress address = manager->GetConnTesterAddress();
+    address.SetBinaryAddress(BindingsInternal::ToUTF8(value).c_str());
+    manager->SetConnTesterAddress(address);
+}
+
+int Network_Get_Custom_PropConnectionTesterPort()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetConnTesterAddress().port : 0;
+}
+
+void Network_Set_Custom_PropConnectionTesterPort(int value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    // A port the address cannot hold is no port.
+    if (manager == nullptr || value < 0 || value > 65535)
+        return;
+    SystemAddress address = manager->GetConnTesterAddress();
+    address.port = (uint16_t)value;
+    manager->SetConnTesterAddress(address);
+}
+
+MonoBoolean Network_CUSTOM_HavePublicAddress()
+{
+    return CheckForPublicAddress() ? 1 : 0;
+}
+
+// The view of a message that names none: scripts see null.
+MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
+{
+    return nullptr;
+}
+
 const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::Internal_InitializeServer",
     "OstraEngine.Network::Internal_Connect",
@@ -363,6 +420,14 @@ const char* const s_NetworkBindingNames[] = {
     "OstraEngine.MasterServer::set_updateRate",
     "OstraEngine.MasterServer::get_dedicatedServer",
     "OstraEngine.MasterServer::set_dedicatedServer",
+    "OstraEngine.NetworkMessageInfo::NullNetworkView",
+    "OstraEngine.Network::TestConnection",
+    "OstraEngine.Network::TestConnectionNAT",
+    "OstraEngine.Network::get_connectionTesterIP",
+    "OstraEngine.Network::set_connectionTesterIP",
+    "OstraEngine.Network::get_connectionTesterPort",
+    "OstraEngine.Network::set_connectionTesterPort",
+    "OstraEngine.Network::HavePublicAddress",
     nullptr,
 };
 const void* const s_NetworkBindingFunctions[] = {
@@ -406,6 +471,14 @@ const void* const s_NetworkBindingFunctions[] = {
     (const void*)&MasterServer_Set_Custom_PropUpdateRate,
     (const void*)&MasterServer_Get_Custom_PropDedicatedServer,
     (const void*)&MasterServer_Set_Custom_PropDedicatedServer,
+    (const void*)&NetworkMessageInfo_CUSTOM_NullNetworkView,
+    (const void*)&Network_CUSTOM_TestConnection,
+    (const void*)&Network_CUSTOM_TestConnectionNAT,
+    (const void*)&Network_Get_Custom_PropConnectionTesterIP,
+    (const void*)&Network_Set_Custom_PropConnectionTesterIP,
+    (const void*)&Network_Get_Custom_PropConnectionTesterPort,
+    (const void*)&Network_Set_Custom_PropConnectionTesterPort,
+    (const void*)&Network_CUSTOM_HavePublicAddress,
     nullptr,
 };
 } // namespace

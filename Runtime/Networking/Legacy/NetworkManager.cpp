@@ -7,6 +7,7 @@
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Ping.h"
@@ -148,6 +149,7 @@ int GetInternetReachability()
 NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    m_ConnTesterAddress.port = ConnectionTester::kDefaultPort;
     gManagers.push_back(this);
     RegisterNetworkInstantiateRPCs(*m_Peer);
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &RPCReceiveViewIDBatch);
@@ -161,6 +163,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    DestroyConnTester();
     // Views outliving the manager must not reach it any more.
     for (NetworkView* view : std::vector<NetworkView*>(m_Views[kAllViews]))
         view->ForgetManager();
@@ -189,6 +192,7 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::MainThreadCleanup()
 {
+    DestroyConnTester();
     if (m_Peer != nullptr)
     {
         m_Peer->Shutdown(0);
@@ -416,6 +420,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     if (gServices.getQuitRequested == nullptr || !gServices.getQuitRequested())
         return;
     Disconnect(100, true);
+    DestroyConnTester();
     m_MinimumAllocatableViewIDs = 100;
     SetUseNat(false);
     m_MaxConnections = 0;
@@ -725,9 +730,37 @@ int NetworkManager::GetValidInitIndex()
 
 // The frame step ---------------------------------------------------------------------------------
 
+void NetworkManager::DestroyConnTester()
+{
+    delete m_ConnTester;
+    m_ConnTester = nullptr;
+}
+
+int NetworkManager::TestConnection(bool natTest, bool force)
+{
+    if (!force && m_ConnTestResult != kConnTestUndetermined)
+        return m_ConnTestResult;
+    if (m_ConnTester == nullptr)
+        m_ConnTester = new ConnectionTester(*this, m_ConnTesterAddress);
+    m_ConnTestResult = m_ConnTester->RunTest(natTest);
+    return m_ConnTestResult;
+}
+
+void NetworkManager::SetConnTesterAddress(const SystemAddress& address)
+{
+    m_ConnTesterAddress = address;
+    if (m_ConnTester == nullptr)
+        m_ConnTester = new ConnectionTester(*this, m_ConnTesterAddress);
+    m_ConnTester->SetAddress(m_ConnTesterAddress);
+    m_ConnTester->FinishTest(kConnTestUndetermined);
+    m_ConnTestResult = kConnTestUndetermined;
+}
+
 void NetworkManager::NetworkUpdate()
 {
     m_Packet = nullptr;
+    if (m_ConnTester != nullptr)
+        m_ConnTestResult = m_ConnTester->Update();
     if (m_Peer == nullptr)
         return;
     if (m_MessageQueueRunning)
@@ -803,7 +836,15 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         break;
     case ID_NEW_INCOMING_CONNECTION:
         if (IsServer())
+        {
             NetworkInfo(this, "New connection established (%s)", from.c_str());
+            // The connection tester reaching our port is the public-address test's success.
+            if (m_ConnTester != nullptr && packet->systemAddress == m_ConnTesterAddress)
+            {
+                m_ConnTestResult = kConnTestPublicReachable;
+                m_ConnTester->ReportTestSucceeded();
+            }
+        }
         else
         {
             m_Peer->CloseConnection(packet->systemAddress, true, 0, LOW_PRIORITY);
@@ -1052,6 +1093,31 @@ NetworkView* NetworkManager::ViewIDToNetworkView(const NetworkViewID& id)
                 return view;
     NetworkError(this, "View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
     return nullptr;
+}
+
+NetworkViewID NetworkManager::AllocateSceneViewID()
+{
+    uint32_t highest = 0;
+    for (const NetworkView* view : m_Views[kAllViews])
+        if (view->GetViewID().IsSceneID() && view->GetViewID().GetIDValue() > highest)
+            highest = view->GetViewID().GetIDValue();
+    NetworkViewID id;
+    // Past the last number the count would wrap to the unassigned ID: stay on the last one.
+    id.SetSceneID(highest == 0xFFFFFFFFu ? highest : highest + 1);
+    return id;
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id)
+{
+    bool valid = id.IsSceneID() && id.GetIDValue() != 0;
+    for (ViewList list : {kSyncViews, kNonSyncViews})
+        for (const NetworkView* other : m_Views[list])
+            if (valid && other != view && other->GetViewID() == id)
+                valid = false;
+    if (valid)
+        return id;
+    NetworkWarning(this, "Fixing invalid scene view ID %s", id.ToString().c_str());
+    return AllocateSceneViewID();
 }
 
 SystemAddress NetworkManager::GetOwnAddress() const

@@ -21,6 +21,7 @@
 
 class RakPeerInterface;
 class Ping;
+class ConnectionTester;
 class NetworkView;
 struct MessageIdentifier;
 struct RPCParameters;
@@ -159,6 +160,12 @@ public:
     void SetSimulation(int simulation);
     void SetUseNat(bool useNat) { m_UseNat = useNat; }
     bool GetUseNat() const { return m_UseNat; }
+    // Reachability: the last result unless forced or none yet; -1 while a test runs.
+    int TestConnection(bool natTest, bool force);
+    // A new tester address ends any test and forgets the last result.
+    void SetConnTesterAddress(const SystemAddress& address);
+    SystemAddress GetConnTesterAddress() const { return m_ConnTesterAddress; }
+    ConnectionTester* GetConnTester() const { return m_ConnTester; }
     uint64_t GetTimestamp() const;
     double GetTime() const;
     RakPeerInterface* GetPeer() const { return m_Peer; }
@@ -182,6 +189,10 @@ public:
         return GetNetworkViewIDOwner(id) == playerID;
     }
     const NetworkViewIDAllocator& GetAllocator() const { return m_Allocator; }
+    // The scene ID one above the highest of all views (1 when there is none).
+    NetworkViewID AllocateSceneViewID();
+    // The ID when it is a non-zero scene ID no other view carries, else a fresh scene ID (logged).
+    NetworkViewID ValidateSceneViewID(const NetworkView* view, const NetworkViewID& id);
 
     // The views: those that synchronise their state, those that do not, and all of them (the views
     // join and leave these themselves).
@@ -304,6 +315,10 @@ private:
     NetworkViewIDAllocator m_Allocator;
     std::vector<NetworkView*> m_Views[3];
     std::vector<BufferedRPC> m_RPCBuffer;
+    ConnectionTester* m_ConnTester = nullptr;
+    SystemAddress m_ConnTesterAddress;
+    int m_ConnTestResult = -1;
+    void DestroyConnTester();
 };
 
 NetworkManager& GetNetworkManager();

@@ -24,7 +24,27 @@ public class DemoMover : DavaVurudirov
         if (m_Server)
             Debug.Log("Net: InitializeServer " + (int)Network.InitializeServer(4, port, false));
         else
+        {
+            // The NAT test against the loopback tester runs beside the game.
+            Network.connectionTesterIP = "127.0.0.1";
+            Network.connectionTesterPort = int.Parse(Environment.GetEnvironmentVariable("OSTRA_TEST_NET_TESTER_PORT") ?? "0");
+            Debug.Log("Net: tester at " + Network.connectionTesterIP + ":" + Network.connectionTesterPort + ", " +
+                      Network.TestConnectionNAT());
             MasterServer.RequestHostList("OstraNetTest");
+        }
+    }
+
+    public static bool s_Tested;
+
+    void Update()
+    {
+        if (s_Owner != this || m_Server || s_Tested)
+            return;
+        ConnectionTesterStatus status = Network.TestConnectionNAT();
+        if (status == ConnectionTesterStatus.Undetermined)
+            return;
+        s_Tested = true;
+        Debug.Log("Net: connection test " + status + ", again " + Network.TestConnection());
     }
 
     void OnMasterServerEvent(MasterServerEvent e)
@@ -178,6 +198,8 @@ public class DemoNet : DavaVurudirov
     {
         Debug.Log("Net: Welcome " + index + " from " + info.sender + " for " + info.viewID + ", found " +
                   (NetworkView.Find(info.viewID) == GetComponent<NetworkView>()));
+        Debug.Log("Net: message view is ours " + (info.networkView == GetComponent<NetworkView>()) +
+                  ", none for none " + (new NetworkMessageInfo().networkView == null));
         GetComponent<NetworkView>().RPC("Thanks", RPCMode.Server, "bye");
     }
 
@@ -249,7 +271,7 @@ public class DemoNet : DavaVurudirov
             m_SawSecond = true;
             Debug.Log("Net: root then at " + p.x + " " + p.y + " " + p.z);
         }
-        if (m_SawSecond && m_SawState)
+        if (m_SawSecond && m_SawState && DemoMover.s_Tested)
         {
             s_Connected = false;
             Network.Disconnect();

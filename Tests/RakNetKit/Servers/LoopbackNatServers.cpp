@@ -35,6 +35,19 @@ unsigned short PortOf(int s)
     return ntohs(a.sin_port);
 }
 
+const unsigned char kTesterPublicRequest = 253;
+const unsigned char kTesterPortBlocked = 254;
+
+uint64_t AddressKey(const SystemAddress& a)
+{
+    return (uint64_t(a.binaryAddress) << 16) | a.port;
+}
+
+void SendPortBlocked(RakPeerInterface* peer, const SystemAddress& to)
+{
+    peer->Send(reinterpret_cast<const char*>(&kTesterPortBlocked), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, to, false);
+}
+
 RakPeerInterface* StartPeer()
 {
     RakPeerInterface* peer = RakNetworkFactory::GetRakPeerInterface();
@@ -209,6 +222,35 @@ void LoopbackNatTypeTester::Run()
                 if (!m_Pretence.withholdOtherPort)
                     SendProbe(m_OtherPort, p->systemAddress);
                 m_Waiting[p->systemAddress.binaryAddress] = p->systemAddress;
+            }
+            else if (p->length > 0 && p->data[0] == kTesterPublicRequest)
+            {
+                RakNet::BitStream in(p->data, p->length, false);
+                in.IgnoreBits(8);
+                int32_t port = 0;
+                const SystemAddress asker = p->systemAddress;
+                // Few, quick attempts: on loopback an answer comes at once or never.
+                if (in.Read(port) && port > 0 && port <= 65535 &&
+                    m_Peer->Connect(asker.ToString(false).c_str(), static_cast<uint16_t>(port), nullptr, 0, 0, 4, 100))
+                    m_ConnectingBack[AddressKey(SystemAddress(asker.binaryAddress, static_cast<uint16_t>(port)))] = asker;
+                else
+                    SendPortBlocked(m_Peer, asker);
+            }
+            else if (p->length > 0 && m_ConnectingBack.count(AddressKey(p->systemAddress)) != 0)
+            {
+                const auto it = m_ConnectingBack.find(AddressKey(p->systemAddress));
+                const unsigned char id = p->data[0];
+                if (id == ID_CONNECTION_REQUEST_ACCEPTED)
+                {
+                    m_Peer->CloseConnection(p->systemAddress, true);
+                    m_ConnectingBack.erase(it);
+                }
+                else if (id == ID_CONNECTION_ATTEMPT_FAILED || id == ID_CONNECTION_BANNED ||
+                         id == ID_NO_FREE_INCOMING_CONNECTIONS || id == ID_INVALID_PASSWORD)
+                {
+                    SendPortBlocked(m_Peer, it->second);
+                    m_ConnectingBack.erase(it);
+                }
             }
             m_Peer->DeallocatePacket(p);
         }

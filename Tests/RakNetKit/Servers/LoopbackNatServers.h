@@ -10,7 +10,9 @@
 // mapping port (94), followed by unconnected pongs to that address from 127.0.0.2 (another address)
 // and from the mapping port's socket (another port). An unconnected ping on the mapping port is
 // answered over the connection with the address it came from (95). For tests it can pretend: a
-// mapped address, a different mapping for the second socket, and withheld probes.
+// mapped address, a different mapping for the second socket, and withheld probes. A public-address
+// request (253, the game's port as an int32) makes it connect back to that port of the asker's
+// address; when that connection fails (or is refused) the asker gets 254.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -64,6 +66,7 @@ private:
     int m_OtherAddress = -1; // bound to 127.0.0.2
     int m_OtherPort = -1;    // bound to 127.0.0.1, the mapping port
     std::map<uint32_t, SystemAddress> m_Waiting; // by the client's address word: its connection
+    std::map<uint64_t, SystemAddress> m_ConnectingBack; // by the address tried: who asked
     std::atomic<bool> m_Running{false};
     std::thread m_Thread;
 };

@@ -133,6 +133,14 @@ namespace OstraEngine
             set { Internal_SetLogLevel((int)value); }
         }
         public static int GetLastPing(NetworkPlayer player) { return Internal_GetLastPing(player.index); }
+        // Reachability of this machine: the last result unless forced; Undetermined while a test runs.
+        public static ConnectionTesterStatus TestConnection() { return TestConnection(false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnection(bool forceTest);
+        public static ConnectionTesterStatus TestConnectionNAT() { return TestConnectionNAT(false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnectionNAT(bool forceTest);
+        public static extern string connectionTesterIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int connectionTesterPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HavePublicAddress();
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_InitializeServer(int connections, int listenPort, bool useNat);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_Connect(string[] IPs, int remotePort, string password);

@@ -55,6 +55,9 @@ namespace OstraEngine
         public double timestamp { get { return m_TimeStamp; } }
         public NetworkPlayer sender { get { return m_Sender; } }
         public NetworkViewID viewID { get { return m_ViewID; } }
+        // The view the message came through; null when it names none (as in OnNetworkInstantiate).
+        public NetworkView networkView { get { return m_ViewID == NetworkViewID.unassigned ? NullNetworkView() : NetworkView.Find(m_ViewID); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkView NullNetworkView();
     }
 
     // The state of a view being sent or received, only inside OnSerializeNetworkView.
