@@ -613,10 +613,11 @@ TEST(ONETHost, DiscoveryBroadcastsWithTheHostsCredentialsAreHandedOut)
     }
     EXPECT_EQ(LogCapture::Count("incoming broadcast packet has wrong credentials"), 1u);
 
-    // Announcing needs broadcast addresses, which this platform's socket layer has none of.
+    // Announcing needs broadcast addresses: a machine without any refuses it.
     ONETGlobalProfile profile;
     profile.ReactorModel = 2;
     ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    manager.UseBroadcastAddresses({});
     const ONETConnectionConfig config = TestConfig();
     const ONETHostTopology topology(&config, 2);
     ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
