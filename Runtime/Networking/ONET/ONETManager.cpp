@@ -515,6 +515,38 @@ bool NetLibraryManager::IsBroadcastDiscoveryRunning() const
     return m_Announcer && m_Announcer->state.load() != 0;
 }
 
+void NetLibraryManager::ConnectAsNetworkHost(int host, const char* address, int port, uint64_t networkId,
+                                             uint64_t sourceId, uint16_t nodeId, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+    {
+        LogError("Host doesn't exist");
+        error = kWrongChannel;
+        return;
+    }
+    if (port < 0 || port > 0xFFFF)
+    {
+        LogError("Wrong ip address {%s} or port {%d}", address ? address : "", port);
+        error = kWrongOperation;
+        return;
+    }
+    h->ConnectAsNetworkHost(address, static_cast<unsigned short>(port), networkId, sourceId, nodeId,
+                            GetCurrentTimeStamp(), error);
+}
+
+void NetLibraryManager::DisconnectNetworkHost(int host, uint8_t& error)
+{
+    if (VirtualUserHost* h = CheckHost(host, error))
+        h->DisconnectNetworkHost(error);
+}
+
+int NetLibraryManager::PopRelayHostData(int host, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h ? h->PopRelayHostData(error) : kNothingEvent;
+}
+
 void NetLibraryManager::SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error)
 {
     if (VirtualUserHost* h = CheckHost(host, error))

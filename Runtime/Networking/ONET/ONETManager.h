@@ -68,6 +68,11 @@ public:
     // The broadcast addresses (dotted IPv4 texts) announcements go to instead of the ones the machine's
     // interfaces had when the manager was made.
     void UseBroadcastAddresses(const std::vector<std::string>& addresses);
+    // The host's registration with a relay server; an unknown host is error 3 here.
+    void ConnectAsNetworkHost(int host, const char* address, int port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(int host, uint8_t& error);
+    int PopRelayHostData(int host, uint8_t& error);
     void SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error);
     std::string GetBroadcastConnectionInfo(int host, int& port, uint8_t& error);
     void GetBroadcastConnectionMessage(int host, uint8_t* buffer, int size, int& length, uint8_t& error);
