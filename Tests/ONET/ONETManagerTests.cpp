@@ -229,3 +229,33 @@ TEST(ONETManager, TheAnnouncerBroadcastsTheHostUntilStopped)
     EXPECT_EQ(LogCapture::Count("Broadcast message is too long to be sent"), 1u);
     EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
 }
+
+TEST(ONETManager, RelayCallsCheckTheirHostAndPort)
+{
+    LogCapture log;
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2;
+    ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    const ONETHostTopology topology = OneChannelTopology();
+    ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
+    uint8_t error = 0;
+    manager.ConnectAsNetworkHost(5, "127.0.0.1", 9, 1, 1, 1, error);
+    EXPECT_EQ(error, ONET::kWrongChannel) << "an unknown host is error 3 here";
+    EXPECT_EQ(LogCapture::Count("Host doesn't exist"), 1u);
+    manager.DisconnectNetworkHost(5, error);
+    EXPECT_EQ(error, ONET::kWrongHost);
+    EXPECT_EQ(manager.PopRelayHostData(5, error), ONET::kNothingEvent);
+    EXPECT_EQ(error, ONET::kWrongHost);
+
+    const struct
+    {
+        int port;
+        uint8_t error;
+    } cases[] = {{70000, ONET::kWrongOperation}, {-1, ONET::kWrongOperation}, {9, ONET::kOk}};
+    for (const auto& c : cases)
+    {
+        manager.ConnectAsNetworkHost(0, "127.0.0.1", c.port, 1, 1, 1, error);
+        EXPECT_EQ(error, c.error) << c.port;
+    }
+    EXPECT_EQ(manager.PopRelayHostData(0, error), ONET::kNothingEvent) << "still connecting";
+}
