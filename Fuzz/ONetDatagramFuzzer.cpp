@@ -198,6 +198,10 @@ void WriteSeeds(const char* folder)
     broadcast.messageLength = sizeof(hello);
     system.emplace_back(b, b + ONET::WriteBroadcast(b, 2000, broadcast));
     Write(folder, "system", 4, system);
+    // A host registered with the relay the datagrams come from: its acceptance, keep-alive time, its drop.
+    const std::vector<std::vector<uint8_t>> relay = {
+        {0, 0, 5, 0, 0, 0, 0, 7, 0, 7}, {0, 0, 5, 3, 0, 1, 0, 7, 0, 7}, {0, 0, 6, 1, 2, 3, 4, 5, 6, 7, 8}};
+    Write(folder, "relay", 8, relay);
     for (int mode = 0; mode < 3; ++mode)
     {
         const std::string name = "connection-mode" + std::to_string(mode);
@@ -253,6 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     from.sin_port = htons(9);
     uint32_t now = 1000;
+    // Some runs register with a relay at the address the datagrams come from, so its answers count.
+    uint8_t relayError = 0;
+    if (open && (data[0] & 8) != 0)
+        whole.ConnectAsNetworkHost("127.0.0.1", 9, 0x0807060504030201ull, 1, 7, now, relayError);
     if (confirmed)
         for (auto& receiver : host.receivers)
             receiver->Replay().Start(0);
@@ -278,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 g_Sink += received + error;
                 error = 0;
             }
+            g_Sink += static_cast<uint32_t>(whole.PopRelayHostData(relayError));
         }
         at += n;
     }

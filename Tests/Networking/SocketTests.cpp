@@ -62,7 +62,31 @@ TEST(SocketLayerTest, DatagramsRoundTripOnLoopbackAndAddressesRead)
     // A receive with nothing there would block and is no reported error.
     EXPECT_EQ(-1, receiver.Recv(buffer, sizeof(buffer), nullptr, nullptr));
     EXPECT_TRUE(Socket::WouldBlockError());
-    EXPECT_EQ(-1, GetHostBroadcastAddresses(nullptr, 0));
+}
+
+TEST(SocketLayerTest, BroadcastAddressesAreDottedTextsWithinTheGivenRoom)
+{
+    EXPECT_EQ(0, GetHostBroadcastAddresses(nullptr, 64));
+    char list[3 * kBroadcastAddressSize];
+    struct Case { int capacity; int mostSlots; };
+    const Case cases[] = {{0, 0}, {kBroadcastAddressSize - 1, 0}, {kBroadcastAddressSize, 1}, {int(sizeof(list)), 3}};
+    for (const Case& c : cases)
+    {
+        std::memset(list, 'x', sizeof(list));
+        const int count = GetHostBroadcastAddresses(list, c.capacity);
+        ASSERT_GE(count, 0) << c.capacity;
+        EXPECT_LE(count, c.mostSlots) << c.capacity;
+        for (int i = 0; i < count; ++i)
+        {
+            in_addr parsed{};
+            EXPECT_EQ(1, inet_pton(AF_INET, list + i * kBroadcastAddressSize, &parsed)) << i;
+            for (int k = 0; k < i; ++k)
+                EXPECT_STRNE(list + k * kBroadcastAddressSize, list + i * kBroadcastAddressSize);
+        }
+        // Nothing is written past the slots filled.
+        for (size_t b = size_t(count) * kBroadcastAddressSize; b < sizeof(list); ++b)
+            ASSERT_EQ('x', list[b]) << c.capacity << " byte " << b;
+    }
 }
 
 TEST(SocketLayerTest, AddressFunctionsRefuseWhatTheyCannotUse)

@@ -613,10 +613,11 @@ TEST(ONETHost, DiscoveryBroadcastsWithTheHostsCredentialsAreHandedOut)
     }
     EXPECT_EQ(LogCapture::Count("incoming broadcast packet has wrong credentials"), 1u);
 
-    // Announcing needs broadcast addresses, which this platform's socket layer has none of.
+    // Announcing needs broadcast addresses: a machine without any refuses it.
     ONETGlobalProfile profile;
     profile.ReactorModel = 2;
     ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    manager.UseBroadcastAddresses({});
     const ONETConnectionConfig config = TestConfig();
     const ONETHostTopology topology(&config, 2);
     ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
@@ -708,4 +709,156 @@ TEST(ONETHost, SmallReliableMessagesQueuedTogetherTravelCombined)
                                            5, 't', 'h', 'r', 'e', 'e'};
     ASSERT_GE(packet.size(), 12u);
     EXPECT_EQ(std::vector<uint8_t>(packet.begin() + 12, packet.end()), expected);
+}
+
+namespace
+{
+// One host and a relay server of the test's own: a raw socket that reads what the host sends it and
+// answers with hand-built relay packets.
+struct RelayedHost
+{
+    RelayedHost()
+    {
+        config = TestConfig();
+        config.RelayConnectRetryInterval = 100;
+        config.RelayKeepAliveInterval = 300;
+        config.MaxConnectionAttempt = 3;
+        topology.reset(new ONETHostTopology(&config, 2));
+        host.reset(new VirtualUserHost(*topology, 2000));
+        EXPECT_TRUE(host->Init("127.0.0.1", 0, now));
+    }
+    bool Register()
+    {
+        uint8_t error = 0;
+        return host->ConnectAsNetworkHost("127.0.0.1", relay.port, kNetwork, 0x0A0B, 5, now, error);
+    }
+    // A send pass some milliseconds on; what reached the relay server.
+    std::vector<std::vector<uint8_t>> Send(uint32_t later)
+    {
+        now += later;
+        host->UpdateSend(now);
+        std::vector<std::vector<uint8_t>> got;
+        std::vector<uint8_t> bytes;
+        while (relay.Receive(bytes) > 0)
+            got.push_back(bytes);
+        return got;
+    }
+    void Answer(RawSocket& from, const std::vector<uint8_t>& bytes)
+    {
+        from.SendTo(bytes, Loopback(host->GetPort()));
+        pollfd fd = {host->GetDescriptor(), POLLIN, 0};
+        poll(&fd, 1, 1000);
+        uint16_t budget = 64;
+        host->UpdateReceive(now, budget);
+    }
+    static std::vector<uint8_t> Accepted(uint8_t error, uint16_t first, uint16_t second)
+    {
+        return {0, 0, 5, error, 0, 0, uint8_t(first >> 8), uint8_t(first), uint8_t(second >> 8), uint8_t(second)};
+    }
+    static std::vector<uint8_t> Dropped(uint64_t network)
+    {
+        std::vector<uint8_t> b = {0, 0, 6};
+        for (int i = 0; i < 8; ++i)
+            b.push_back(uint8_t(network >> (8 * i)));
+        return b;
+    }
+    int Pop()
+    {
+        uint8_t error = 0;
+        return host->PopRelayHostData(error);
+    }
+
+    static const uint64_t kNetwork = 0x1122334455667788ull;
+    ONETConnectionConfig config;
+    std::unique_ptr<ONETHostTopology> topology;
+    std::unique_ptr<VirtualUserHost> host;
+    RawSocket relay;
+    uint32_t now = 1000;
+};
+} // namespace
+
+TEST(ONETHost, AHostRegistersWithItsRelayServerKeepsItAliveAndLeaves)
+{
+    LogCapture log;
+    RelayedHost r;
+    uint8_t error = 0;
+    r.host->DisconnectNetworkHost(error);
+    EXPECT_EQ(error, ONET::kWrongOperation) << "not registered";
+    EXPECT_TRUE(r.Send(1).empty());
+    EXPECT_EQ(r.Pop(), ONET::kNothingEvent);
+    EXPECT_FALSE(r.host->ConnectAsNetworkHost("not-an-address", r.relay.port, 1, 1, 1, r.now, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+
+    ASSERT_TRUE(r.Register());
+    EXPECT_FALSE(r.Register());
+    EXPECT_EQ(LogCapture::Count("Network host has been already existed state={4}"), 1u);
+    const auto connects = r.Send(1);
+    ASSERT_EQ(connects.size(), 1u);
+    const std::vector<uint8_t>& c = connects[0];
+    ASSERT_EQ(c.size(), 27u);
+    EXPECT_EQ(std::vector<uint8_t>(c.begin(), c.begin() + 15),
+              (std::vector<uint8_t>{0, 0, 5, 0, 1, 1, 0, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
+    EXPECT_EQ(c[25] * 256 + c[26], 0) << "the host's own registration";
+    EXPECT_TRUE(r.Send(50).empty()) << "within the retry interval";
+
+    // An answer from anyone but the relay server changes nothing.
+    RawSocket stranger;
+    r.Answer(stranger, RelayedHost::Accepted(0, 9, 9));
+    EXPECT_EQ(r.host->GetRelayHostState(), 4u);
+    r.Answer(r.relay, RelayedHost::Accepted(0, 9, 9));
+    EXPECT_EQ(r.Pop(), ONET::kConnectEvent);
+    EXPECT_EQ(r.host->GetRelayHostState(), 12u);
+    EXPECT_EQ(r.Pop(), ONET::kNothingEvent);
+
+    const auto alive = r.Send(400);
+    ASSERT_EQ(alive.size(), 1u);
+    EXPECT_EQ(alive[0], (std::vector<uint8_t>{0, 0, 7, 0, 9}));
+    r.Answer(r.relay, RelayedHost::Dropped(RelayedHost::kNetwork + 1));
+    EXPECT_EQ(r.host->GetRelayHostState(), 12u) << "another network's disconnect";
+
+    r.host->DisconnectNetworkHost(error);
+    EXPECT_EQ(error, ONET::kOk);
+    EXPECT_EQ(r.Send(1), (std::vector<std::vector<uint8_t>>{{0, 0, 6, 0, 9}}));
+    EXPECT_EQ(r.Pop(), ONET::kDisconnectEvent);
+    EXPECT_TRUE(r.Register()) << "free for a new registration";
+}
+
+TEST(ONETHost, ARelayThatRefusesDropsOrNeverAnswersEndsTheRegistration)
+{
+    LogCapture log;
+    struct Case
+    {
+        std::vector<uint8_t> answer; // empty: none
+        const char* logged;
+    } cases[] = {
+        {RelayedHost::Accepted(3, 9, 9), "Error: host connection request failed with error code {3}\n"},
+        {RelayedHost::Accepted(0, 9, 8), "Error: host connection request failed host nodeid assignment\n"},
+        {{}, "Cannot connect to relay server after {3} attempt"},
+    };
+    for (const Case& c : cases)
+    {
+        RelayedHost r;
+        ASSERT_TRUE(r.Register());
+        EXPECT_EQ(r.Send(1).size(), 1u);
+        if (!c.answer.empty())
+            r.Answer(r.relay, c.answer);
+        else
+            for (int i = 0; i < 3; ++i)
+                r.Send(101);
+        EXPECT_EQ(r.host->GetRelayHostState(), 3u) << c.logged;
+        EXPECT_EQ(LogCapture::Count(c.logged), 1u);
+        EXPECT_EQ(r.Pop(), ONET::kDisconnectEvent);
+        EXPECT_EQ(r.host->GetRelayHostState(), 1u);
+    }
+
+    // The relay server dropping the host's network ends a registration that stood.
+    RelayedHost r;
+    ASSERT_TRUE(r.Register());
+    r.Send(1);
+    r.Answer(r.relay, RelayedHost::Accepted(0, 4, 4));
+    EXPECT_EQ(r.Pop(), ONET::kConnectEvent);
+    r.Answer(r.relay, RelayedHost::Dropped(RelayedHost::kNetwork));
+    EXPECT_EQ(r.Pop(), ONET::kDisconnectEvent);
+    r.Answer(r.relay, RelayedHost::Dropped(RelayedHost::kNetwork));
+    EXPECT_EQ(r.Pop(), ONET::kNothingEvent) << "not registered any more";
 }

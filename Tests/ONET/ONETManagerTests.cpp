@@ -2,6 +2,7 @@
 // transport thread, and the single manager scripts make and remove.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -142,4 +143,119 @@ TEST(ONETManager, TheSingleManagerPublishesItselfAndItsFrameHook)
     EXPECT_EQ(ONET::ONETManager::Get(), nullptr);
     EXPECT_EQ(GetINetwork(), nullptr);
     EXPECT_EQ(gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateONetUpdate], nullptr);
+}
+
+namespace
+{
+// Poll-model dispatches, a little apart so the announcer's interval passes, until the host hands out a
+// broadcast (or the tries run out): the event kind.
+int DispatchUntilBroadcast(ONET::NetLibraryManager& manager, int host, int tries)
+{
+    uint8_t buffer[64];
+    for (int i = 0; i < tries; ++i)
+    {
+        manager.Update();
+        int connection = 0, channel = 0, received = 0;
+        uint8_t error = 0;
+        if (manager.PopDataFromHost(host, connection, channel, buffer, sizeof(buffer), received, error) ==
+            ONET::kBroadcastEvent)
+            return ONET::kBroadcastEvent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ONET::kNothingEvent;
+}
+} // namespace
+
+TEST(ONETManager, TheAnnouncerBroadcastsTheHostUntilStopped)
+{
+    LogCapture log;
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2;
+    ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    manager.UseBroadcastAddresses({"127.255.255.255", "not-an-address"});
+    const ONETHostTopology topology = OneChannelTopology();
+    ASSERT_EQ(manager.AddHost(&topology, "0.0.0.0", 0, 0, 0), 0);  // announced
+    ASSERT_EQ(manager.AddHost(&topology, "0.0.0.0", 0, 0, 0), 1);  // listening on every address
+    uint8_t error = 0;
+    const unsigned short announcedPort = manager.CheckHost(0, error)->GetPort();
+    const unsigned short listenerPort = manager.CheckHost(1, error)->GetPort();
+    manager.SetBroadcastCredentials(1, 7, 1, 2, error);
+
+    manager.StopBroadcastDiscovery();
+    EXPECT_EQ(LogCapture::Count("Broadcasting socket doesn't exist"), 1u);
+    const std::string message = "hey";
+    ASSERT_TRUE(manager.StartBroadcastDiscovery(0, listenerPort, 7, 1, 2,
+                                                reinterpret_cast<const uint8_t*>(message.data()), 3, 1, error));
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(0, listenerPort, 7, 1, 2, nullptr, 0, 1, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("Broadcast discovery has been already running. Stop discovery first before repeat this call"),
+              1u);
+
+    ASSERT_EQ(DispatchUntilBroadcast(manager, 1, 500), ONET::kBroadcastEvent);
+    int port = 0;
+    EXPECT_EQ(manager.GetBroadcastConnectionInfo(1, port, error), "127.0.0.1");
+    EXPECT_EQ(port, announcedPort) << "the announced host's own port, not the announcer socket's";
+    uint8_t text[16];
+    int length = 0;
+    manager.GetBroadcastConnectionMessage(1, text, sizeof(text), length, error);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text), size_t(length)), message);
+
+    // A stop is taken at the next dispatch; nothing is announced after it, and a new start is accepted.
+    manager.StopBroadcastDiscovery();
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+    manager.Update();
+    EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
+    while (DispatchUntilBroadcast(manager, 1, 1) == ONET::kBroadcastEvent)
+    {
+    }
+    EXPECT_EQ(DispatchUntilBroadcast(manager, 1, 20), ONET::kNothingEvent);
+
+    const std::string longest(size_t(manager.GetMaxPacketSize() - 49) + 1, 'm');
+    struct Case
+    {
+        int size;
+        bool started;
+        uint8_t error;
+    } cases[] = {{int(longest.size()), false, ONET::kMessageToLong}, {int(longest.size()) - 1, true, ONET::kOk}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(manager.StartBroadcastDiscovery(0, listenerPort, 7, 1, 2,
+                                                  reinterpret_cast<const uint8_t*>(longest.data()), c.size, 1, error),
+                  c.started)
+            << c.size;
+        EXPECT_EQ(error, c.error) << c.size;
+    }
+    EXPECT_EQ(LogCapture::Count("Broadcast message is too long to be sent"), 1u);
+    EXPECT_TRUE(manager.IsBroadcastDiscoveryRunning());
+}
+
+TEST(ONETManager, RelayCallsCheckTheirHostAndPort)
+{
+    LogCapture log;
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2;
+    ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    const ONETHostTopology topology = OneChannelTopology();
+    ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
+    uint8_t error = 0;
+    manager.ConnectAsNetworkHost(5, "127.0.0.1", 9, 1, 1, 1, error);
+    EXPECT_EQ(error, ONET::kWrongChannel) << "an unknown host is error 3 here";
+    EXPECT_EQ(LogCapture::Count("Host doesn't exist"), 1u);
+    manager.DisconnectNetworkHost(5, error);
+    EXPECT_EQ(error, ONET::kWrongHost);
+    EXPECT_EQ(manager.PopRelayHostData(5, error), ONET::kNothingEvent);
+    EXPECT_EQ(error, ONET::kWrongHost);
+
+    const struct
+    {
+        int port;
+        uint8_t error;
+    } cases[] = {{70000, ONET::kWrongOperation}, {-1, ONET::kWrongOperation}, {9, ONET::kOk}};
+    for (const auto& c : cases)
+    {
+        manager.ConnectAsNetworkHost(0, "127.0.0.1", c.port, 1, 1, 1, error);
+        EXPECT_EQ(error, c.error) << c.port;
+    }
+    EXPECT_EQ(manager.PopRelayHostData(0, error), ONET::kNothingEvent) << "still connecting";
 }

@@ -24,6 +24,10 @@ TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
     } lines[] = {
         {"ONet: hosts 0 and 1, connect error Ok, reliable channel 0, started True\n", 1},
         {"ONet: host 9 answers error WrongHost\n", 1},
+        {"ONet: relay registration error Ok, relay event Nothing\n", 1},
+        {"ONet: second relay registration error NoResources\n", 1},
+        {"Network host has been already existed state={4}", 1},
+        {"ONet: relay leave before the relay answered: WrongOperation\n", 1},
         {"ONet: refused: PacketSize is too small\n", 1},
         {"Packet size {27} is too small, min MTU {28}", 1},
         {"ONet: sent True with error Ok\n", 1},

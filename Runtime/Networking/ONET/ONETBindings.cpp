@@ -194,6 +194,26 @@ int NetworkTransport_CUSTOM_AddSceneId(int id)
     return id;
 }
 int NetworkTransport_CUSTOM_GetNextSceneId() { return g_NextSceneId++; }
+void NetworkTransport_CUSTOM_ConnectAsNetworkHost(int host, MonoString* address, int port, uint64_t networkId,
+                                                  uint64_t sourceId, int nodeId, uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    if (nodeId < 0 || nodeId > 0xFFFF)
+    {
+        *error = ONET::kWrongOperation;
+        return;
+    }
+    const std::string text = address ? BindingsInternal::ToUTF8(address) : std::string();
+    manager.ConnectAsNetworkHost(host, text.c_str(), port, networkId, sourceId, static_cast<uint16_t>(nodeId), *error);
+}
+void NetworkTransport_CUSTOM_DisconnectNetworkHost(int host, uint8_t* error)
+{
+    Manager().DisconnectNetworkHost(host, *error);
+}
+int NetworkTransport_CUSTOM_ReceiveRelayEventFromHost(int host, uint8_t* error)
+{
+    return Manager().PopRelayHostData(host, *error);
+}
 int NetworkTransport_CUSTOM_GetCurrentIncomingMessageAmount() { return Manager().GetCurrentIncomingMessageAmount(); }
 int NetworkTransport_CUSTOM_GetCurrentOutgoingMessageAmount() { return Manager().GetCurrentOutgoingMessageAmount(); }
 
@@ -431,6 +451,9 @@ const char* const s_ONETBindingNames[] = {
     "OstraEngine.Networking.NetworkTransport::GetAssetId",
     "OstraEngine.Networking.NetworkTransport::AddSceneId",
     "OstraEngine.Networking.NetworkTransport::GetNextSceneId",
+    "OstraEngine.Networking.NetworkTransport::ConnectAsNetworkHost",
+    "OstraEngine.Networking.NetworkTransport::DisconnectNetworkHost",
+    "OstraEngine.Networking.NetworkTransport::ReceiveRelayEventFromHost",
     "OstraEngine.Networking.NetworkTransport::GetCurrentIncomingMessageAmount",
     "OstraEngine.Networking.NetworkTransport::GetCurrentOutgoingMessageAmount",
     "OstraEngine.Networking.NetworkTransport::GetCurrentRtt",
@@ -515,6 +538,9 @@ const void* const s_ONETBindingFunctions[] = {
     (const void*)&NetworkTransport_CUSTOM_GetAssetId,
     (const void*)&NetworkTransport_CUSTOM_AddSceneId,
     (const void*)&NetworkTransport_CUSTOM_GetNextSceneId,
+    (const void*)&NetworkTransport_CUSTOM_ConnectAsNetworkHost,
+    (const void*)&NetworkTransport_CUSTOM_DisconnectNetworkHost,
+    (const void*)&NetworkTransport_CUSTOM_ReceiveRelayEventFromHost,
     (const void*)&NetworkTransport_CUSTOM_GetCurrentIncomingMessageAmount,
     (const void*)&NetworkTransport_CUSTOM_GetCurrentOutgoingMessageAmount,
     (const void*)&NetworkTransport_CUSTOM_GetCurrentRtt,

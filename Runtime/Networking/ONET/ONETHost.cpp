@@ -330,8 +330,13 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
             m_Events.push_back(std::move(event));
         return;
     }
+    if (packet.type == kRelayConnect || packet.type == kRelayDisconnect)
+    {
+        HandleRelayPacket(packet, from, fromLength);
+        return;
+    }
     if (packet.type != kDisconnect && packet.type != kPing)
-        return; // relay service packets: no relay here
+        return;
     if (packet.header.receiverConnection == 0)
         return;
     NetConnection& c = *m_Connections[packet.header.receiverConnection];
@@ -555,6 +560,7 @@ void VirtualUserHost::UpdateSend(uint32_t now)
     std::lock_guard<std::mutex> lock(m_Lock);
     if (!m_Socket || m_Connections.empty())
         return;
+    RelayHostUpdate(now);
     const size_t count = m_Connections.size();
     for (size_t i = 1; i <= count; ++i)
     {
@@ -1292,5 +1298,184 @@ uint32_t VirtualUserHost::GetSendInterval(uint16_t connection)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return connection < m_Connections.size() ? m_Connections[connection]->stats.sendInterval : 0;
+}
+bool VirtualUserHost::ConnectAsNetworkHost(const char* address, unsigned short port, uint64_t networkId,
+                                           uint64_t sourceId, uint16_t nodeId, uint32_t now, uint8_t& error)
+{
+    error = kOk;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Relay.state != 1)
+    {
+        LogError("Network host has been already existed state={%d}", int(m_Relay.state));
+        error = kNoResources;
+        return false;
+    }
+    RelayHost relay;
+    relay.attemptsLeft = m_Topology.DefaultConfig().Profile().MaxConnectionAttempt;
+    const int length = address ? PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&relay.address),
+                                                   sizeof(relay.address), m_Family ? m_Family : AF_INET)
+                               : -1;
+    if (length <= 0)
+    {
+        error = kWrongOperation;
+        return false;
+    }
+    relay.addressLength = static_cast<socklen_t>(length);
+    relay.networkId = networkId;
+    relay.sourceId = sourceId;
+    relay.nodeId = nodeId;
+    // The first relay connect goes out with the next send pass.
+    relay.lastPacket = now - m_Topology.DefaultConfig().Profile().RelayConnectRetryInterval - 1;
+    relay.state = 4;
+    m_Relay = relay;
+    return true;
+}
+
+void VirtualUserHost::DisconnectNetworkHost(uint8_t& error)
+{
+    error = kOk;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Relay.state != 12)
+    {
+        LogError("Host in the wrong state {%d}", int(m_Relay.state));
+        error = kWrongOperation;
+    }
+    // A host with no registration has nothing to leave (and no disconnect to report).
+    if (m_Relay.state != 1)
+        m_Relay.state = 2;
+}
+
+int VirtualUserHost::PopRelayHostData(uint8_t& error)
+{
+    error = kOk;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Relay.state == 8)
+    {
+        m_Relay.state = 12;
+        return kConnectEvent;
+    }
+    if (m_Relay.state == 3)
+    {
+        m_Relay = RelayHost();
+        m_Relay.attemptsLeft = m_Topology.DefaultConfig().Profile().MaxConnectionAttempt;
+        return kDisconnectEvent;
+    }
+    return kNothingEvent;
+}
+
+uint32_t VirtualUserHost::GetRelayHostState()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Relay.state;
+}
+
+void VirtualUserHost::SendToRelay(const uint8_t* data, size_t length)
+{
+    if (m_Socket->Send(data, length, reinterpret_cast<const sockaddr*>(&m_Relay.address), m_Relay.addressLength) < 0)
+        LogError("Error: sent failed\n");
+}
+
+void VirtualUserHost::RelayHostUpdate(uint32_t now)
+{
+    const ONETConnectionProfile& p = m_Topology.DefaultConfig().Profile();
+    uint8_t bytes[kRelayConnectSize];
+    switch (m_Relay.state)
+    {
+    case 4:
+        if (now - m_Relay.lastPacket <= p.RelayConnectRetryInterval)
+            return;
+        if (m_Relay.attemptsLeft > 0)
+            --m_Relay.attemptsLeft;
+        if (m_Relay.attemptsLeft == 0)
+        {
+            LogWarning("Cannot connect to relay server after {%d} attempt", int(p.MaxConnectionAttempt));
+            m_Relay.state = 3;
+            return;
+        }
+        {
+            RelayConnect connect;
+            connect.networkId = m_Relay.networkId;
+            connect.sourceId = m_Relay.sourceId;
+            connect.nodeId = m_Relay.nodeId;
+            connect.connection = 0;
+            SendToRelay(bytes, WriteRelayConnect(bytes, connect));
+        }
+        m_Relay.lastPacket = now;
+        return;
+    case 8:
+    case 12:
+        if (now - m_Relay.lastPacket <= p.RelayKeepAliveInterval)
+            return;
+        SendToRelay(bytes, WriteRelayKeepAlive(bytes, m_Relay.ownNode));
+        m_Relay.lastPacket = now;
+        return;
+    case 2:
+        if (m_Relay.hasOwnNode)
+            SendToRelay(bytes, WriteRelayDisconnect(bytes, m_Relay.ownNode));
+        m_Relay.state = 3;
+        return;
+    default:
+        return;
+    }
+}
+
+namespace
+{
+bool SameEndPoint(const sockaddr* a, socklen_t length, const sockaddr* b)
+{
+    if (!a || a->sa_family != b->sa_family)
+        return false;
+    if (a->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in)))
+    {
+        const sockaddr_in& x = *reinterpret_cast<const sockaddr_in*>(a);
+        const sockaddr_in& y = *reinterpret_cast<const sockaddr_in*>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6)))
+    {
+        const sockaddr_in6& x = *reinterpret_cast<const sockaddr_in6*>(a);
+        const sockaddr_in6& y = *reinterpret_cast<const sockaddr_in6*>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(x.sin6_addr)) == 0;
+    }
+    return false;
+}
+} // namespace
+
+void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength)
+{
+    // Only the relay server the host registered with may change its registration.
+    if (m_Relay.state == 1 || !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
+        return;
+    if (packet.type == kRelayDisconnect)
+    {
+        if (m_Relay.state != 8 && m_Relay.state != 12)
+            LogError("Log: host has been already disconnected\n");
+        else if (packet.networkId != m_Relay.networkId)
+            LogError("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
+                     static_cast<unsigned long long>(packet.networkId),
+                     static_cast<unsigned long long>(m_Relay.networkId));
+        else
+            m_Relay.state = 3;
+        return;
+    }
+    // Relayed connections are not made here: answers for them are dropped.
+    if (packet.relay.connection != 0 || m_Relay.state != 4)
+        return;
+    if (packet.relay.error != 0)
+    {
+        LogError("Error: host connection request failed with error code {%d}\n", int(packet.relay.error));
+        m_Relay.state = 3;
+    }
+    else if (packet.relay.first != packet.relay.second)
+    {
+        LogError("Error: host connection request failed host nodeid assignment\n");
+        m_Relay.state = 3;
+    }
+    else
+    {
+        m_Relay.ownNode = packet.relay.first;
+        m_Relay.hasOwnNode = true;
+        m_Relay.state = 8;
+    }
 }
 } // namespace ONET

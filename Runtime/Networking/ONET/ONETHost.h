@@ -206,6 +206,16 @@ public:
     // error 8 before the first RTT sample.
     uint32_t GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now, uint8_t& error);
 
+    // The host's own registration with a relay server (relay states 1 idle, 4 connecting, 8 connected
+    // not yet reported, 12 connected, 2 disconnect asked, 3 disconnected not yet reported). The send
+    // passes send its relay connects and keep-alives; answers count only from the relay server's address.
+    bool ConnectAsNetworkHost(const char* address, unsigned short port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint32_t now, uint8_t& error);
+    void DisconnectNetworkHost(uint8_t& error);
+    // 1 once the relay accepted the host, 2 once it is gone from the relay, else 3.
+    int PopRelayHostData(uint8_t& error);
+    uint32_t GetRelayHostState();
+
     // For tests: a connection's state and send interval.
     int32_t GetConnectionState(uint16_t connection);
     uint32_t GetSendInterval(uint16_t connection);
@@ -244,6 +254,23 @@ private:
     void PushEvent(Event event);
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
+    void RelayHostUpdate(uint32_t now);
+    void HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength);
+    void SendToRelay(const uint8_t* data, size_t length);
+
+    struct RelayHost
+    {
+        uint32_t state = 1;
+        uint8_t attemptsLeft = 0;
+        uint64_t networkId = 0;
+        uint64_t sourceId = 0;
+        uint16_t nodeId = 0;
+        uint16_t ownNode = 0;
+        bool hasOwnNode = false;
+        uint32_t lastPacket = 0;
+        sockaddr_storage address{};
+        socklen_t addressLength = 0;
+    };
 
     std::mutex m_Lock;
     HostTopology m_Topology;
@@ -262,5 +289,6 @@ private:
     size_t m_LastServed = 0;
     uint32_t m_IncomingCount = 0;
     std::vector<uint8_t> m_ReceiveBuffer;
+    RelayHost m_Relay;
 };
 } // namespace ONET

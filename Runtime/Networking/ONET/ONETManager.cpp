@@ -1,5 +1,6 @@
 #include "Runtime/Networking/ONET/ONETManager.h"
 
+#include <arpa/inet.h>
 #include <sys/select.h>
 
 #include <algorithm>
@@ -30,6 +31,12 @@ uint32_t GetCurrentTimeStamp()
 
 NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config)
 {
+    char list[kMaxHosts * kBroadcastAddressSize];
+    const int count = GetHostBroadcastAddresses(list, sizeof(list));
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.emplace_back(list + i * kBroadcastAddressSize);
+    UseBroadcastAddresses(addresses);
     if (m_Config.ReactorModel() != 2)
         m_Thread = std::thread([this] { ThreadMain(); });
 }
@@ -45,7 +52,40 @@ NetLibraryManager::~NetLibraryManager()
         m_Thread.join();
     std::lock_guard<std::mutex> lock(m_HostsLock);
     m_Hosts.clear();
+    m_Announcer.reset();
     m_Started = false;
+}
+
+void NetLibraryManager::UseBroadcastAddresses(const std::vector<std::string>& addresses)
+{
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    m_BroadcastAddresses.clear();
+    for (const std::string& text : addresses)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        if (m_BroadcastAddresses.size() < size_t(kMaxHosts) && inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1)
+            m_BroadcastAddresses.push_back(address);
+    }
+}
+
+void NetLibraryManager::UpdateBroadcastSend(uint32_t now)
+{
+    if (!m_Announcer || m_BroadcastAddresses.empty())
+        return;
+    BroadcastAnnouncer& announcer = *m_Announcer;
+    const uint8_t state = announcer.state.load();
+    if (state == 2)
+        announcer.state = 0;
+    if (state != 1 || IsLater32(announcer.lastSent + announcer.interval, now))
+        return;
+    for (sockaddr_in address : m_BroadcastAddresses)
+    {
+        address.sin_port = htons(announcer.port);
+        announcer.socket->Send(announcer.packet.data(), announcer.packet.size(), reinterpret_cast<sockaddr*>(&address),
+                               sizeof(address));
+    }
+    announcer.lastSent = now;
 }
 
 void NetLibraryManager::ThreadMain()
@@ -120,6 +160,7 @@ void NetLibraryManager::Dispatch(bool wait)
         for (const auto& host : m_Hosts)
             if (host)
                 m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
+        UpdateBroadcastSend(now);
     }
     const double spent = GetCurrentTimeStampDouble() - started;
     m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs;
@@ -389,7 +430,7 @@ bool NetLibraryManager::FinishSendMulticast(int host, uint8_t& error)
 }
 
 bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int version, int subversion,
-                                                const uint8_t* message, int size, int, uint8_t& error)
+                                                const uint8_t* message, int size, int interval, uint8_t& error)
 {
     error = kOk;
     if (port <= 0 || port >= 0xFFFF || key < 0 || version < 0 || subversion < 0)
@@ -399,10 +440,11 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
         error = kWrongOperation;
         return false;
     }
-    if (!CheckHost(host, error))
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
         return false;
-    char addresses[16 * 64];
-    if (GetHostBroadcastAddresses(addresses, sizeof(addresses)) <= 0)
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    if (m_BroadcastAddresses.empty())
     {
         LogError("By some reason host doesn't have broadcast addreses");
         error = kWrongOperation;
@@ -414,14 +456,95 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
         error = kMessageToLong;
         return false;
     }
-    // Not reached on this platform: the socket layer has no broadcast address list.
-    error = kWrongOperation;
-    return false;
+    if (!m_Announcer)
+    {
+        std::unique_ptr<BroadcastAnnouncer> made(new BroadcastAnnouncer);
+        made->socket.reset(new UdpSocket());
+        if (!made->socket->Open(nullptr, 0))
+        {
+            LogError("Cannot open broadcasting socket");
+            error = kNoResources;
+            return false;
+        }
+        if (!made->socket->SetBroadcast())
+        {
+            LogError("Cannot set broadcast option for socket");
+            error = kNoResources;
+            return false;
+        }
+        m_Announcer = std::move(made);
+    }
+    else if (m_Announcer->state.load() == 1)
+    {
+        LogError("Broadcast discovery has been already running. Stop discovery first before repeat this call");
+        error = kWrongOperation;
+        return false;
+    }
+    BroadcastAnnouncer& announcer = *m_Announcer;
+    announcer.port = static_cast<uint16_t>(port);
+    announcer.interval = static_cast<uint32_t>(std::max(0, interval));
+    announcer.lastSent = GetCurrentTimeStamp();
+    Broadcast broadcast;
+    broadcast.port = h->GetPort();
+    broadcast.key = static_cast<uint32_t>(key);
+    broadcast.version = static_cast<uint32_t>(version);
+    broadcast.subversion = static_cast<uint32_t>(subversion);
+    broadcast.message = message;
+    broadcast.messageLength = static_cast<size_t>(size);
+    announcer.packet.assign(static_cast<size_t>(size) + 49, 0);
+    announcer.packet.resize(WriteBroadcast(announcer.packet.data(), announcer.packet.size(), broadcast));
+    announcer.state = 1;
+    m_Wake.notify_all();
+    return true;
 }
 
 void NetLibraryManager::StopBroadcastDiscovery()
 {
-    LogError("Broadcasting socket doesn't exist");
+    std::lock_guard<std::mutex> lock(m_HostsLock);
+    if (!m_Announcer)
+    {
+        LogError("Broadcasting socket doesn't exist");
+        return;
+    }
+    uint8_t running = 1;
+    m_Announcer->state.compare_exchange_strong(running, 2);
+}
+
+bool NetLibraryManager::IsBroadcastDiscoveryRunning() const
+{
+    return m_Announcer && m_Announcer->state.load() != 0;
+}
+
+void NetLibraryManager::ConnectAsNetworkHost(int host, const char* address, int port, uint64_t networkId,
+                                             uint64_t sourceId, uint16_t nodeId, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+    {
+        LogError("Host doesn't exist");
+        error = kWrongChannel;
+        return;
+    }
+    if (port < 0 || port > 0xFFFF)
+    {
+        LogError("Wrong ip address {%s} or port {%d}", address ? address : "", port);
+        error = kWrongOperation;
+        return;
+    }
+    h->ConnectAsNetworkHost(address, static_cast<unsigned short>(port), networkId, sourceId, nodeId,
+                            GetCurrentTimeStamp(), error);
+}
+
+void NetLibraryManager::DisconnectNetworkHost(int host, uint8_t& error)
+{
+    if (VirtualUserHost* h = CheckHost(host, error))
+        h->DisconnectNetworkHost(error);
+}
+
+int NetLibraryManager::PopRelayHostData(int host, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h ? h->PopRelayHostData(error) : kNothingEvent;
 }
 
 void NetLibraryManager::SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error)

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+
 #include "Runtime/Networking/ONET/ONETConfig.h"
 #include "Runtime/Networking/ONET/ONETHost.h"
 
@@ -57,12 +59,20 @@ public:
     bool StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error);
     bool SendMulticast(int host, int connection, uint8_t& error);
     bool FinishSendMulticast(int host, uint8_t& error);
-    // Announcing needs the platform's broadcast addresses, which this socket layer does not offer: a
-    // start that passes its checks answers error 8 with the reason.
+    // Announces the host (its key, version, subversion, socket port and message) every interval on each
+    // of the machine's broadcast addresses at the given port, from a socket of its own.
     bool StartBroadcastDiscovery(int host, int port, int key, int version, int subversion, const uint8_t* message,
                                  int size, int interval, uint8_t& error);
     void StopBroadcastDiscovery();
-    bool IsBroadcastDiscoveryRunning() const { return false; }
+    bool IsBroadcastDiscoveryRunning() const;
+    // The broadcast addresses (dotted IPv4 texts) announcements go to instead of the ones the machine's
+    // interfaces had when the manager was made.
+    void UseBroadcastAddresses(const std::vector<std::string>& addresses);
+    // The host's registration with a relay server; an unknown host is error 3 here.
+    void ConnectAsNetworkHost(int host, const char* address, int port, uint64_t networkId, uint64_t sourceId,
+                              uint16_t nodeId, uint8_t& error);
+    void DisconnectNetworkHost(int host, uint8_t& error);
+    int PopRelayHostData(int host, uint8_t& error);
     void SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error);
     std::string GetBroadcastConnectionInfo(int host, int& port, uint8_t& error);
     void GetBroadcastConnectionMessage(int host, uint8_t* buffer, int size, int& length, uint8_t& error);
@@ -89,6 +99,18 @@ public:
 private:
     void Dispatch(bool wait);
     void ThreadMain();
+    void UpdateBroadcastSend(uint32_t now); // with m_HostsLock held
+
+    // The one discovery announcer: 0 stopped, 1 running, 2 stop asked (the next dispatch stops it).
+    struct BroadcastAnnouncer
+    {
+        std::unique_ptr<UdpSocket> socket;
+        std::atomic<uint8_t> state{0};
+        uint32_t interval = 0;
+        uint32_t lastSent = 0;
+        uint16_t port = 0;
+        std::vector<uint8_t> packet;
+    };
 
     GlobalConfig m_Config;
     bool m_Started = true;
@@ -103,6 +125,9 @@ private:
     std::atomic<uint32_t> m_AverageDispatchUs{0}; // what other threads read
     uint32_t m_LastSend = 0;
     bool m_HaveLastSend = false;
+
+    std::vector<sockaddr_in> m_BroadcastAddresses; // at most 16
+    std::unique_ptr<BroadcastAnnouncer> m_Announcer;
 
     std::thread m_Thread;
     std::mutex m_WakeLock;

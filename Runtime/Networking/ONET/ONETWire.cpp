@@ -339,7 +339,9 @@ bool ReadSystemPacket(const uint8_t* data, size_t length, uint16_t connectionCou
     packet.type = data[2];
     if (packet.type == kBroadcastDiscovery)
         return ReadBroadcast(data, length, packet.broadcast);
-    if (length < 12 && length != 10)
+    // The relay's answers are shorter than a system header: 10 bytes, and 11 for its disconnect.
+    if (length < 12 && length != kRelayAnswerSize &&
+        !(length == kRelayDisconnectAnswerSize && packet.type == kRelayDisconnect))
     {
         LogWarning("Warning: received system packet has size less than system message header, possible hack "
                    "attack\n");

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <sys/select.h>
 #include <sys/time.h>
@@ -455,9 +457,31 @@ void ExtractAddress(const sockaddr* address, socklen_t length, char* hostBuffer,
         *port = std::atoi(service);
 }
 
-int GetHostBroadcastAddresses(char*, int)
+int GetHostBroadcastAddresses(char* list, int capacity)
 {
-    return -1;
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return -1;
+    const int slots = list && capacity > 0 ? capacity / kBroadcastAddressSize : 0;
+    int count = 0;
+    for (const ifaddrs* i = interfaces; i && count < slots; i = i->ifa_next)
+    {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+            !(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr || i->ifa_broadaddr->sa_family != AF_INET)
+            continue;
+        char text[kBroadcastAddressSize];
+        const in_addr& address = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr;
+        if (!inet_ntop(AF_INET, &address, text, sizeof(text)))
+            continue;
+        // The same broadcast address on two interfaces is announced once.
+        bool known = false;
+        for (int k = 0; k < count && !known; ++k)
+            known = std::strcmp(list + k * kBroadcastAddressSize, text) == 0;
+        if (!known)
+            std::memcpy(list + count++ * kBroadcastAddressSize, text, sizeof(text));
+    }
+    freeifaddrs(interfaces);
+    return count;
 }
 
 unsigned short GetSocketPort(int descriptor)

@@ -89,7 +89,10 @@ int CreateUdpSocket(const char* host, unsigned short port, int* family);
 int PrepareUDPAddress(const char* host, unsigned short port, sockaddr* address, size_t capacity, int family);
 std::string ConvertAddressToString(const sockaddr* address, socklen_t length);
 void ExtractAddress(const sockaddr* address, socklen_t length, char* hostBuffer, size_t hostSize, int* port);
-// This platform offers no broadcast address list.
+// The IPv4 broadcast addresses of the machine's interfaces that are up, as dotted texts in slots of
+// kBroadcastAddressSize bytes (capacity is the list's size in bytes); the number written, or -1 when
+// the interfaces cannot be listed.
+const int kBroadcastAddressSize = 16;
 int GetHostBroadcastAddresses(char* list, int capacity);
 // The bound port in host order, or 65535.
 unsigned short GetSocketPort(int descriptor);

@@ -42,6 +42,13 @@ public class DemoMover : DavaVurudirov
         m_Connection = NetworkTransport.Connect(m_Client, "127.0.0.1", port - 1, 0, out error);
         Debug.Log("ONet: hosts " + m_Server + " and " + m_Client + ", connect error " + (NetworkError)error +
                   ", reliable channel " + reliable + ", started " + NetworkTransport.IsStarted);
+        NetworkTransport.ConnectAsNetworkHost(m_Server, "127.0.0.1", 9, 77, 1, 2, out error);
+        Debug.Log("ONet: relay registration error " + (NetworkError)error + ", relay event " +
+                  NetworkTransport.ReceiveRelayEventFromHost(m_Server, out error));
+        NetworkTransport.ConnectAsNetworkHost(m_Server, "127.0.0.1", 9, 77, 1, 2, out error);
+        Debug.Log("ONet: second relay registration error " + (NetworkError)error);
+        NetworkTransport.DisconnectNetworkHost(m_Server, out error);
+        Debug.Log("ONet: relay leave before the relay answered: " + (NetworkError)error);
         try
         {
             NetworkTransport.GetCurrentRtt(9, 1, out error);

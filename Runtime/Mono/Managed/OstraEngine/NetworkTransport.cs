@@ -268,6 +268,10 @@ namespace OstraEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern string GetAssetId(GameObject go);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int AddSceneId(int id);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNextSceneId();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ConnectAsNetworkHost(int hostId, string address, int port, ulong network, ulong source, int node, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DisconnectNetworkHost(int hostId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveRelayEventFromHost(int hostId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentIncomingMessageAmount();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentOutgoingMessageAmount();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentRtt(int hostId, int connectionId, out byte error);
