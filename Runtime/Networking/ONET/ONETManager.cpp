@@ -261,6 +261,27 @@ bool NetLibraryManager::RemoveHost(int id)
     return true;
 }
 
+namespace
+{
+// A message the manager hands on is 1 to 65527 bytes long.
+bool CheckMessageLength(int length, uint8_t& error)
+{
+    if (length >= 65528)
+    {
+        LogError("Max message size cannot be greater than %d", 65527);
+        error = kMessageToLong;
+        return false;
+    }
+    if (length <= 0)
+    {
+        LogError("Cannot send message of 0 bytes length");
+        error = kBadMessage;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 VirtualUserHost* NetLibraryManager::CheckHost(int id, uint8_t& error)
 {
     error = kOk;
@@ -350,18 +371,8 @@ bool NetLibraryManager::Disconnect(int host, int connection, uint8_t& error)
 bool NetLibraryManager::Send(int host, int connection, int channel, const uint8_t* data, int length, uint8_t& error)
 {
     error = kOk;
-    if (length >= 65528)
-    {
-        LogError("Max message size cannot be greater than %d", 65527);
-        error = kMessageToLong;
+    if (!CheckMessageLength(length, error))
         return false;
-    }
-    if (length <= 0)
-    {
-        LogError("Cannot send message of 0 bytes length");
-        error = kBadMessage;
-        return false;
-    }
     VirtualUserHost* h = CheckHost(host, error);
     if (!h)
         return false;
@@ -384,18 +395,8 @@ bool NetLibraryManager::Send(int host, int connection, int channel, const uint8_
 bool NetLibraryManager::StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error)
 {
     error = kOk;
-    if (length >= 65528)
-    {
-        LogError("Max message size cannot be greater than %d", 65527);
-        error = kMessageToLong;
+    if (!CheckMessageLength(length, error))
         return false;
-    }
-    if (length <= 0)
-    {
-        LogError("Cannot send message of 0 bytes length");
-        error = kBadMessage;
-        return false;
-    }
     VirtualUserHost* h = CheckHost(host, error);
     if (!h)
         return false;
