@@ -577,7 +577,7 @@ private:
 
 // The main thread writes the particles only once the geometry jobs that read them are done: a
 // script's call (which syncs the jobs) waits for them, and the next frame does when nothing did.
-TEST_F(ParticleGeometryTest, TheGeometryJobsAreWaitedForOnceBeforeTheParticlesAreWrittenAgain)
+TEST_F(ParticleGeometryTest, TheGeometryJobsAreWaitedForOnceBeforeParticlesAreWrittenAgain)
 {
     FenceRecordingDevice device;
     SetGfxDevice(&device);

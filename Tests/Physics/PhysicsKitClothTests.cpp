@@ -392,7 +392,7 @@ TEST_F(KitClothTest, VirtualParticlesCatchWhatPassesBetweenParticles)
     }
 }
 
-TEST_F(KitClothTest, MotionAndSeparationConstraintsHoldTheParticles)
+TEST_F(KitClothTest, MotionAndSeparationConstraintsHoldEachParticle)
 {
     Grid grid(3, 3, 0.2f, false);
     PxCloth* cloth = Make(grid);
@@ -428,7 +428,7 @@ TEST_F(KitClothTest, MotionAndSeparationConstraintsHoldTheParticles)
     EXPECT_LT(Positions(*cloth)[4].y, grid.particles[4].pos.y - 0.5f);
 }
 
-TEST_F(KitClothTest, PoseJumpsCarryTheParticlesAndTargetPosesLeaveThemBehindByTheInertia)
+TEST_F(KitClothTest, PoseJumpsCarryAllParticlesAndTargetPosesLeaveThemBehindByTheInertia)
 {
     struct Case
     {
