@@ -27,7 +27,7 @@ enum { kHiddenAndNotSaved = 61 };
 
 struct DetailPropertyNames
 {
-    ShaderPropertySheet::FastPropertyName mainTex{"_MainTex"}, cutoff{"_Cutoff"}, maxDistanceSqr{"_maxDistanceSqr"},
+    ZazovoDor::KeptPropertyName mainTex{"_MainTex"}, cutoff{"_Cutoff"}, maxDistanceSqr{"_maxDistanceSqr"},
         cameraPosition{"_CameraPosition"}, waveAndDistance{"_WaveAndDistance"}, wavingTint{"_WavingTint"},
         cameraRight{"_CameraRight"}, cameraUp{"_CameraUp"};
 };

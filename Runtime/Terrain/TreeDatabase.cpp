@@ -142,8 +142,8 @@ bool TreeDatabase::Prototype::SetMaterial(int index, Material* material)
 {
     if (index < 0 || index >= (int)materials.size() || material == nullptr)
         return true;
-    static const ShaderPropertySheet::FastPropertyName color("_Color"), cutoff("_Cutoff"),
-        halfOverCutoff("_HalfOverCutoff"), bendTree("_TerrainEngineBendTree");
+    static const ZazovoDor::KeptPropertyName color{"_Color"}, cutoff{"_Cutoff"}, halfOverCutoff{"_HalfOverCutoff"},
+        bendTree{"_TerrainEngineBendTree"};
     originalMaterialColors[index] = material->HasProperty(color) ? material->GetColor(color) : ColorRGBAf(1, 1, 1, 1);
     inverseAlphaCutoff[index] = 1.0f;
     if (material->HasProperty(cutoff))
