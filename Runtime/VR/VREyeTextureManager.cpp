@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/CopyTexture.h"
@@ -37,8 +38,14 @@ ShaderPropertySheet::FastPropertyName MainTex()
 
 VREyeTextureManager::VREyeTextureManager()
     : m_CurrentEngineStage(-1), m_CurrentDeviceStage(-1), m_EngineLayout(0), m_Configuration(), m_RenderScale(1.0f),
-      m_AntiAliasing(1), m_SeparateEngineTextures(false), m_SRGB(false)
+      m_AntiAliasing(1), m_SeparateEngineTextures(false), m_SRGB(false), m_RecordedColor(), m_RecordedDepth()
 {
+}
+
+void VREyeTextureManager::ForgetRecordedSurfaces()
+{
+    for (int eye = 0; eye < 2; ++eye)
+        m_RecordedColor[eye] = m_RecordedDepth[eye] = nullptr;
 }
 
 VREyeTextureManager::~VREyeTextureManager()
@@ -92,7 +99,7 @@ int VREyeTextureManager::EstimateEyeTextureMemorySizeWithRenderScale(const Rende
     return total > 0x7fffffffLL ? 0 : (int)total;
 }
 
-RenderTexture* VREyeTextureManager::CreateTexture(const char* name, int width, int height, int layout, bool device,
+RenderTexture* VREyeTextureManager::CreateTexture(const char* name, int width, int height, int layout, bool,
                                                   int samples, int vrUsage, int)
 {
     RenderTexture* texture = static_cast<RenderTexture*>(
@@ -116,8 +123,24 @@ RenderTexture* VREyeTextureManager::CreateTexture(const char* name, int width, i
         texture->SetVolumeDepth(2);
     }
     texture->SetName(name);
-    (void)device;
     return texture;
+}
+
+bool VREyeTextureManager::CreateOnDevice(RenderTexture& texture, bool device, int eye)
+{
+    if (!device)
+        return texture.Create();
+    const int e = eye == 1 ? 1 : 0;
+    if (!texture.Create(m_RecordedColor[e], m_RecordedDepth[e]))
+        return false;
+    // Only a multisampled buffer the device resolves into each stage's own texture is shared: a
+    // colour surface of one sample is the stage's texture itself.
+    RenderSurfaceBase* color = texture.GetColorSurfaceHandle().object;
+    if (m_RecordedColor[e] == nullptr && color != nullptr && color->samples > 1 && !GetGraphicsCaps().hasMultiSampleAutoResolve)
+        m_RecordedColor[e] = color;
+    if (m_RecordedDepth[e] == nullptr)
+        m_RecordedDepth[e] = texture.GetDepthSurfaceHandle().object;
+    return true;
 }
 
 bool VREyeTextureManager::CreateStage(TextureStage& stage, int layout, bool device, int samples, int index)
@@ -164,7 +187,7 @@ bool VREyeTextureManager::CreateStage(TextureStage& stage, int layout, bool devi
         stage.textures[eye] = texture;
         if (texture == nullptr || EstimateEyeTextureMemorySizeWithRenderScale(texture, m_RenderScale) <= 0)
             return false;
-        if (!texture->Create())
+        if (!CreateOnDevice(*texture, device, eye))
             return false;
     }
     return true;
@@ -184,6 +207,7 @@ bool VREyeTextureManager::CreateEyeTextures(float renderScale)
     if (!std::isfinite(renderScale))
         renderScale = 1.0f;
     m_RenderScale = renderScale < 0.01f ? 0.01f : (renderScale > 10.0f ? 10.0f : renderScale);
+    ForgetRecordedSurfaces();
     const int shared = m_EngineLayout & (int)m_Configuration.layoutFlags;
     m_SeparateEngineTextures = shared == 0 || m_Configuration.separateTextures != 0;
     bool created;
@@ -226,6 +250,8 @@ bool VREyeTextureManager::ReleaseEyeTextures()
     for (TextureStage& stage : m_DeviceStages)
         destroyed = ReleaseStage(stage) || destroyed;
     m_DeviceStages.clear();
+    // The shared surfaces went with the textures.
+    ForgetRecordedSurfaces();
     m_CurrentEngineStage = -1;
     m_CurrentDeviceStage = -1;
     return destroyed;

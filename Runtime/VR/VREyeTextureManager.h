@@ -45,6 +45,9 @@ public:
     int GetDeviceStageCount() const { return (int)m_DeviceStages.size(); }
     const TextureStage& GetDeviceStage(int index) const { return m_DeviceStages[index]; }
     int GetCurrentDeviceStageIndex() const { return m_CurrentDeviceStage; }
+    // The surfaces the eye's device textures share; null when none is recorded.
+    const RenderSurfaceBase* GetRecordedColorSurface(int eye) const { return m_RecordedColor[eye == 1 ? 1 : 0]; }
+    const RenderSurfaceBase* GetRecordedDepthSurface(int eye) const { return m_RecordedDepth[eye == 1 ? 1 : 0]; }
     int EstimateEyeTextureMemorySizeWithRenderScale(const RenderTexture* texture, float scale) const;
 
     bool SetRenderSurface(RenderSurfaceBase* surface, int& eye, int& stage, bool& separate);
@@ -66,7 +69,10 @@ private:
     bool CreateStage(TextureStage& stage, int layout, bool device, int samples, int index);
     RenderTexture* CreateTexture(const char* name, int width, int height, int layout, bool device, int samples, int vrUsage,
                                  int eye);
+    // Device textures share the eye's recorded surfaces, and record their own while none is.
+    bool CreateOnDevice(RenderTexture& texture, bool device, int eye);
     bool ReleaseStage(TextureStage& stage);
+    void ForgetRecordedSurfaces();
     const TextureStage* CurrentEngineStage() const;
     const TextureStage* CurrentDeviceStage() const;
 
@@ -80,6 +86,10 @@ private:
     int m_AntiAliasing;
     bool m_SeparateEngineTextures;
     bool m_SRGB;
+    // Per eye, the surfaces the device textures of every stage share: the depth buffer, and the
+    // multisampled colour buffer where the device resolves into each stage's texture itself.
+    RenderSurfaceBase* m_RecordedColor[2];
+    RenderSurfaceBase* m_RecordedDepth[2];
 };
 
 namespace VRGfxHelpers

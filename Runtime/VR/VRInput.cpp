@@ -1,5 +1,6 @@
 #include "Runtime/VR/VRInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,7 +27,36 @@ bool Finite(const Quaternionf& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+
+uint32_t NameHash(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c)
+        hash = (hash ^ *c) * 16777619u;
+    return hash;
+}
 } // namespace
+
+const VRInput::TrackedDeviceInfo* VRInput::Find(const char* name) const
+{
+    const uint32_t hash = NameHash(name);
+    for (const Node& node : m_Nodes)
+        if (node.hash == hash && node.name == name)
+            return &node.info;
+    return nullptr;
+}
+
+VRInput::TrackedDeviceInfo& VRInput::FindOrAdd(const char* name, size_t hint)
+{
+    const uint32_t hash = NameHash(name);
+    if (hint < m_Nodes.size() && m_Nodes[hint].hash == hash && m_Nodes[hint].name == name)
+        return m_Nodes[hint].info;
+    for (Node& node : m_Nodes)
+        if (node.hash == hash && node.name == name)
+            return node.info;
+    m_Nodes.push_back(Node{name, hash, TrackedDeviceInfo()});
+    return m_Nodes.back().info;
+}
 
 VRInput::VRInput(const OstraVRDeviceSpecificConfiguration& configuration) : m_Configuration(configuration)
 {
@@ -47,10 +77,7 @@ void VRInput::Update()
             record.name[sizeof(record.name) - 1] = '\0';
             const Vector3f position(record.position[0], record.position[1], record.position[2]);
             const Quaternionf rotation(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
-            auto found = m_Nodes.find(static_cast<const char*>(record.name));
-            if (found == m_Nodes.end())
-                found = m_Nodes.emplace(std::string(record.name), TrackedDeviceInfo()).first;
-            TrackedDeviceInfo& node = found->second;
+            TrackedDeviceInfo& node = FindOrAdd(record.name, (size_t)index);
             // A pose that is not a number would spread into every camera it moves.
             if (Finite(position) && Finite(rotation))
             {
@@ -60,10 +87,14 @@ void VRInput::Update()
             node.updated = true;
         }
     }
-    TrackedDeviceInfo& left = m_Nodes[kVRLeftEyeNode];
-    TrackedDeviceInfo& right = m_Nodes[kVRRightEyeNode];
+    // Added first, so that the references below outlive any addition.
+    FindOrAdd(kVRLeftEyeNode, 0);
+    FindOrAdd(kVRRightEyeNode, 1);
+    FindOrAdd(kVRCenterEyeNode, 2);
+    TrackedDeviceInfo& left = FindOrAdd(kVRLeftEyeNode, 0);
+    TrackedDeviceInfo& right = FindOrAdd(kVRRightEyeNode, 1);
     left.updated = right.updated = true;
-    TrackedDeviceInfo& centre = m_Nodes[kVRCenterEyeNode];
+    TrackedDeviceInfo& centre = FindOrAdd(kVRCenterEyeNode, 2);
     centre.position = (left.position + right.position) * 0.5f;
     Quaternionf r = right.rotation;
     if (Dot(left.rotation, r) < 0.0f)
@@ -72,48 +103,54 @@ void VRInput::Update()
                           left.rotation.z + (r.z - left.rotation.z) * 0.5f, left.rotation.w + (r.w - left.rotation.w) * 0.5f);
     centre.rotation = NormalizeSafe(sum);
     centre.updated = true;
-    for (auto it = m_Nodes.begin(); it != m_Nodes.end();)
-    {
-        if (!it->second.updated)
-            it = m_Nodes.erase(it);
-        else
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        if (m_Nodes[i].info.updated)
         {
-            it->second.updated = false;
-            ++it;
+            if (kept != i)
+                m_Nodes[kept] = std::move(m_Nodes[i]);
+            m_Nodes[kept++].info.updated = false;
         }
-    }
+    m_Nodes.resize(kept, Node{std::string(), 0u, TrackedDeviceInfo()});
 }
 
 Vector3f VRInput::GetLocalPosition(const std::string& node, const Transform* transform) const
 {
-    auto it = m_Nodes.find(node);
-    if (it == m_Nodes.end())
+    const TrackedDeviceInfo* info = Find(node.c_str());
+    if (info == nullptr)
         return Vector3f(0.0f, 0.0f, 0.0f);
     const ReferenceTransform reference = GetReferenceTransform(transform);
-    return reference.localPosition + RotateVectorByQuat(reference.localRotation, it->second.position);
+    return reference.localPosition + RotateVectorByQuat(reference.localRotation, info->position);
 }
 
 Quaternionf VRInput::GetLocalRotation(const std::string& node, const Transform* transform) const
 {
-    auto it = m_Nodes.find(node);
-    if (it == m_Nodes.end())
+    const TrackedDeviceInfo* info = Find(node.c_str());
+    if (info == nullptr)
         return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    return GetReferenceTransform(transform).localRotation * it->second.rotation;
+    return GetReferenceTransform(transform).localRotation * info->rotation;
 }
 
 Matrix4x4f VRInput::GetWorldToCameraMatrix(const std::string& node, const Transform* transform) const
 {
     Matrix4x4f m;
     m.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    auto it = m_Nodes.find(node);
-    if (it != m_Nodes.end())
+    if (const TrackedDeviceInfo* info = Find(node.c_str()))
     {
+        // The flip of z, the node's inverse rotation, then its position taken off, written out
+        // rather than multiplied as three matrices.
         Matrix4x4f rotation;
-        QuaternionToMatrix(Inverse(it->second.rotation), rotation);
-        m *= rotation;
-        Matrix4x4f translation;
-        translation.SetTranslate(-it->second.position);
-        m *= translation;
+        QuaternionToMatrix(Inverse(info->rotation), rotation);
+        const Vector3f& p = info->position;
+        for (int row = 0; row < 3; ++row)
+        {
+            const float sign = row == 2 ? -1.0f : 1.0f;
+            const float r0 = rotation.Get(row, 0), r1 = rotation.Get(row, 1), r2 = rotation.Get(row, 2);
+            m.Get(row, 0) = sign * r0;
+            m.Get(row, 1) = sign * r1;
+            m.Get(row, 2) = sign * r2;
+            m.Get(row, 3) = -sign * (r0 * p.x + r1 * p.y + r2 * p.z);
+        }
     }
     if (transform != nullptr)
     {
@@ -132,12 +169,12 @@ Matrix4x4f VRInput::GetWorldToCameraMatrix(const std::string& node, const Transf
 
 float VRInput::GetEyeSeparation() const
 {
-    auto left = m_Nodes.find(kVRLeftEyeNode);
-    auto right = m_Nodes.find(kVRRightEyeNode);
-    if (left == m_Nodes.end() || right == m_Nodes.end())
+    const TrackedDeviceInfo* left = Find(kVRLeftEyeNode);
+    const TrackedDeviceInfo* right = Find(kVRRightEyeNode);
+    if (left == nullptr || right == nullptr)
         return 0.0f;
-    const Vector3f l = RotateVectorByQuat(Inverse(left->second.rotation), left->second.position);
-    const Vector3f r = RotateVectorByQuat(Inverse(right->second.rotation), right->second.position);
+    const Vector3f l = RotateVectorByQuat(Inverse(left->rotation), left->position);
+    const Vector3f r = RotateVectorByQuat(Inverse(right->rotation), right->position);
     return std::fabs(r.x - l.x);
 }
 
@@ -175,13 +212,16 @@ void VRInput::ClearAllReferenceTransforms()
 {
     m_References.clear();
     m_Nodes.clear();
-    m_Nodes[kVRLeftEyeNode] = TrackedDeviceInfo();
-    m_Nodes[kVRRightEyeNode] = TrackedDeviceInfo();
-    m_Nodes[kVRCenterEyeNode] = TrackedDeviceInfo();
+    FindOrAdd(kVRLeftEyeNode, 0);
+    FindOrAdd(kVRRightEyeNode, 1);
+    FindOrAdd(kVRCenterEyeNode, 2);
 }
 
+// In the order of their names.
 void VRInput::GetTrackedNodeNames(std::vector<std::string>& names) const
 {
-    for (const auto& entry : m_Nodes)
-        names.push_back(entry.first);
+    const size_t first = names.size();
+    for (const Node& node : m_Nodes)
+        names.push_back(node.name);
+    std::sort(names.begin() + (std::ptrdiff_t)first, names.end());
 }

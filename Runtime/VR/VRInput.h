@@ -1,6 +1,7 @@
 #pragma once
 // The tracked nodes' poses a VR device reports each frame, and the camera transforms and view
 // matrices made from them relative to where each transform stood when tracking began.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,9 +53,19 @@ public:
     void GetTrackedNodeNames(std::vector<std::string>& names) const;
 
 private:
+    struct Node
+    {
+        std::string name;
+        uint32_t hash;
+        TrackedDeviceInfo info;
+    };
+    // A device reports a handful of nodes, mostly in the same order each frame: a flat table with
+    // each name's hash is searched faster than a tree of strings.
+    const TrackedDeviceInfo* Find(const char* name) const;
+    TrackedDeviceInfo& FindOrAdd(const char* name, size_t hint);
+
     const OstraVRDeviceSpecificConfiguration& m_Configuration;
-    // Looked up by the device's C strings without making a string each time.
-    std::map<std::string, TrackedDeviceInfo, std::less<>> m_Nodes;
+    std::vector<Node> m_Nodes;
     // By the transform's instance ID, so a destroyed transform is found (and skipped) by its ID.
     std::map<int, ReferenceTransform> m_References;
 };

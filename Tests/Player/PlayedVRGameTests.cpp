@@ -38,12 +38,31 @@ std::vector<int> EventValues(const std::vector<std::string>& words, int event)
             values.push_back(std::atoi(word.c_str() + prefix.size()));
     return values;
 }
-// threaded: "1" plays on the render thread, where the device's render-thread events and the eye
-// textures' surfaces reach it on that thread.
-void PlayVRGame(const char* threaded)
+// The last "release:EYE:STAGE:alive:R,G,B" the plug-in noted for the eye: its own texture, still alive
+// after the engine let it go, and the texel in its middle.
+bool LastReleasedTexel(const std::vector<std::string>& words, int eye, int rgb[3])
 {
-    SCOPED_TRACE(std::string("threaded ") + threaded);
+    bool found = false;
+    const std::string prefix = "release:" + std::to_string(eye) + ":";
+    for (const std::string& word : words)
+    {
+        int stage = 0;
+        if (word.compare(0, prefix.size(), prefix) == 0 &&
+            std::sscanf(word.c_str() + prefix.size(), "%d:alive:%d,%d,%d", &stage, &rgb[0], &rgb[1], &rgb[2]) == 4)
+            found = true;
+    }
+    return found;
+}
+
+// threaded: "1" plays on the render thread, where the device's render-thread events and the eye
+// textures' surfaces reach it on that thread. deviceTextures: the plug-in hands back a texture of
+// its own for each eye texture, which the engine renders into and leaves to it.
+void PlayVRGame(const char* threaded, bool deviceTextures = false)
+{
+    SCOPED_TRACE(std::string("threaded ") + threaded + (deviceTextures ? ", the device's textures" : ""));
     setenv("OSTRA_DEMO_MT_RENDERING", threaded, 1);
+    if (deviceTextures)
+        setenv("OSTRA_VR_TEST_PLUGIN_DEVICE_TEXTURES", "1", 1);
     char folder[] = "/tmp/ostra-vr-log-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string log = std::string(folder) + "/vr.txt";
@@ -61,6 +80,7 @@ void PlayVRGame(const char* threaded)
     unsetenv("OSTRA_DEMO_VR_DEVICES");
     unsetenv("OSTRA_DEMO_VR_PLUGIN");
     unsetenv("OSTRA_VR_TEST_PLUGIN_LOG");
+    unsetenv("OSTRA_VR_TEST_PLUGIN_DEVICE_TEXTURES");
     if (oldPath != nullptr)
         setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
     else
@@ -131,6 +151,18 @@ void PlayVRGame(const char* threaded)
     ASSERT_NE(std::string::npos, stop) << recorded;
     EXPECT_LT(stop, recorded.find("event:13:0")) << recorded;
     EXPECT_NE(std::string::npos, recorded.find("release:0:0")) << recorded;
+    if (deviceTextures)
+    {
+        // The engine rendered the last frames into the device's own textures (the left eye looks at the
+        // cube, the right one at the clear beside it) and left them alive for the device to delete.
+        EXPECT_EQ(std::string::npos, recorded.find(":gone")) << recorded;
+        EXPECT_EQ(std::string::npos, run.output.find("is no GL texture")) << run.output;
+        int left[3] = {0, 0, 0}, right[3] = {0, 0, 0};
+        ASSERT_TRUE(LastReleasedTexel(words, 0, left)) << recorded;
+        ASSERT_TRUE(LastReleasedTexel(words, 1, right)) << recorded;
+        EXPECT_EQ((std::vector<int>{255, 0, 0}), std::vector<int>(left, left + 3)) << recorded;
+        EXPECT_EQ((std::vector<int>{0, 0, 255}), std::vector<int>(right, right + 3)) << recorded;
+    }
 
     // The mirror: the left eye in the left half, the right eye (two units to the right) in the other.
     ASSERT_TRUE(haveShot) << run.output;
@@ -247,4 +279,9 @@ TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
 TEST(PlayedVRGame, OnTheRenderThreadTheDevicesEventsAndEyeTexturesArriveThere)
 {
     PlayVRGame("1");
+}
+
+TEST(PlayedVRGame, TheDevicesOwnTexturesHandedBackAreRenderedIntoAndLeftToIt)
+{
+    PlayVRGame("1", true);
 }

@@ -11,12 +11,16 @@
 #include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
@@ -50,12 +54,69 @@ uint8_t EyeOffered(int eye, int stage, int, void*, int width, int height, int, i
                        std::to_string(height));
     return 0;
 }
+// What the create entry hands back for each eye texture: nothing (0), GL textures made here (1), or a
+// value that names no texture (2). The textures made here, in order.
+int gEyeHandBack = 0;
+std::vector<unsigned> gEyeHanded;
+std::vector<std::string> gEyeReleased;
+
+uint8_t EyeHandedBack(int eye, int stage, int format, void* native, int width, int height, int samples, int flag,
+                      int reserved, void** deviceTexture)
+{
+    EyeOffered(eye, stage, format, native, width, height, samples, flag, reserved, deviceTexture);
+    if (gEyeHandBack == 2)
+    {
+        *deviceTexture = reinterpret_cast<void*>((uintptr_t)0x7ffffff0u);
+        return 1;
+    }
+    ApiGLES& api = *gGL;
+    GLint bound = 0;
+    api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLuint texture = 0;
+    api.glGenTextures(1, &texture);
+    api.glBindTexture(GL_TEXTURE_2D, texture);
+    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    gEyeHanded.push_back(texture);
+    *deviceTexture = reinterpret_cast<void*>((uintptr_t)texture);
+    return 1;
+}
+void EyeReleased(int eye, int stage)
+{
+    gEyeReleased.push_back(std::to_string(eye) + ":" + std::to_string(stage));
+}
+
+unsigned char IsTextureName(unsigned texture)
+{
+    typedef unsigned char (*IsTexture)(unsigned);
+    const IsTexture isTexture = reinterpret_cast<IsTexture>(gles::GetProcAddress_core("glIsTexture"));
+    return isTexture != nullptr ? isTexture(texture) : 0;
+}
+
+// The middle texel of a GL texture, read through a framebuffer of its own; the engine's binding is put back.
+std::vector<int> MiddleTexel(unsigned texture, int width, int height)
+{
+    ApiGLES& api = *gGL;
+    GLint bound = 0;
+    api.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    unsigned char texel[4] = {0, 0, 0, 0};
+    api.glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)bound);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    return {texel[0], texel[1], texel[2]};
+}
+
 uint8_t EyeInitialize(OstraVRDeviceSpecificConfiguration* configuration)
 {
     configuration->eyeTextures.layoutFlags = (uint32_t)gEyeLayout;
     configuration->eyeTextures.textureCount = gEyeStages;
     configuration->blitMode = kOstraVRBlitBothEyes;
-    configuration->createEyeTextureEntry = &EyeOffered;
+    configuration->createEyeTextureEntry = gEyeHandBack != 0 ? &EyeHandedBack : &EyeOffered;
+    configuration->releaseEyeTextureEntry = &EyeReleased;
     return 1;
 }
 uint8_t EyeConnected()
@@ -103,6 +164,9 @@ protected:
         gEyeOffered.clear();
         gEyeStages = 2;
         gEyeLayout = 1;
+        gEyeHandBack = 0;
+        gEyeHanded.clear();
+        gEyeReleased.clear();
     }
     void TearDown() override
     {
@@ -259,6 +323,91 @@ TEST_F(VREyeTextureTest, ADoubleWideDeviceTextureRoundsEachEyeUpTo128Pixels)
     device.BeforeRendering();
     ASSERT_NE(nullptr, eyes->GetOstraRenderTexture(1));
     EXPECT_STREQ("RTEyeTextureRight0", eyes->GetOstraRenderTexture(1)->GetName());
+}
+
+// Every stage's eye texture shares the eye's depth buffer (and, where the device resolves
+// multisampled colour itself, its multisampled buffer); each keeps a colour texture of its own.
+TEST_F(VREyeTextureTest, TheStagesOfAnEyeShareItsDepthBufferAndKeepTheirOwnColour)
+{
+    VRDevice& device = StartDevice();
+    VREyeTextureManager* eyes = device.GetEyeTextures();
+    ASSERT_NE(nullptr, eyes);
+    for (const int samples : {1, 4})
+    {
+        SCOPED_TRACE(samples);
+        eyes->ReleaseEyeTextures();
+        EXPECT_EQ(nullptr, eyes->GetRecordedDepthSurface(0)) << "forgotten with the textures";
+        eyes->SetOstraTextureFormat(kOstraVRTextureLayoutSeparate, false, samples);
+        ASSERT_TRUE(eyes->CreateEyeTextures(1.0f));
+        ASSERT_EQ(2, eyes->GetDeviceStageCount());
+        for (int eye : {0, 1})
+        {
+            SCOPED_TRACE(eye);
+            const RenderTexture* first = eyes->GetDeviceStage(0).textures[eye];
+            const RenderTexture* second = eyes->GetDeviceStage(1).textures[eye];
+            ASSERT_TRUE(first != nullptr && second != nullptr);
+            const auto* depth0 = static_cast<const RenderSurfaceGLES*>(first->GetDepthSurfaceHandle().object);
+            const auto* depth1 = static_cast<const RenderSurfaceGLES*>(second->GetDepthSurfaceHandle().object);
+            ASSERT_TRUE(depth0 != nullptr && depth1 != nullptr);
+            EXPECT_EQ(depth0, eyes->GetRecordedDepthSurface(eye));
+            EXPECT_NE(depth0, depth1);
+            EXPECT_EQ(depth0->refCount, depth1->refCount) << "one depth buffer under both";
+            EXPECT_EQ(2, *depth0->refCount);
+            EXPECT_NE(first->GetTextureID(), second->GetTextureID());
+            const auto* color0 = static_cast<const RenderSurfaceGLES*>(first->GetColorSurfaceHandle().object);
+            const auto* color1 = static_cast<const RenderSurfaceGLES*>(second->GetColorSurfaceHandle().object);
+            const bool resolvedHere = color0->samples > 1 && !GetGraphicsCaps().hasMultiSampleAutoResolve;
+            EXPECT_EQ(resolvedHere ? color0 : nullptr, eyes->GetRecordedColorSurface(eye));
+            EXPECT_EQ(resolvedHere, color0->refCount == color1->refCount);
+            if (resolvedHere)
+            {
+                EXPECT_NE(first->GetResolveSurfaceHandle().object, second->GetResolveSurfaceHandle().object);
+            }
+        }
+        const auto* left = static_cast<const RenderSurfaceGLES*>(eyes->GetDeviceStage(0).textures[0]->GetDepthSurfaceHandle().object);
+        const auto* right = static_cast<const RenderSurfaceGLES*>(eyes->GetDeviceStage(0).textures[1]->GetDepthSurfaceHandle().object);
+        EXPECT_NE(left->refCount, right->refCount) << "each eye its own";
+    }
+}
+
+// A GL texture the device hands back for an eye texture is the one cameras render into; the engine
+// never deletes it, and tells the device when it lets it go. A value naming no texture is refused.
+TEST_F(VREyeTextureTest, ATextureTheDeviceHandsBackIsRenderedIntoAndLeftToTheDevice)
+{
+    gEyeHandBack = 1;
+    VRDevice& device = StartDevice();
+    VREyeTextureManager* eyes = device.GetEyeTextures();
+    ASSERT_NE(nullptr, eyes);
+    ASSERT_EQ(4u, gEyeHanded.size());
+    ASSERT_EQ(2, eyes->GetDeviceStageCount());
+    RenderTexture* right1 = eyes->GetDeviceStage(1).textures[1];
+    EXPECT_EQ((intptr_t)gEyeHanded[3], m_Device->GetNativeTexturePointer(right1->GetTextureID()));
+    RenderTexture::SetActive(right1);
+    GraphicsHelper::Clear(7, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0, *g_SharedPassContext);
+    RenderTexture::SetActive(nullptr);
+    m_Device->FinishRendering();
+    EXPECT_EQ((std::vector<int>{255, 0, 255}), MiddleTexel(gEyeHanded[3], 32, 32));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), MiddleTexel(gEyeHanded[2], 32, 32)) << "cleared when made";
+    EXPECT_TRUE(eyes->ReleaseEyeTextures());
+    EXPECT_EQ((std::vector<std::string>{"0:0", "1:0", "0:1", "1:1"}), gEyeReleased);
+    for (unsigned texture : gEyeHanded)
+    {
+        EXPECT_EQ(GL_TRUE, IsTextureName(texture)) << texture;
+        gGL->glDeleteTextures(1, &texture);
+    }
+
+    gEyeHandBack = 2;
+    LogCapture log;
+    ASSERT_TRUE(eyes->CreateEyeTextures(1.0f));
+    EXPECT_EQ(4u, log.Count("VR: the device's eye texture 2147483632 is no GL texture; the engine makes its own."));
+    RenderTexture* left0 = eyes->GetDeviceStage(0).textures[0];
+    const intptr_t own = m_Device->GetNativeTexturePointer(left0->GetTextureID());
+    EXPECT_NE(0, own);
+    EXPECT_NE(0x7ffffff0, own);
+    RenderTexture::SetActive(left0);
+    GraphicsHelper::Clear(7, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0, *g_SharedPassContext);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ((std::vector<int>{0, 255, 0}), MiddleTexel((unsigned)own, 32, 32));
 }
 
 namespace

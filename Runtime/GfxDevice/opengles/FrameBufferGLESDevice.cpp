@@ -127,15 +127,7 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, Rend
     const gl::TexFormat glFormat = GetTranslate().GetRenderTextureFormat(format, (rs->flags & kSurfaceCreateSRGBGLES) ? 1 : 0);
     if (glFormat == gl::kTexFormatNone || glFormat == gl::kTexFormatInvalid)
         return false;
-    // An eye texture is offered to the VR device first; the GL texture is ours either way, since no
-    // device on this platform hands its own GL textures over.
-    if ((rs->flags & kRTSurfaceVRProvidedGLES) != 0)
-        if (IVRDevice* vr = GetIVRDevice())
-        {
-            bool separate = false;
-            void* deviceTexture = nullptr;
-            vr->CreateEyeTextureResources(nullptr, rs, &separate, &deviceTexture);
-        }
+    // An eye texture (flag 0x400) is offered to the VR device as its GL texture is made.
     gles::CreateColorRenderSurface(*this, static_cast<RenderSurfaceGLES*>(rs), glFormat);
     return true;
 }

@@ -248,7 +248,7 @@ uint32_t GenTexture(ApiGLES& api)
     return texture;
 }
 
-void DeleteTexture(ApiGLES& api, uint32_t& texture)
+void ForgetTextureBindings(ApiGLES& api, uint32_t texture)
 {
     if (IsNullName(texture))
         return;
@@ -261,6 +261,13 @@ void DeleteTexture(ApiGLES& api, uint32_t& texture)
             api.BindTexture((uint32_t)unit, 0, api.GetCachedTextureDimension(unit));
     if (active >= 0)
         api.ActiveTextureUnit((uint32_t)active);
+}
+
+void DeleteTexture(ApiGLES& api, uint32_t& texture)
+{
+    if (IsNullName(texture))
+        return;
+    ForgetTextureBindings(api, texture);
     if (api.glDeleteTextures)
         api.glDeleteTextures(1, &texture);
     texture = ApiGLES::kInvalidValue;

@@ -53,6 +53,8 @@ void CopyBufferSubData(ApiGLES& api, uint32_t source, uint32_t destination, long
 void ClearBufferSubData(ApiGLES& api, uint32_t buffer, gl::BufferTarget target, long offset, long size);
 
 uint32_t GenTexture(ApiGLES& api);
+// Unbinds the texture from every unit that holds it, without deleting it.
+void ForgetTextureBindings(ApiGLES& api, uint32_t texture);
 void DeleteTexture(ApiGLES& api, uint32_t& texture);
 
 // The number of mip levels a texture of this format gets for mipCount requested levels: chains of

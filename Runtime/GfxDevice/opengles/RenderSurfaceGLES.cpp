@@ -1,6 +1,10 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -20,6 +24,48 @@ void BindSurfaceTextureGLES(GfxDeviceGLES& device, TextureID id)
 {
     const GfxTextureParam param = {0, 0, id};
     device.SetTextures(kShaderFragment, 1, &param);
+}
+
+typedef GLboolean (*IsTextureGLES)(GLuint texture);
+
+// An eye texture is the VR device's to store first. It either fills the storage of the name given
+// (true, nothing handed back) or hands back a GL texture of its own, which the surface then uses and
+// never deletes. A value handed back that names no texture leaves the surface to make its own.
+// Offered before the surface's texture is first bound, so that no binding of a name given up stays.
+bool OfferEyeTextureGLES(GfxDeviceGLES& device, RenderSurfaceGLES& s, GLESTexture& record)
+{
+    IVRDevice* vr = GetIVRDevice();
+    if (vr == nullptr)
+        return false;
+    bool separate = false;
+    void* deviceTexture = nullptr;
+    if (!vr->CreateEyeTextureResources(reinterpret_cast<void*>((uintptr_t)record.name), &s, &separate, &deviceTexture))
+        return false;
+    if (deviceTexture != nullptr)
+    {
+        const uintptr_t handed = reinterpret_cast<uintptr_t>(deviceTexture);
+        const IsTextureGLES isTexture = reinterpret_cast<IsTextureGLES>(gles::GetProcAddress_core("glIsTexture"));
+        if (handed > 0xffffffffu || isTexture == nullptr || isTexture((GLuint)handed) != GL_TRUE)
+        {
+            DebugStringToFile(Format("VR: the device's eye texture %lu is no GL texture; the engine makes its own.",
+                                     (unsigned long)handed)
+                                  .c_str(),
+                              0, __FILE__, __LINE__, kLogModeError);
+            return false;
+        }
+        if ((uint32_t)handed != record.name)
+        {
+            uint32_t own = record.name;
+            gles::DeleteTexture(device.GetApi(), own);
+            record.name = (uint32_t)handed;
+            record.external = true;
+        }
+    }
+    record.width = s.width;
+    record.height = s.height;
+    record.depth = s.dim == kTexDimCUBE ? 6 : s.depth;
+    record.mipCount = 1;
+    return true;
 }
 }
 
@@ -72,13 +118,23 @@ void InitRenderSurfaceGLES(GfxDeviceGLES& device, RenderSurfaceGLES& s, gl::Text
 {
     ApiGLES& api = device.GetApi();
     const TranslateGLES& translate = device.GetTranslate();
-    BindSurfaceTextureGLES(device, s.textureID);
     GLESTexture* record = QueryNativeTexture(s.textureID);
+    const bool provided = record != nullptr && record->name != 0 && s.colorSurface &&
+                          (s.flags & kSurfaceCreateVREyeTexture) != 0 && OfferEyeTextureGLES(device, s, *record);
+    BindSurfaceTextureGLES(device, s.textureID);
     if (record)
         record->internalFormat = translate.GetFormatDesc(s.format).internalFormat;
+    if (provided)
+    {
+        if (s.dim == kTexDim2D)
+        {
+            api.BindTexture(record->name, kTexDim2D);
+            TextureSampler(api, translate, kTexDim2D, 1, 1, 0, 0.0f, false, 2, srgbDecode);
+        }
+        return;
+    }
     if (record && record->name != 0)
     {
-        // No VR device on this platform: eye textures are allocated like any other.
         const bool mips = (s.flags & kSurfaceCreateMipmap) != 0;
         const int mipCount = mips ? CalculateMipMapCount3D(s.width, s.height, s.dim == kTexDim3D ? s.depth : 1) : 1;
         const int levels = CreateTexture(api, translate, record->name, s.dim, s.format, mipCount, s.width, s.height, s.depth);

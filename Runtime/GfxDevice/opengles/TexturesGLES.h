@@ -21,6 +21,7 @@ struct GLESTexture
     int32_t mipCount = 1;
     uint32_t internalFormat = 0;  // filled when a render surface creates the storage
     TextureID id;                 // the identifier the record is registered under
+    bool external = false;        // the GL texture is someone else's (a VR device's): never deleted here
 };
 
 struct SparseTextureInfoGLES

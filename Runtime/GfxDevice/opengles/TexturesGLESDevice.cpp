@@ -190,8 +190,13 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
         if (m_State.textureUnits[unit].name == record->name)
             m_State.textureUnits[unit] = TextureUnitStateGLES();
     uint32_t name = record->name;
+    const bool external = record->external;
     gles::FreeNativeTexture(texture);
-    gles::DeleteTexture(m_Api, name);
+    // A texture taken in from outside goes back to its owner, which deletes it after hearing of the release.
+    if (external)
+        gles::ForgetTextureBindings(m_Api, name);
+    else
+        gles::DeleteTexture(m_Api, name);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, int nativeTex, TextureDimension dim)
