@@ -28,34 +28,44 @@ bool Finite(const Quaternionf& q)
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-uint32_t NameHash(const char* name)
+// The name's hash, and its length in size.
+uint32_t NameHash(const char* name, size_t& size)
 {
     uint32_t hash = 2166136261u;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c)
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(name);
+    for (; *c != 0; ++c)
         hash = (hash ^ *c) * 16777619u;
+    size = (size_t)(c - reinterpret_cast<const unsigned char*>(name));
     return hash;
 }
 } // namespace
 
+bool VRInput::Node::Is(const char* other, uint32_t otherHash, size_t size) const
+{
+    return hash == otherHash && name.size() == size && std::memcmp(name.data(), other, size) == 0;
+}
+
 const VRInput::TrackedDeviceInfo* VRInput::Find(const char* name) const
 {
-    const uint32_t hash = NameHash(name);
+    size_t size = 0;
+    const uint32_t hash = NameHash(name, size);
     for (const Node& node : m_Nodes)
-        if (node.hash == hash && node.name == name)
+        if (node.Is(name, hash, size))
             return &node.info;
     return nullptr;
 }
 
-VRInput::TrackedDeviceInfo& VRInput::FindOrAdd(const char* name, size_t hint)
+size_t VRInput::FindOrAdd(const char* name, size_t hint)
 {
-    const uint32_t hash = NameHash(name);
-    if (hint < m_Nodes.size() && m_Nodes[hint].hash == hash && m_Nodes[hint].name == name)
-        return m_Nodes[hint].info;
-    for (Node& node : m_Nodes)
-        if (node.hash == hash && node.name == name)
-            return node.info;
-    m_Nodes.push_back(Node{name, hash, TrackedDeviceInfo()});
-    return m_Nodes.back().info;
+    size_t size = 0;
+    const uint32_t hash = NameHash(name, size);
+    if (hint < m_Nodes.size() && m_Nodes[hint].Is(name, hash, size))
+        return hint;
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        if (m_Nodes[i].Is(name, hash, size))
+            return i;
+    m_Nodes.push_back(Node{std::string(name, size), hash, TrackedDeviceInfo()});
+    return m_Nodes.size() - 1;
 }
 
 VRInput::VRInput(const OstraVRDeviceSpecificConfiguration& configuration) : m_Configuration(configuration)
@@ -77,7 +87,7 @@ void VRInput::Update()
             record.name[sizeof(record.name) - 1] = '\0';
             const Vector3f position(record.position[0], record.position[1], record.position[2]);
             const Quaternionf rotation(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
-            TrackedDeviceInfo& node = FindOrAdd(record.name, (size_t)index);
+            TrackedDeviceInfo& node = m_Nodes[FindOrAdd(record.name, (size_t)index)].info;
             // A pose that is not a number would spread into every camera it moves.
             if (Finite(position) && Finite(rotation))
             {
@@ -87,14 +97,14 @@ void VRInput::Update()
             node.updated = true;
         }
     }
-    // Added first, so that the references below outlive any addition.
-    FindOrAdd(kVRLeftEyeNode, 0);
-    FindOrAdd(kVRRightEyeNode, 1);
-    FindOrAdd(kVRCenterEyeNode, 2);
-    TrackedDeviceInfo& left = FindOrAdd(kVRLeftEyeNode, 0);
-    TrackedDeviceInfo& right = FindOrAdd(kVRRightEyeNode, 1);
+    // All three found (or added) before any is held.
+    const size_t leftIndex = FindOrAdd(kVRLeftEyeNode, 0);
+    const size_t rightIndex = FindOrAdd(kVRRightEyeNode, 1);
+    const size_t centreIndex = FindOrAdd(kVRCenterEyeNode, 2);
+    TrackedDeviceInfo& left = m_Nodes[leftIndex].info;
+    TrackedDeviceInfo& right = m_Nodes[rightIndex].info;
     left.updated = right.updated = true;
-    TrackedDeviceInfo& centre = FindOrAdd(kVRCenterEyeNode, 2);
+    TrackedDeviceInfo& centre = m_Nodes[centreIndex].info;
     centre.position = (left.position + right.position) * 0.5f;
     Quaternionf r = right.rotation;
     if (Dot(left.rotation, r) < 0.0f)

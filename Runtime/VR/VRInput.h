@@ -58,11 +58,13 @@ private:
         std::string name;
         uint32_t hash;
         TrackedDeviceInfo info;
+        bool Is(const char* other, uint32_t otherHash, size_t size) const;
     };
     // A device reports a handful of nodes, mostly in the same order each frame: a flat table with
     // each name's hash is searched faster than a tree of strings.
     const TrackedDeviceInfo* Find(const char* name) const;
-    TrackedDeviceInfo& FindOrAdd(const char* name, size_t hint);
+    // The node's index; hint is where it stood last time.
+    size_t FindOrAdd(const char* name, size_t hint);
 
     const OstraVRDeviceSpecificConfiguration& m_Configuration;
     std::vector<Node> m_Nodes;
