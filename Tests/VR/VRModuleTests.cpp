@@ -305,6 +305,49 @@ TEST(VRInputTracking, TheCentreEyeSitsBetweenTheEyesAndUnreportedNodesGo)
     EXPECT_EQ(0.0f, input.GetLocalPosition("HMD1_CenterEye", nullptr).y);
 }
 
+// A node's view matrix takes its position to the origin and what lies ahead of it (along its turned
+// +z) to the view's -z; its right (turned +x) stays +x. Nodes are found by name whatever order the
+// device reports them in from frame to frame.
+TEST(VRInputTracking, ANodesViewLooksFromItsPoseAlongItsForward)
+{
+    struct Pose
+    {
+        Vector3f position;
+        Vector3f axis;
+        float degrees;
+    };
+    const Pose poses[] = {{Vector3f(0, 0, 0), Vector3f(0, 1, 0), 0.0f},
+                          {Vector3f(1, 2, 3), Vector3f(0, 1, 0), 90.0f},
+                          {Vector3f(-0.5f, 1.5f, 4), Vector3f(1, 0, 0), -30.0f},
+                          {Vector3f(2, -1, 0.25f), Normalize(Vector3f(1, 1, 0)), 135.0f}};
+    for (const Pose& pose : poses)
+    {
+        SCOPED_TRACE(pose.degrees);
+        const Quaternionf q = AxisAngleToQuaternion(pose.axis, pose.degrees * 3.14159265f / 180.0f);
+        gNodes = {Node("Hand", 5, 5, 5), Node("HMD1_LeftEye", -0.032f, 0, 0),
+                  Node("Head", pose.position.x, pose.position.y, pose.position.z, q)};
+        OstraVRDeviceSpecificConfiguration configuration;
+        std::memset(&configuration, 0, sizeof(configuration));
+        configuration.trackedNodeEntry = &ReportNodes;
+        VRInput input(configuration);
+        input.Update();
+        std::swap(gNodes[0], gNodes[2]);
+        input.Update();
+        const Matrix4x4f view = input.GetWorldToCameraMatrix("Head", nullptr);
+        const Vector3f origin = view.MultiplyPoint3(pose.position);
+        const Vector3f ahead = view.MultiplyPoint3(pose.position + RotateVectorByQuat(q, Vector3f(0, 0, 2)));
+        const Vector3f right = view.MultiplyPoint3(pose.position + RotateVectorByQuat(q, Vector3f(1, 0, 0)));
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(0.0f, origin[axis], 1e-5f) << axis;
+            EXPECT_NEAR(axis == 2 ? -2.0f : 0.0f, ahead[axis], 1e-5f) << axis;
+            EXPECT_NEAR(axis == 0 ? 1.0f : 0.0f, right[axis], 1e-5f) << axis;
+        }
+        EXPECT_EQ(0.0f, view.Get(3, 0));
+        EXPECT_EQ(1.0f, view.Get(3, 3));
+    }
+}
+
 TEST(VRInputTracking, WithoutATrackedNodeEntryTheEyeNodesStay)
 {
     OstraVRDeviceSpecificConfiguration configuration;
