@@ -12,6 +12,8 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VREyeTextureManager.h"
 #include "Runtime/VR/VRInput.h"
@@ -231,6 +233,61 @@ TEST_F(VRModuleTest, ADeviceStartsAndStopsWithItsEventsAndKeepsItsScalesInRange)
     EXPECT_EQ(nullptr, GetIVRDevice());
     // Without a graphics device the stop sends nothing of its own.
     EXPECT_EQ((std::vector<std::string>{"8:0", "12:0", "13:0"}), gEvents);
+}
+
+namespace
+{
+// A graphics device that may be lost and, when told to, cannot be brought back.
+class LosableGfxDevice : public RecordingGfxDevice
+{
+public:
+    bool IsValidState() override { return valid; }
+    bool HandleInvalidState() override
+    {
+        ++recoveries;
+        return recovers;
+    }
+    bool valid = true;
+    bool recovers = false;
+    int recoveries = 0;
+};
+} // namespace
+
+// Resuming asks a lost device to come back, and says so when it cannot; pausing asks nothing.
+TEST_F(VRModuleTest, ResumingOnALostDeviceThatCannotComeBackSaysSo)
+{
+    LosableGfxDevice* gfx = new LosableGfxDevice();
+    SetGfxDevice(gfx);
+    gEnabled = {"hmd"};
+    Register(Definition("hmd", "events", &SendsEvents));
+    Module().CreateVRModule({"hmd"}, true);
+    VRDevice* device = Module().GetDevice();
+    ASSERT_NE(nullptr, device);
+    device->StartRenderingToDevice();
+    ASSERT_TRUE(device->GetActive());
+    const char* const kLine = "Could not recreate VR window because GfxDevice is in an invalid state (device lost)";
+    struct Case
+    {
+        bool valid, recovers, pause;
+        int recoveries;
+        size_t lines;
+    };
+    for (const Case& c : {Case{true, false, false, 0, 0}, Case{false, false, true, 0, 0}, Case{false, true, false, 1, 0},
+                          Case{false, false, false, 1, 1}})
+    {
+        SCOPED_TRACE(std::to_string(c.valid) + std::to_string(c.recovers) + std::to_string(c.pause));
+        gfx->valid = c.valid;
+        gfx->recovers = c.recovers;
+        gfx->recoveries = 0;
+        ConsoleLineRecorder::Lines().clear();
+        device->SetPause(c.pause);
+        EXPECT_EQ(c.recoveries, gfx->recoveries);
+        EXPECT_EQ(c.lines, ConsoleLineRecorder::Count(std::string(kLine) + "\n"));
+    }
+    gfx->valid = true;
+    Module().DestroyVRDevice();
+    SetGfxDevice(nullptr);
+    delete gfx;
 }
 
 TEST(VRNodeNames, DeprecatedNodeNumbersNameTheEyes)
