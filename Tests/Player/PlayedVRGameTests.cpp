@@ -103,7 +103,8 @@ void PlayVRGame(const char* threaded, bool deviceTextures = false)
                              "VRGame: render scale 0.5, eyes 640x720\n", "VRGame: render scale back 1\n",
                              "VRGame: right eye at 1, centre (0, 0, 0, 1)\n",
                              "[VRDevice] Successfully created device TestHMD.\n",
-                             "VRGame: after None loaded '', present False, rotation (0, 0, 0, 1)\n"})
+                             "VRGame: after None loaded '', present False, rotation (0, 0, 0, 1)\n",
+                             "VRGame: after lists naming nothing loaded '', present False\n"})
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 

@@ -3,8 +3,8 @@ using OstraEngine.VR;
 
 // Plays in the demo's level with a VR device: DemoMover takes the root's script slot, leaves only
 // "Demo Camera" rendering (the region cameras off) and a red cube in front of it, reads and sets the
-// device's settings, loads the same device again in its 15th update and none in its 25th, and logs
-// what the calls answer.
+// device's settings, loads the same device again in its 15th update, none in its 25th and lists
+// naming nothing in its 27th, and logs what the calls answer.
 public class DemoMover : DavaVurudirov
 {
     int updates;
@@ -67,5 +67,15 @@ public class DemoMover : DavaVurudirov
         if (updates == 26)
             Debug.Log("VRGame: after None loaded '" + VRSettings.loadedDeviceName + "', present " + VRDevice.isPresent +
                       ", rotation " + Format(InputTracking.GetLocalRotation(VRNode.Head)));
+        if (updates == 27)
+        {
+            // Lists that name nothing load nothing.
+            VRSettings.LoadDeviceByName((string[])null);
+            VRSettings.LoadDeviceByName(new string[0]);
+            VRSettings.LoadDeviceByName(new string[] { null, "" });
+        }
+        if (updates == 28)
+            Debug.Log("VRGame: after lists naming nothing loaded '" + VRSettings.loadedDeviceName + "', present " +
+                      VRDevice.isPresent);
     }
 }
