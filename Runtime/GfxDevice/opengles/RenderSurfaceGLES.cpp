@@ -44,8 +44,9 @@ bool OfferEyeTextureGLES(GfxDeviceGLES& device, RenderSurfaceGLES& s, GLESTextur
     if (deviceTexture != nullptr)
     {
         const uintptr_t handed = reinterpret_cast<uintptr_t>(deviceTexture);
+        const uint32_t name = (uint32_t)handed;
         const IsTextureGLES isTexture = reinterpret_cast<IsTextureGLES>(gles::GetProcAddress_core("glIsTexture"));
-        if (handed > 0xffffffffu || isTexture == nullptr || isTexture((GLuint)handed) != GL_TRUE)
+        if ((uintptr_t)name != handed || isTexture == nullptr || isTexture(name) != GL_TRUE)
         {
             DebugStringToFile(Format("VR: the device's eye texture %lu is no GL texture; the engine makes its own.",
                                      (unsigned long)handed)
@@ -53,11 +54,11 @@ bool OfferEyeTextureGLES(GfxDeviceGLES& device, RenderSurfaceGLES& s, GLESTextur
                               0, __FILE__, __LINE__, kLogModeError);
             return false;
         }
-        if ((uint32_t)handed != record.name)
+        if (name != record.name)
         {
             uint32_t own = record.name;
             gles::DeleteTexture(device.GetApi(), own);
-            record.name = (uint32_t)handed;
+            record.name = name;
             record.external = true;
         }
     }
