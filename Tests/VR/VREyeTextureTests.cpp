@@ -54,8 +54,9 @@ uint8_t EyeOffered(int eye, int stage, int, void*, int width, int height, int, i
                        std::to_string(height));
     return 0;
 }
-// What the create entry hands back for each eye texture: nothing (0), GL textures made here (1), or a
-// value that names no texture (2). The textures made here, in order.
+// What the create entry does for each eye texture: nothing (0), hand back GL textures made here (1),
+// hand back a value that names no texture (2), or give the engine's own texture its storage and hand
+// back nothing (3). The textures made or given storage here, in order.
 int gEyeHandBack = 0;
 std::vector<unsigned> gEyeHanded;
 std::vector<std::string> gEyeReleased;
@@ -72,13 +73,15 @@ uint8_t EyeHandedBack(int eye, int stage, int format, void* native, int width, i
     ApiGLES& api = *gGL;
     GLint bound = 0;
     api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    GLuint texture = 0;
-    api.glGenTextures(1, &texture);
+    GLuint texture = (GLuint)(uintptr_t)native;
+    if (gEyeHandBack != 3)
+        api.glGenTextures(1, &texture);
     api.glBindTexture(GL_TEXTURE_2D, texture);
     api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     api.glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
     gEyeHanded.push_back(texture);
-    *deviceTexture = reinterpret_cast<void*>((uintptr_t)texture);
+    if (gEyeHandBack != 3)
+        *deviceTexture = reinterpret_cast<void*>((uintptr_t)texture);
     return 1;
 }
 void EyeReleased(int eye, int stage)
@@ -371,8 +374,9 @@ TEST_F(VREyeTextureTest, TheStagesOfAnEyeShareItsDepthBufferAndKeepTheirOwnColou
 }
 
 // A GL texture the device hands back for an eye texture is the one cameras render into; the engine
-// never deletes it, and tells the device when it lets it go. A value naming no texture is refused.
-TEST_F(VREyeTextureTest, ATextureTheDeviceHandsBackIsRenderedIntoAndLeftToTheDevice)
+// never deletes it, and tells the device when it lets it go. A value naming no texture is refused. A
+// texture of the engine's that the device gave its storage stays the engine's.
+TEST_F(VREyeTextureTest, ATextureTheDeviceHandsBackIsRenderedIntoAndLeftToIt)
 {
     gEyeHandBack = 1;
     VRDevice& device = StartDevice();
@@ -408,6 +412,22 @@ TEST_F(VREyeTextureTest, ATextureTheDeviceHandsBackIsRenderedIntoAndLeftToTheDev
     GraphicsHelper::Clear(7, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0, *g_SharedPassContext);
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ((std::vector<int>{0, 255, 0}), MiddleTexel((unsigned)own, 32, 32));
+    eyes->ReleaseEyeTextures();
+
+    // The device gave the engine's own textures their storage: they stay the engine's to delete.
+    gEyeHandBack = 3;
+    gEyeHanded.clear();
+    ASSERT_TRUE(eyes->CreateEyeTextures(1.0f));
+    ASSERT_EQ(4u, gEyeHanded.size());
+    RenderTexture* left1 = eyes->GetDeviceStage(1).textures[0];
+    EXPECT_EQ((intptr_t)gEyeHanded[2], m_Device->GetNativeTexturePointer(left1->GetTextureID()));
+    RenderTexture::SetActive(left1);
+    GraphicsHelper::Clear(7, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0, *g_SharedPassContext);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ((std::vector<int>{0, 0, 255}), MiddleTexel(gEyeHanded[2], 32, 32));
+    eyes->ReleaseEyeTextures();
+    for (unsigned texture : gEyeHanded)
+        EXPECT_NE(GL_TRUE, IsTextureName(texture)) << texture;
 }
 
 namespace
