@@ -1366,3 +1366,98 @@ TEST_F(NetworkManagerTest, ConnectionTesterTimesOutAndRetriesAfterErrors)
     gSeconds += 1;
     EXPECT_EQ(kConnTestUndetermined, manager->TestConnection(true, true));
 }
+
+namespace
+{
+// Hands the manager a packet of one identifier from the address, as the frame step would.
+void Deliver(NetworkManager* manager, unsigned char id, const SystemAddress& from)
+{
+    Packet packet;
+    packet.systemAddress = from;
+    packet.data = &id;
+    packet.length = 1;
+    packet.bitSize = 8;
+    packet.deleteData = false;
+    manager->HandlePacket(&packet);
+}
+} // namespace
+
+// A client reaches a server by its GUID through the facilitator both are connected to.
+TEST_F(NetworkManagerTest, NatPunchThroughConnectsByGuid)
+{
+    TestServers::LoopbackNatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    const SystemAddress facilitatorAddress = LoopbackAddress(facilitator.Port());
+
+    LogCapture log;
+    NetworkManager* server = NewManager(1);
+    server->SetFacilitatorAddress(facilitatorAddress);
+    ASSERT_EQ(0, server->InitializeServer(2, 0, true));
+    EXPECT_TRUE(server->GetUseNat());
+    ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("Connected to facilitator at") == 1; }));
+
+    NetworkManager* client = NewManager(1);
+    client->SetFacilitatorAddress(facilitatorAddress);
+    RakNetGUID target;
+    ASSERT_TRUE(target.FromString(server->GetGUID().c_str()));
+    ASSERT_EQ(0, client->Connect(target, 0, ""));
+    EXPECT_EQ(1u, LogCapture::Count("Sent connect request to facilitator at 127.0.0.1:"));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+    EXPECT_EQ(1u, LogCapture::Count(("Doing NAT punch through to " + server->GetGUID() + " using 127.0.0.1:").c_str()));
+    EXPECT_EQ(1u, LogCapture::Count("Successfully performed NAT punchthrough to"));
+    EXPECT_TRUE(Saw({"OnConnectedToServer", -1000}));
+    EXPECT_TRUE(Saw({"OnPlayerConnected", 1}));
+    ASSERT_TRUE(Step({server, client},
+                     [&] { return LogCapture::Count("Successfully accepted NAT punchthrough connection from") == 1; }));
+    EXPECT_EQ(client->GetGUID(), server->GetGUID(1));
+
+    // Losing the facilitator: a server connects again, a client keeps its server.
+    EventRecorder::Events().clear();
+    Deliver(server, ID_CONNECTION_LOST, facilitatorAddress);
+    EXPECT_EQ(1u, LogCapture::Count("Connection lost to NAT facilitator, reconnecting."));
+    EXPECT_EQ((std::vector<int>{1}), server->GetConnections());
+    Deliver(client, ID_DISCONNECTION_NOTIFICATION, facilitatorAddress);
+    EXPECT_TRUE(client->IsClient());
+    EXPECT_TRUE(EventRecorder::Events().empty());
+
+    // The quit step forgets the facilitator.
+    struct Quit
+    {
+        static bool Yes() { return true; }
+    };
+    NetworkManagerServices services;
+    services.getQuitRequested = &Quit::Yes;
+    SetNetworkManagerServices(services);
+    client->NetworkOnApplicationQuit();
+    SetNetworkManagerServices(NetworkManagerServices());
+    EXPECT_FALSE(client->GetUseNat());
+    EXPECT_EQ(SystemAddress(0u, 50005), client->GetFacilitatorAddress(false));
+}
+
+// A punch-through that cannot start or find its target ends in the connect failure scripts get.
+TEST_F(NetworkManagerTest, NatPunchThroughFailures)
+{
+    TestServers::LoopbackNatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    struct Case
+    {
+        const char* what;
+        unsigned short facilitatorPort;
+        int failure;
+        const char* error;
+    } cases[] = {
+        {"unknown target", facilitator.Port(), ID_NAT_TARGET_NOT_CONNECTED, "not connected to NAT facilitator"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EventRecorder::Events().clear();
+        NetworkManager* client = NewManager(1);
+        client->SetFacilitatorAddress(LoopbackAddress(c.facilitatorPort));
+        ASSERT_EQ(0, client->Connect(RakNetGUID(12345u), 0, "")) << c.what;
+        ASSERT_TRUE(Step({client}, [&] { return Saw({"OnFailedToConnect", c.failure}); })) << c.what;
+        EXPECT_EQ(1u, LogCapture::Count(c.error)) << c.what;
+        EXPECT_FALSE(client->IsClient()) << c.what;
+        client->Disconnect(0, true);
+    }
+}
