@@ -31,6 +31,7 @@
 #include "Tests/Support/TestObjectClass.h"
 #include "Tests/RakNetKit/Servers/LoopbackMasterServer.h"
 #include "Tests/RakNetKit/Servers/LoopbackNatServers.h"
+#include "Tests/RakNetKit/Servers/LoopbackProxyServer.h"
 #include "Runtime/Networking/Legacy/ConnectionTester.h"
 
 namespace
@@ -809,7 +810,10 @@ TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
     redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
     redirect.Write((uint16_t)master.Port());
     redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
-    redirect.Write((uint16_t)50005);
+    redirect.Write((uint16_t)50006);
+    // The network manager moves to the redirect's facilitator.
+    NetworkManager* manager = NewManager();
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
     browser->QueryHostList("Somewhere");
     packet.data = redirect.GetData();
     packet.length = redirect.GetNumberOfBytesUsed();
@@ -819,6 +823,7 @@ TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
     browser->ProcessPacket(&packet);
     EXPECT_EQ(SystemAddress("127.0.0.1", master.Port()), browser->GetMasterServerAddress());
     EXPECT_EQ(away, browser->GetOldMasterServerAddress());
+    EXPECT_EQ(SystemAddress("127.0.0.1", 50006), manager->GetFacilitatorAddress(false));
     ASSERT_TRUE(Step({}, [&] {
         browser->NetworkUpdate();
         return LogCapture::Count("Unkown game type") == 1;
@@ -1459,5 +1464,178 @@ TEST_F(NetworkManagerTest, NatPunchThroughFailures)
         EXPECT_EQ(1u, LogCapture::Count(c.error)) << c.what;
         EXPECT_FALSE(client->IsClient()) << c.what;
         client->Disconnect(0, true);
+    }
+}
+
+// A server and its clients behind our relay proxy: the server is announced with the proxy's relay
+// port, clients become its players through the proxy, and calls, states and view-ID batches travel
+// both ways through it.
+TEST_F(NetworkManagerTest, ProxiedServerAndClientsMeetThroughTheProxy)
+{
+    TestServers::LoopbackProxyServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    const SystemAddress proxyAddress = LoopbackAddress(proxy.Port());
+    LogCapture log;
+    NetworkManager::RegisterScriptRPC("Relayed");
+    NetworkManager* server = NewManager(2);
+    server->SetSendRate(500.0f);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxyAddress);
+    server->SetIncomingPassword("secret");
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    EXPECT_TRUE(EventRecorder::Events().empty());
+    ASSERT_TRUE(Step({server}, [&] { return !EventRecorder::Events().empty(); }));
+    EXPECT_EQ((std::vector<Event>{{"OnServerInitialized", kProxiedServerPlayer}}), EventRecorder::Events());
+    EXPECT_EQ(proxy.Port(), server->GetPort(kProxiedServerPlayer));
+    EXPECT_EQ("127.0.0.1", server->GetIPAddress(kProxiedServerPlayer));
+    EXPECT_NE("0", server->GetGUID(kProxiedServerPlayer));
+
+    // A call buffered before the client comes reaches it through the proxy.
+    NetworkView* sent = NewViewObject(server, "Sent", 3, kStateSyncReliableDeltaCompressed);
+    NetworkViewID unknown;
+    unknown.SetSceneID(40);
+    RakNet::BitStream call;
+    unknown.Write(call);
+    const unsigned char mode = 6;
+    call.WriteBits(&mode, 3, true);
+    server->PerformRPC("Relayed", 6, call, unknown, 0);
+
+    NetworkManager* client = NewManager(2);
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxyAddress);
+    client->SetMinimumAllocatableViewIDs(50);
+    NetworkView* seen = NewViewObject(client, "Seen", 3, kStateSyncReliableDeltaCompressed);
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, "secret"));
+    EXPECT_EQ(1u, LogCapture::Count("Sent connect request to proxy at 127.0.0.1:"));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+    EXPECT_TRUE(server->GetPlayerAddresses()[0].relayed);
+    EXPECT_EQ(client->GetOwnAddress(), server->GetPlayerAddresses()[0].address);
+    EXPECT_EQ(proxyAddress, client->GetPlayerAddresses()[0].address);
+    EXPECT_EQ(1u, LogCapture::Count("relayed through proxy"));
+    EXPECT_EQ(1u, LogCapture::Count("Registering new proxied client"));
+    EXPECT_TRUE(Saw({"OnPlayerConnected", 1}));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        return LogCapture::Count("Could't invoke RPC function 'Relayed' because the networkView") == 1;
+    }));
+
+    // The server's view state, relayed to the client.
+    TransformOf(sent).SetLocalTRS(Vector3f(4.0f, 5.0f, 6.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+                                  Vector3f(1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(Step({server, client}, [&] { return TransformOf(seen).GetLocalPosition().y == 5.0f; }));
+
+    // The client's call and its batch requests go to the server through the proxy.
+    NetworkView* own = NewViewObject(client, "Own", 4, kStateSyncOff);
+    NewViewObject(server, "Own", 4, kStateSyncOff);
+    RakNet::BitStream ownCall;
+    own->GetViewID().Write(ownCall);
+    ownCall.WriteBits(&mode, 3, true);
+    client->PerformRPC("Relayed", 6, ownCall, own->GetViewID(), 0);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 2; }));
+    for (int i = 0; i < 50; ++i)
+        client->AllocateViewID();
+    ASSERT_TRUE(Step({server, client}, [&] { return client->GetAllocator().GetRequestedBatches() == 0; }));
+    EXPECT_EQ(client->GetPlayerID(), server->GetNetworkViewIDOwner(client->AllocateViewID()));
+    client->RemoveRPCs(client->GetPlayerID(), NetworkViewID(), ~0u);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 1; }));
+
+    // A client with the wrong password is refused by the server behind the proxy.
+    NetworkManager* intruder = NewManager(2);
+    intruder->SetUseProxy(true);
+    intruder->SetProxyAddress(proxyAddress);
+    ASSERT_EQ(0, intruder->Connect("127.0.0.1", PortOf(server), 0, "guess"));
+    ASSERT_TRUE(Step({server, client, intruder},
+                     [&] { return LogCapture::Count("refused: its password is not the server's") == 1; }));
+    EXPECT_FALSE(intruder->IsClient());
+    EXPECT_EQ((std::vector<int>{1}), server->GetConnections());
+
+    // The client leaving reaches the server as the proxied client's disconnect.
+    client->Disconnect(200, true);
+    ASSERT_TRUE(Step({server}, [&] { return server->GetConnectionCount() == 0; }));
+    EXPECT_TRUE(Saw({"OnPlayerDisconnected", 1}));
+    EXPECT_EQ(1u, LogCapture::Count("A proxied client has disconnected from this server. Player ID 1"));
+}
+
+// The proxy's refusals: no relay port (-1), a wrong proxy password (23); a client that loses its
+// proxy is told so but keeps its table until it disconnects.
+TEST_F(NetworkManagerTest, ProxyRefusalsAndLoss)
+{
+    struct Case
+    {
+        const char* what;
+        const char* proxyPassword;
+        bool relayPorts;
+        Event event;
+        const char* logged;
+    } cases[] = {
+        {"no relay port", "", false, {"OnServerInitialized", -1}, "No available ports reported."},
+        {"wrong proxy password", "pw", true, {"OnFailedToConnect", ID_INVALID_PASSWORD},
+         "The proxy server is using a password and has refused our connection"},
+    };
+    for (const Case& c : cases)
+    {
+        TestServers::LoopbackProxyServer proxy;
+        ASSERT_TRUE(proxy.Start(c.proxyPassword, c.relayPorts)) << c.what;
+        LogCapture log;
+        EventRecorder::Events().clear();
+        NetworkManager* server = NewManager(2);
+        server->SetUseProxy(true);
+        server->SetProxyAddress(LoopbackAddress(proxy.Port()));
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false)) << c.what;
+        ASSERT_TRUE(Step({server}, [&] { return !EventRecorder::Events().empty(); })) << c.what;
+        EXPECT_EQ((std::vector<Event>{c.event}), EventRecorder::Events()) << c.what;
+        EXPECT_EQ(1u, LogCapture::Count(c.logged)) << c.what;
+        EXPECT_EQ(0, server->GetPort(kProxiedServerPlayer)) << c.what;
+        server->Disconnect(0, true);
+    }
+
+    NetworkManager* client = NewManager(2);
+    client->SetUseProxy(true);
+    client->SetProxyAddress(LoopbackAddress(1));
+    EventRecorder::Events().clear();
+    Deliver(client, ID_CONNECTION_LOST, LoopbackAddress(1));
+    EXPECT_EQ((std::vector<Event>{{"OnDisconnectedFromServer", ID_CONNECTION_LOST}}), EventRecorder::Events());
+}
+
+// Relayed messages are taken only from our own proxy: a peer that merely claims to relay is refused.
+TEST_F(NetworkManagerTest, ForgedRelayedMessagesAreRefused)
+{
+    TestServers::LoopbackProxyServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    std::unique_ptr<RakPeerInterface, void (*)(RakPeerInterface*)> raw(RakNetworkFactory::GetRakPeerInterface(),
+                                                                      &RakNetworkFactory::DestroyRakPeerInterface);
+    SocketDescriptor socket(0, "127.0.0.1");
+    ASSERT_TRUE(raw->Startup(4, 1, &socket, 1));
+    for (bool proxied : {false, true})
+    {
+        LogCapture log;
+        NetworkManager* server = NewManager(1);
+        server->SetUseProxy(proxied);
+        server->SetProxyAddress(LoopbackAddress(proxy.Port()));
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+        ASSERT_TRUE(raw->Connect("127.0.0.1", (unsigned short)PortOf(server), "", 0));
+        SystemAddress serverAddress;
+        ASSERT_TRUE(Step({server}, [&] {
+            while (Packet* p = raw->Receive())
+            {
+                if (p->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
+                    serverAddress = p->systemAddress;
+                raw->DeallocatePacket(p);
+            }
+            return serverAddress != SystemAddress();
+        })) << proxied;
+        // A setup request in the name of a client at 127.0.0.1:1.
+        RakNet::BitStream forged;
+        forged.Write((unsigned char)kMsgProxyFromClient);
+        forged.Write((uint32_t)~LoopbackAddress(1).binaryAddress);
+        forged.Write((uint16_t)1);
+        forged.Write((unsigned char)kMsgPlayerSetupRequest);
+        forged.Write((int32_t)1);
+        forged.Write((int32_t)1);
+        ASSERT_TRUE(raw->Send(&forged, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+        ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("it does not come from our proxy server") == 1; }))
+            << proxied;
+        EXPECT_EQ(0, server->GetConnectionCount()) << proxied;
+        raw->CloseConnection(serverAddress, true);
+        server->Disconnect(0, true);
     }
 }
