@@ -5,16 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Benchmarks/GameObjectBenchmarkSetup.h"
+#include "Benchmarks/NetworkingLegacy/NetworkBenchmarkSetup.h"
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
-#include "Runtime/Networking/Legacy/MasterServerInterface.h"
-#include "Runtime/Networking/Legacy/NetworkManager.h"
-#include "Runtime/Networking/Legacy/NetworkView.h"
-#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
-#include "Runtime/ObjectModel/Objects/NamedObject.h"
 
 namespace
 {
@@ -37,15 +32,6 @@ struct StateScene
     float x = 0.0f;
     bool ready = false;
 
-    static NetworkManager* NewManager()
-    {
-        NetworkManager* manager = static_cast<NetworkManager*>(
-            Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        manager->Reset();
-        manager->SetDebugLevel(-1);
-        return manager;
-    }
-
     void Drain()
     {
         for (NetworkManager* client : clients)
@@ -62,36 +48,17 @@ struct StateScene
 
     StateScene()
     {
-        InitializeGameObjectBenchmarkClasses([] {
-            RegisterClass_Behaviour();
-            RegisterClass_EditorExtension();
-            RegisterClass_NamedObject();
-            RegisterClass_GameManager();
-            RegisterClass_GlobalGameManager();
-            RegisterClass_LevelGameManager();
-            RegisterClass_NetworkManager();
-            RegisterClass_MasterServerInterface();
-            RegisterClass_NetworkView();
-        });
+        if (!StartNetworkBenchmarkClasses())
+            return;
         NetworkManagerServices services;
         services.getRealtime = &AdvancingClock;
         SetNetworkManagerServices(services);
-        server = NewManager();
+        server = NewBenchmarkNetworkManager();
         if (server->InitializeServer(kPlayers, 0, false) != 0)
             return;
         for (int i = 0; i < kPlayers; ++i)
-        {
-            clients.push_back(NewManager());
-            clients.back()->Connect("127.0.0.1", server->GetPort(), 0, "");
-        }
-        for (int round = 0; round < 5000 && server->GetConnectionCount() < kPlayers; ++round)
-        {
-            server->NetworkUpdate();
-            for (NetworkManager* client : clients)
-                client->NetworkUpdate();
-            RakSleep(1);
-        }
-        if (server->GetConnectionCount() < kPlayers)
+            clients.push_back(NewBenchmarkNetworkManager());
+        if (!ConnectBenchmarkPlayers(server, clients))
             return;
         SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
         for (int i = 0; i < kViews; ++i)
@@ -130,7 +97,7 @@ struct StateScene
     }
 };
 
-StateScene& Scene()
+StateScene& TheStateScene()
 {
     static StateScene scene;
     return scene;
@@ -138,7 +105,7 @@ StateScene& Scene()
 
 void BM_NetworkUpdate200TransformViewsTo4Players(benchmark::State& state)
 {
-    StateScene& scene = Scene();
+    StateScene& scene = TheStateScene();
     if (!scene.ready)
     {
         state.SkipWithError("the players did not connect");
@@ -159,7 +126,7 @@ BENCHMARK(BM_NetworkUpdate200TransformViewsTo4Players)->Unit(benchmark::kMicrose
 // The same bytes handed to the peer, one send per view and player.
 void BM_PeerSendOfTheSameUpdateBytes(benchmark::State& state)
 {
-    StateScene& scene = Scene();
+    StateScene& scene = TheStateScene();
     if (!scene.ready)
     {
         state.SkipWithError("the players did not connect");
