@@ -1374,14 +1374,15 @@ TEST_F(NetworkManagerTest, ConnectionTesterTimesOutAndRetriesAfterErrors)
 
 namespace
 {
-// Hands the manager a packet of one identifier from the address, as the frame step would.
-void Deliver(NetworkManager* manager, unsigned char id, const SystemAddress& from)
+// Hands the manager a packet of an identifier (and a byte) from the address, as the frame step would.
+void Deliver(NetworkManager* manager, unsigned char id, const SystemAddress& from, int byte = -1)
 {
+    unsigned char data[2] = {id, (unsigned char)byte};
     Packet packet;
     packet.systemAddress = from;
-    packet.data = &id;
-    packet.length = 1;
-    packet.bitSize = 8;
+    packet.data = data;
+    packet.length = byte < 0 ? 1 : 2;
+    packet.bitSize = packet.length * 8;
     packet.deleteData = false;
     manager->HandlePacket(&packet);
 }
@@ -1415,6 +1416,12 @@ TEST_F(NetworkManagerTest, NatPunchThroughConnectsByGuid)
     ASSERT_TRUE(Step({server, client},
                      [&] { return LogCapture::Count("Successfully accepted NAT punchthrough connection from") == 1; }));
     EXPECT_EQ(client->GetGUID(), server->GetGUID(1));
+    // A punch-through result sent by a peer picks nothing: the client keeps its server.
+    const SystemAddress serverAddress = client->GetPlayerAddresses()[0].address;
+    Deliver(client, ID_NAT_PUNCHTHROUGH_SUCCEEDED, LoopbackAddress(1), 1);
+    EXPECT_EQ(1u, LogCapture::Count("NAT punchthrough result from 127.0.0.1:1 refused"));
+    EXPECT_EQ(serverAddress, client->GetPlayerAddresses()[0].address);
+    EXPECT_FALSE(client->GetPeer()->IsConnected(LoopbackAddress(1), true));
 
     // Losing the facilitator: a server connects again, a client keeps its server.
     EventRecorder::Events().clear();
@@ -1459,7 +1466,11 @@ TEST_F(NetworkManagerTest, NatPunchThroughFailures)
         EventRecorder::Events().clear();
         NetworkManager* client = NewManager(1);
         client->SetFacilitatorAddress(LoopbackAddress(c.facilitatorPort));
-        ASSERT_EQ(0, client->Connect(RakNetGUID(12345u), 0, "")) << c.what;
+        ASSERT_EQ(0, client->Connect(RakNetGUID(12345u), 0, "secret")) << c.what;
+        // While it punches, a result from anyone else is not its punch: no connect with the password.
+        Deliver(client, ID_NAT_PUNCHTHROUGH_SUCCEEDED, LoopbackAddress(1), 1);
+        EXPECT_EQ(1u, LogCapture::Count("NAT punchthrough result from 127.0.0.1:1 refused")) << c.what;
+        EXPECT_FALSE(client->GetPeer()->IsConnected(LoopbackAddress(1), true)) << c.what;
         ASSERT_TRUE(Step({client}, [&] { return Saw({"OnFailedToConnect", c.failure}); })) << c.what;
         EXPECT_EQ(1u, LogCapture::Count(c.error)) << c.what;
         EXPECT_FALSE(client->IsClient()) << c.what;

@@ -1063,6 +1063,16 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
     case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
         if (packet->length >= 2 && packet->data[1] != 0)
         {
+            // Only our own punch to the server we asked for may pick where we connect with the
+            // server password: any connected peer can send these bytes.
+            if (!m_UseNat || m_PeerType != kDisconnected || m_TargetServerGUID == UNASSIGNED_RAKNET_GUID ||
+                packet->guid != m_TargetServerGUID)
+            {
+                NetworkError(this, "NAT punchthrough result from %s refused: no punch through to it was asked for",
+                             from.c_str());
+                break;
+            }
+            m_TargetServerGUID = UNASSIGNED_RAKNET_GUID;
             NetworkInfo(this, "Successfully performed NAT punchthrough to %s\n", from.c_str());
             m_ServerAddress = packet->systemAddress;
             if (!ConnectTo(m_ServerAddress, m_ServerPassword))
