@@ -1422,6 +1422,11 @@ TEST_F(NetworkManagerTest, NatPunchThroughConnectsByGuid)
     EXPECT_EQ(1u, LogCapture::Count("NAT punchthrough result from 127.0.0.1:1 refused"));
     EXPECT_EQ(serverAddress, client->GetPlayerAddresses()[0].address);
     EXPECT_FALSE(client->GetPeer()->IsConnected(LoopbackAddress(1), true));
+    // Nor does a connection acceptance nobody asked for.
+    Deliver(client, ID_CONNECTION_REQUEST_ACCEPTED, LoopbackAddress(1));
+    EXPECT_EQ(1u, LogCapture::Count("Connection accepted by 127.0.0.1:1 ignored"));
+    EXPECT_EQ(0u, LogCapture::Count("Failed to send client init to server."));
+    EXPECT_TRUE(client->IsClient());
 
     // Losing the facilitator: a server connects again, a client keeps its server.
     EventRecorder::Events().clear();

@@ -1162,6 +1162,13 @@ void NetworkManager::ConnectionAccepted(Packet* packet)
             NetworkError(this, "Failed to send server init to proxy server.");
         return;
     }
+    // A running server or a set-up client has no connect of its own waiting: any connected peer can
+    // send these bytes, and taking them would move our server address to the sender.
+    if (m_PeerType != kDisconnected)
+    {
+        NetworkError(this, "Connection accepted by %s ignored: no connection to it was asked for", from.c_str());
+        return;
+    }
     m_Stream.Reset();
     if (m_UseProxy)
     {
