@@ -124,6 +124,12 @@ void SetNetworkManagerServices(const NetworkManagerServices& services)
     gServices = services;
 }
 
+bool IsNetworkLogged(const Object* context, int level)
+{
+    const int current = CurrentDebugLevel(context);
+    return current >= 0 && current >= level;
+}
+
 void NetworkError(const Object* context, const char* format, ...)
 {
     va_list args;
@@ -951,7 +957,18 @@ void NetworkManager::HandlePacket(Packet* packet)
 
 void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
 {
-    const std::string from = packet->systemAddress.ToString();
+    // The sender's text only when a message needs it: most packets log nothing.
+    struct AddressText
+    {
+        const SystemAddress& address;
+        mutable std::string text;
+        const char* c_str() const
+        {
+            if (text.empty())
+                text = address.ToString();
+            return text.c_str();
+        }
+    } const from{packet->systemAddress, std::string()};
     switch (id)
     {
     case ID_INTERNAL_PING:
@@ -1022,7 +1039,7 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         NetworkError(this, "A packet has been tampered with in transit.");
         break;
     case ID_PONG:
-        DebugStringToFile("Received pong from " + from, 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+        DebugStringToFile(std::string("Received pong from ") + from.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
         if (m_PingingHosts)
         {
             m_PingingHosts = false;
@@ -1729,7 +1746,8 @@ void NetworkManager::PeformRPCRelayAll(const char* name, int mode, const Network
                                        RakNetTime timestamp, const SystemAddress& sender,
                                        const RakNet::BitStream& stream)
 {
-    NetworkLog(this, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (IsNetworkLogged(this, kNetworkLogDetail))
+        NetworkLog(this, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
     if (!IsServer())
         return;
     if ((mode & 3) == 1 || (mode & 3) == 2)

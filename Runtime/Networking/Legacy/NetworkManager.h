@@ -375,6 +375,10 @@ void NetworkError(const Object* context, const char* format, ...);
 void NetworkWarning(const Object* context, const char* format, ...);
 void NetworkInfo(const Object* context, const char* format, ...);
 void NetworkLog(const Object* context, const char* format, ...);
+// Whether a message of that level (0 errors, 1 information, 2 detail) would be logged: for messages
+// whose arguments cost more than the check.
+enum { kNetworkLogDetail = 2 };
+bool IsNetworkLogged(const Object* context, int level);
 
 // Always 2: reachable through the local network.
 int GetInternetReachability();

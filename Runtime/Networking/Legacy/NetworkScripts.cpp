@@ -855,7 +855,9 @@ void ReceiveScriptRPC(RPCParameters* parameters)
                      parameters->sender.ToString().c_str());
         return;
     }
-    NetworkLog(manager, "Received RPC '%s'- mode %d - sender %s", name, mode & 3, parameters->sender.ToString().c_str());
+    if (IsNetworkLogged(manager, kNetworkLogDetail))
+        NetworkLog(manager, "Received RPC '%s'- mode %d - sender %s", name, mode & 3,
+                   parameters->sender.ToString().c_str());
     if ((mode & 3) == 3)
     {
         bool relay = false;
