@@ -1655,3 +1655,34 @@ TEST_F(NetworkManagerTest, ForgedRelayedMessagesAreRefused)
         server->Disconnect(0, true);
     }
 }
+
+// No mask holds a group past 31: such a buffered call survives every removal and reaches every late
+// joiner; the calls of groups a mask holds all go with a mask of all ones.
+TEST_F(NetworkManagerTest, BufferedRPCsOfGroupsPast31StayForEveryLateJoiner)
+{
+    LogCapture log;
+    NetworkManager::RegisterScriptRPC("Grouped");
+    NetworkManager* server = NewManager(2);
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    NetworkViewID id;
+    id.SetSceneID(7);
+    RakNet::BitStream call;
+    id.Write(call);
+    const unsigned char mode = 6;
+    call.WriteBits(&mode, 3, true);
+    for (unsigned group : {0u, 3u, 40u})
+        server->PerformRPC("Grouped", 6, call, id, group);
+    server->RemoveRPCs(-1, NetworkViewID(), 0u);
+    EXPECT_EQ(3u, server->GetBufferedRPCCount());
+    server->RemoveRPCs(-1, NetworkViewID(), ~0u);
+    EXPECT_EQ(1u, server->GetBufferedRPCCount());
+    for (int joiner = 1; joiner <= 2; ++joiner)
+    {
+        NetworkManager* client = NewManager(2);
+        ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, "")) << joiner;
+        ASSERT_TRUE(Step({server, client}, [&] {
+            return LogCapture::Count("Could't invoke RPC function 'Grouped' because the networkView") == (size_t)joiner;
+        })) << joiner;
+        client->Disconnect(0, true);
+    }
+}
