@@ -526,6 +526,8 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_LevelPrefix = 0;
     m_ServerAddress = UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
+    m_TargetServerGUID = UNASSIGNED_RAKNET_GUID;
+    m_RelayPort = 0;
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_PingingHosts = false;
