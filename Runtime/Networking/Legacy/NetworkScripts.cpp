@@ -295,6 +295,8 @@ std::vector<MonoType*> ParameterTypes(const ScriptingMethodMono& method)
 {
     std::vector<MonoType*> types;
     MonoMethodSignature* signature = mono_method_signature(method.method);
+    if (signature != nullptr)
+        types.reserve(mono_signature_get_param_count(signature));
     void* iterator = nullptr;
     while (signature != nullptr)
         if (MonoType* type = mono_signature_get_params(signature, &iterator))
