@@ -1,12 +1,13 @@
 // Random packets dispatched by network managers as their frame step dispatches received packets: a
-// running server with one player, a client set up by its server, and a disconnected manager each take
-// the packet from the player's, the server's or a stranger's address. The server and the client hold
+// running server with one player, a client set up by its server, a disconnected manager and a server
+// with one player behind its relay proxy each take the packet from the player's, the server's, the
+// proxy's or a stranger's address. The server and the client hold
 // views (scene ID 1 observing a transform; on the server also one of the player's allocated IDs), and
 // a script RPC name is known, so state updates and RPC frames reach them. Also the manager's and a
 // view's stored records through every reader.
 //
 // Input: byte 0 is the mode. With bit 7 set the rest is a packet: bits 0-1 pick the manager (server,
-// client, disconnected), bit 2 sends it from a stranger, bit 3 hands it to the master server client
+// client, disconnected, a server behind a relay proxy: from its proxy), bit 2 sends it from a stranger, bit 3 hands it to the master server client
 // instead (as a packet from the master server), bits 3 and 2 to the server's connection tester. Otherwise the rest is a stored NetworkManager
 // (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a stored NetworkView instead).
 //
@@ -47,6 +48,7 @@ namespace
 NetworkManager* g_Server = nullptr;
 NetworkManager* g_Client = nullptr;
 NetworkManager* g_Idle = nullptr;
+NetworkManager* g_Proxied = nullptr;
 MasterServerInterface* g_Master = nullptr;
 TypeTree g_Tree;
 TypeTree g_ViewTree;
@@ -54,6 +56,7 @@ const char* const kRPCName = "FuzzCall";
 const SystemAddress kPlayerAddress(0x0100007Fu, 40001);
 const SystemAddress kServerAddress(0x0100007Fu, 40002);
 const SystemAddress kStrangerAddress(0x0200007Fu, 40003);
+const SystemAddress kProxyAddress(0x0100007Fu, 40004);
 
 bool QuietConsole(LogType, const char*, va_list)
 {
@@ -101,6 +104,35 @@ std::vector<unsigned char> Setup()
     s.Write((unsigned char)kMsgPlayerSetup);
     for (int32_t v : {1, 0, 1, 50, 2, 1, 2})
         s.Write(v);
+    return Bytes(s);
+}
+
+// A client's packet as the proxy hands it on: 135, the client's address, the packet.
+std::vector<unsigned char> Relayed(const SystemAddress& client, const std::vector<unsigned char>& packet)
+{
+    RakNet::BitStream s;
+    s.Write((unsigned char)kMsgProxyFromClient);
+    s.Write((uint32_t)~client.binaryAddress);
+    s.Write(client.port);
+    s.Write((const char*)packet.data(), (unsigned)packet.size());
+    return Bytes(s);
+}
+
+std::vector<unsigned char> RelayedSetupRequest()
+{
+    RakNet::BitStream s;
+    s.Write((unsigned char)kMsgPlayerSetupRequest);
+    s.Write((int32_t)1);
+    s.Write((int32_t)1);
+    return Bytes(s);
+}
+
+std::vector<unsigned char> ProxyServerHello()
+{
+    RakNet::BitStream s;
+    s.Write((unsigned char)kMsgProxyServerHello);
+    s.Write((int32_t)1);
+    s.Write((uint16_t)40005);
     return Bytes(s);
 }
 
@@ -219,6 +251,12 @@ void WriteSeeds(const char* folder)
     nat.Write((unsigned char)ID_NAT_PUNCHTHROUGH_FAILED);
     nat.Write1();
     WritePacketSeed(folder, "stranger-nat-failed", 0x86, Bytes(nat));
+    WritePacketSeed(folder, "proxied-server-hello", 0x83, ProxyServerHello());
+    WritePacketSeed(folder, "proxied-setup-request", 0x83, Relayed(kStrangerAddress, RelayedSetupRequest()));
+    WritePacketSeed(folder, "proxied-rpc-relay", 0x83, Relayed(kPlayerAddress, RPCFrame(true)));
+    WritePacketSeed(folder, "proxied-full-state", 0x83, Relayed(kPlayerAddress, FullState()));
+    WritePacketSeed(folder, "proxied-leaving", 0x83, Relayed(kPlayerAddress, {ID_DISCONNECTION_NOTIFICATION}));
+    WritePacketSeed(folder, "stranger-relayed", 0x87, Relayed(kPlayerAddress, RPCFrame(true)));
 
     RakNet::BitStream rowID;
     rowID.Write((unsigned char)kMsgMasterRowID);
@@ -333,6 +371,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     NewView(g_Server, allocated);
     NewView(g_Client, SceneID(1));
     g_Idle = NewManager();
+    // A server behind its proxy: announced by the proxy's reply, with one proxied player.
+    g_Proxied = NewManager();
+    g_Proxied->SetUseProxy(true);
+    g_Proxied->SetProxyAddress(kProxyAddress);
+    g_Proxied->InitializeServer(4, 0, false);
+    atexit([] { g_Proxied->GetPeer()->Shutdown(0); });
+    Deliver(*g_Proxied, ProxyServerHello(), kProxyAddress);
+    Deliver(*g_Proxied, Relayed(kPlayerAddress, RelayedSetupRequest()), kProxyAddress);
+    NewView(g_Proxied, SceneID(1));
     g_Master = static_cast<MasterServerInterface*>(
         Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     g_Master->SetMasterServerAddress(kServerAddress);
@@ -370,9 +417,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             g_Master->ProcessPacket(&packet);
             return 0;
         }
-        NetworkManager* managers[] = {g_Server, g_Client, g_Idle, g_Server};
+        NetworkManager* managers[] = {g_Server, g_Client, g_Idle, g_Proxied};
         NetworkManager& manager = *managers[mode & 3];
-        const SystemAddress from = (mode & 4) ? kStrangerAddress : (&manager == g_Client ? kServerAddress : kPlayerAddress);
+        const SystemAddress from = (mode & 4) ? kStrangerAddress
+                                   : &manager == g_Client ? kServerAddress
+                                   : &manager == g_Proxied ? kProxyAddress
+                                                            : kPlayerAddress;
         Deliver(manager, bytes, from);
         return 0;
     }

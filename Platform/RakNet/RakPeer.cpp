@@ -1014,9 +1014,18 @@ private:
         }
     }
 
+    // The ids this peer and its plug-ins report of themselves: a remote's message that starts with
+    // one (or has it after a time stamp) would pass for our own report of a connection or a punch.
+    static bool IsOwnReport(const unsigned char* data, size_t length)
+    {
+        const unsigned char id = data[0] == ID_TIMESTAMP && length > 9 ? data[9] : data[0];
+        return (id >= ID_CONNECTION_REQUEST_ACCEPTED && id <= ID_INVALID_PASSWORD) || id == ID_MODIFIED_PACKET ||
+               id == ID_PONG || id == ID_NAT_PUNCHTHROUGH_FAILED || id == ID_NAT_PUNCHTHROUGH_SUCCEEDED;
+    }
+
     void Deliver(Remote* r, const unsigned char* data, size_t length)
     {
-        if (length == 0)
+        if (length == 0 || IsOwnReport(data, length))
         {
             ++m_Dropped;
             return;

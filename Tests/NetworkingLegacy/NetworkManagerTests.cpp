@@ -31,6 +31,7 @@
 #include "Tests/Support/TestObjectClass.h"
 #include "Tests/RakNetKit/Servers/LoopbackMasterServer.h"
 #include "Tests/RakNetKit/Servers/LoopbackNatServers.h"
+#include "Tests/RakNetKit/Servers/LoopbackProxyServer.h"
 #include "Runtime/Networking/Legacy/ConnectionTester.h"
 
 namespace
@@ -809,7 +810,10 @@ TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
     redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
     redirect.Write((uint16_t)master.Port());
     redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
-    redirect.Write((uint16_t)50005);
+    redirect.Write((uint16_t)50006);
+    // The network manager moves to the redirect's facilitator.
+    NetworkManager* manager = NewManager();
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
     browser->QueryHostList("Somewhere");
     packet.data = redirect.GetData();
     packet.length = redirect.GetNumberOfBytesUsed();
@@ -819,6 +823,7 @@ TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
     browser->ProcessPacket(&packet);
     EXPECT_EQ(SystemAddress("127.0.0.1", master.Port()), browser->GetMasterServerAddress());
     EXPECT_EQ(away, browser->GetOldMasterServerAddress());
+    EXPECT_EQ(SystemAddress("127.0.0.1", 50006), manager->GetFacilitatorAddress(false));
     ASSERT_TRUE(Step({}, [&] {
         browser->NetworkUpdate();
         return LogCapture::Count("Unkown game type") == 1;
@@ -1365,4 +1370,319 @@ TEST_F(NetworkManagerTest, ConnectionTesterTimesOutAndRetriesAfterErrors)
     EXPECT_EQ(kConnTestError, manager->TestConnection(true, true));
     gSeconds += 1;
     EXPECT_EQ(kConnTestUndetermined, manager->TestConnection(true, true));
+}
+
+namespace
+{
+// Hands the manager a packet of an identifier (and a byte) from the address, as the frame step would.
+void Deliver(NetworkManager* manager, unsigned char id, const SystemAddress& from, int byte = -1)
+{
+    unsigned char data[2] = {id, (unsigned char)byte};
+    Packet packet;
+    packet.systemAddress = from;
+    packet.data = data;
+    packet.length = byte < 0 ? 1 : 2;
+    packet.bitSize = packet.length * 8;
+    packet.deleteData = false;
+    manager->HandlePacket(&packet);
+}
+} // namespace
+
+// A client reaches a server by its GUID through the facilitator both are connected to.
+TEST_F(NetworkManagerTest, NatPunchThroughConnectsByGuid)
+{
+    TestServers::LoopbackNatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    const SystemAddress facilitatorAddress = LoopbackAddress(facilitator.Port());
+
+    LogCapture log;
+    NetworkManager* server = NewManager(1);
+    server->SetFacilitatorAddress(facilitatorAddress);
+    ASSERT_EQ(0, server->InitializeServer(2, 0, true));
+    EXPECT_TRUE(server->GetUseNat());
+    ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("Connected to facilitator at") == 1; }));
+
+    NetworkManager* client = NewManager(1);
+    client->SetFacilitatorAddress(facilitatorAddress);
+    RakNetGUID target;
+    ASSERT_TRUE(target.FromString(server->GetGUID().c_str()));
+    ASSERT_EQ(0, client->Connect(target, 0, ""));
+    EXPECT_EQ(1u, LogCapture::Count("Sent connect request to facilitator at 127.0.0.1:"));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+    EXPECT_EQ(1u, LogCapture::Count(("Doing NAT punch through to " + server->GetGUID() + " using 127.0.0.1:").c_str()));
+    EXPECT_EQ(1u, LogCapture::Count("Successfully performed NAT punchthrough to"));
+    EXPECT_TRUE(Saw({"OnConnectedToServer", -1000}));
+    EXPECT_TRUE(Saw({"OnPlayerConnected", 1}));
+    ASSERT_TRUE(Step({server, client},
+                     [&] { return LogCapture::Count("Successfully accepted NAT punchthrough connection from") == 1; }));
+    EXPECT_EQ(client->GetGUID(), server->GetGUID(1));
+    // A punch-through result sent by a peer picks nothing: the client keeps its server.
+    const SystemAddress serverAddress = client->GetPlayerAddresses()[0].address;
+    Deliver(client, ID_NAT_PUNCHTHROUGH_SUCCEEDED, LoopbackAddress(1), 1);
+    EXPECT_EQ(1u, LogCapture::Count("NAT punchthrough result from 127.0.0.1:1 refused"));
+    EXPECT_EQ(serverAddress, client->GetPlayerAddresses()[0].address);
+    EXPECT_FALSE(client->GetPeer()->IsConnected(LoopbackAddress(1), true));
+    // Nor does a connection acceptance nobody asked for.
+    Deliver(client, ID_CONNECTION_REQUEST_ACCEPTED, LoopbackAddress(1));
+    EXPECT_EQ(1u, LogCapture::Count("Connection accepted by 127.0.0.1:1 ignored"));
+    EXPECT_EQ(0u, LogCapture::Count("Failed to send client init to server."));
+    EXPECT_TRUE(client->IsClient());
+
+    // Losing the facilitator: a server connects again, a client keeps its server.
+    EventRecorder::Events().clear();
+    Deliver(server, ID_CONNECTION_LOST, facilitatorAddress);
+    EXPECT_EQ(1u, LogCapture::Count("Connection lost to NAT facilitator, reconnecting."));
+    EXPECT_EQ((std::vector<int>{1}), server->GetConnections());
+    Deliver(client, ID_DISCONNECTION_NOTIFICATION, facilitatorAddress);
+    EXPECT_TRUE(client->IsClient());
+    EXPECT_TRUE(EventRecorder::Events().empty());
+
+    // The quit step forgets the facilitator.
+    struct Quit
+    {
+        static bool Yes() { return true; }
+    };
+    NetworkManagerServices services;
+    services.getQuitRequested = &Quit::Yes;
+    SetNetworkManagerServices(services);
+    client->NetworkOnApplicationQuit();
+    SetNetworkManagerServices(NetworkManagerServices());
+    EXPECT_FALSE(client->GetUseNat());
+    EXPECT_EQ(SystemAddress(0u, 50005), client->GetFacilitatorAddress(false));
+}
+
+// A punch-through that cannot start or find its target ends in the connect failure scripts get.
+TEST_F(NetworkManagerTest, NatPunchThroughFailures)
+{
+    TestServers::LoopbackNatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    struct Case
+    {
+        const char* what;
+        unsigned short facilitatorPort;
+        int failure;
+        const char* error;
+    } cases[] = {
+        {"unknown target", facilitator.Port(), ID_NAT_TARGET_NOT_CONNECTED, "not connected to NAT facilitator"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EventRecorder::Events().clear();
+        NetworkManager* client = NewManager(1);
+        client->SetFacilitatorAddress(LoopbackAddress(c.facilitatorPort));
+        ASSERT_EQ(0, client->Connect(RakNetGUID(12345u), 0, "secret")) << c.what;
+        // While it punches, a result from anyone else is not its punch: no connect with the password.
+        Deliver(client, ID_NAT_PUNCHTHROUGH_SUCCEEDED, LoopbackAddress(1), 1);
+        EXPECT_EQ(1u, LogCapture::Count("NAT punchthrough result from 127.0.0.1:1 refused")) << c.what;
+        EXPECT_FALSE(client->GetPeer()->IsConnected(LoopbackAddress(1), true)) << c.what;
+        ASSERT_TRUE(Step({client}, [&] { return Saw({"OnFailedToConnect", c.failure}); })) << c.what;
+        EXPECT_EQ(1u, LogCapture::Count(c.error)) << c.what;
+        EXPECT_FALSE(client->IsClient()) << c.what;
+        client->Disconnect(0, true);
+    }
+}
+
+// A server and its clients behind our relay proxy: the server is announced with the proxy's relay
+// port, clients become its players through the proxy, and calls, states and view-ID batches travel
+// both ways through it.
+TEST_F(NetworkManagerTest, ProxiedServerAndClientsMeetThroughTheProxy)
+{
+    TestServers::LoopbackProxyServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    const SystemAddress proxyAddress = LoopbackAddress(proxy.Port());
+    LogCapture log;
+    NetworkManager::RegisterScriptRPC("Relayed");
+    NetworkManager* server = NewManager(2);
+    server->SetSendRate(500.0f);
+    server->SetUseProxy(true);
+    server->SetProxyAddress(proxyAddress);
+    server->SetIncomingPassword("secret");
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    EXPECT_TRUE(EventRecorder::Events().empty());
+    ASSERT_TRUE(Step({server}, [&] { return !EventRecorder::Events().empty(); }));
+    EXPECT_EQ((std::vector<Event>{{"OnServerInitialized", kProxiedServerPlayer}}), EventRecorder::Events());
+    EXPECT_EQ(proxy.Port(), server->GetPort(kProxiedServerPlayer));
+    EXPECT_EQ("127.0.0.1", server->GetIPAddress(kProxiedServerPlayer));
+    EXPECT_NE("0", server->GetGUID(kProxiedServerPlayer));
+
+    // A call buffered before the client comes reaches it through the proxy.
+    NetworkView* sent = NewViewObject(server, "Sent", 3, kStateSyncReliableDeltaCompressed);
+    NetworkViewID unknown;
+    unknown.SetSceneID(40);
+    RakNet::BitStream call;
+    unknown.Write(call);
+    const unsigned char mode = 6;
+    call.WriteBits(&mode, 3, true);
+    server->PerformRPC("Relayed", 6, call, unknown, 0);
+
+    NetworkManager* client = NewManager(2);
+    client->SetUseProxy(true);
+    client->SetProxyAddress(proxyAddress);
+    client->SetMinimumAllocatableViewIDs(50);
+    NetworkView* seen = NewViewObject(client, "Seen", 3, kStateSyncReliableDeltaCompressed);
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, "secret"));
+    EXPECT_EQ(1u, LogCapture::Count("Sent connect request to proxy at 127.0.0.1:"));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+    EXPECT_TRUE(server->GetPlayerAddresses()[0].relayed);
+    EXPECT_EQ(client->GetOwnAddress(), server->GetPlayerAddresses()[0].address);
+    EXPECT_EQ(proxyAddress, client->GetPlayerAddresses()[0].address);
+    EXPECT_EQ(1u, LogCapture::Count("relayed through proxy"));
+    EXPECT_EQ(1u, LogCapture::Count("Registering new proxied client"));
+    EXPECT_TRUE(Saw({"OnPlayerConnected", 1}));
+    ASSERT_TRUE(Step({server, client}, [&] {
+        return LogCapture::Count("Could't invoke RPC function 'Relayed' because the networkView") == 1;
+    }));
+
+    // The server's view state, relayed to the client.
+    TransformOf(sent).SetLocalTRS(Vector3f(4.0f, 5.0f, 6.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+                                  Vector3f(1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(Step({server, client}, [&] { return TransformOf(seen).GetLocalPosition().y == 5.0f; }));
+
+    // The client's call and its batch requests go to the server through the proxy.
+    NetworkView* own = NewViewObject(client, "Own", 4, kStateSyncOff);
+    NewViewObject(server, "Own", 4, kStateSyncOff);
+    RakNet::BitStream ownCall;
+    own->GetViewID().Write(ownCall);
+    ownCall.WriteBits(&mode, 3, true);
+    client->PerformRPC("Relayed", 6, ownCall, own->GetViewID(), 0);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 2; }));
+    for (int i = 0; i < 50; ++i)
+        client->AllocateViewID();
+    ASSERT_TRUE(Step({server, client}, [&] { return client->GetAllocator().GetRequestedBatches() == 0; }));
+    EXPECT_EQ(client->GetPlayerID(), server->GetNetworkViewIDOwner(client->AllocateViewID()));
+    client->RemoveRPCs(client->GetPlayerID(), NetworkViewID(), ~0u);
+    ASSERT_TRUE(Step({server, client}, [&] { return server->GetBufferedRPCCount() == 1; }));
+
+    // A client with the wrong password is refused by the server behind the proxy.
+    NetworkManager* intruder = NewManager(2);
+    intruder->SetUseProxy(true);
+    intruder->SetProxyAddress(proxyAddress);
+    ASSERT_EQ(0, intruder->Connect("127.0.0.1", PortOf(server), 0, "guess"));
+    ASSERT_TRUE(Step({server, client, intruder},
+                     [&] { return LogCapture::Count("refused: its password is not the server's") == 1; }));
+    EXPECT_FALSE(intruder->IsClient());
+    EXPECT_EQ((std::vector<int>{1}), server->GetConnections());
+
+    // The client leaving reaches the server as the proxied client's disconnect.
+    client->Disconnect(200, true);
+    ASSERT_TRUE(Step({server}, [&] { return server->GetConnectionCount() == 0; }));
+    EXPECT_TRUE(Saw({"OnPlayerDisconnected", 1}));
+    EXPECT_EQ(1u, LogCapture::Count("A proxied client has disconnected from this server. Player ID 1"));
+}
+
+// The proxy's refusals: no relay port (-1), a wrong proxy password (23); a client that loses its
+// proxy is told so but keeps its table until it disconnects.
+TEST_F(NetworkManagerTest, ProxyRefusalsAndLoss)
+{
+    struct Case
+    {
+        const char* what;
+        const char* proxyPassword;
+        bool relayPorts;
+        Event event;
+        const char* logged;
+    } cases[] = {
+        {"no relay port", "", false, {"OnServerInitialized", -1}, "No available ports reported."},
+        {"wrong proxy password", "pw", true, {"OnFailedToConnect", ID_INVALID_PASSWORD},
+         "The proxy server is using a password and has refused our connection"},
+    };
+    for (const Case& c : cases)
+    {
+        TestServers::LoopbackProxyServer proxy;
+        ASSERT_TRUE(proxy.Start(c.proxyPassword, c.relayPorts)) << c.what;
+        LogCapture log;
+        EventRecorder::Events().clear();
+        NetworkManager* server = NewManager(2);
+        server->SetUseProxy(true);
+        server->SetProxyAddress(LoopbackAddress(proxy.Port()));
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false)) << c.what;
+        ASSERT_TRUE(Step({server}, [&] { return !EventRecorder::Events().empty(); })) << c.what;
+        EXPECT_EQ((std::vector<Event>{c.event}), EventRecorder::Events()) << c.what;
+        EXPECT_EQ(1u, LogCapture::Count(c.logged)) << c.what;
+        EXPECT_EQ(0, server->GetPort(kProxiedServerPlayer)) << c.what;
+        server->Disconnect(0, true);
+    }
+
+    NetworkManager* client = NewManager(2);
+    client->SetUseProxy(true);
+    client->SetProxyAddress(LoopbackAddress(1));
+    EventRecorder::Events().clear();
+    Deliver(client, ID_CONNECTION_LOST, LoopbackAddress(1));
+    EXPECT_EQ((std::vector<Event>{{"OnDisconnectedFromServer", ID_CONNECTION_LOST}}), EventRecorder::Events());
+}
+
+// Relayed messages are taken only from our own proxy: a peer that merely claims to relay is refused.
+TEST_F(NetworkManagerTest, ForgedRelayedMessagesAreRefused)
+{
+    TestServers::LoopbackProxyServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    std::unique_ptr<RakPeerInterface, void (*)(RakPeerInterface*)> raw(RakNetworkFactory::GetRakPeerInterface(),
+                                                                      &RakNetworkFactory::DestroyRakPeerInterface);
+    SocketDescriptor socket(0, "127.0.0.1");
+    ASSERT_TRUE(raw->Startup(4, 1, &socket, 1));
+    for (bool proxied : {false, true})
+    {
+        LogCapture log;
+        NetworkManager* server = NewManager(1);
+        server->SetUseProxy(proxied);
+        server->SetProxyAddress(LoopbackAddress(proxy.Port()));
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+        ASSERT_TRUE(raw->Connect("127.0.0.1", (unsigned short)PortOf(server), "", 0));
+        SystemAddress serverAddress;
+        ASSERT_TRUE(Step({server}, [&] {
+            while (Packet* p = raw->Receive())
+            {
+                if (p->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
+                    serverAddress = p->systemAddress;
+                raw->DeallocatePacket(p);
+            }
+            return serverAddress != SystemAddress();
+        })) << proxied;
+        // A setup request in the name of a client at 127.0.0.1:1.
+        RakNet::BitStream forged;
+        forged.Write((unsigned char)kMsgProxyFromClient);
+        forged.Write((uint32_t)~LoopbackAddress(1).binaryAddress);
+        forged.Write((uint16_t)1);
+        forged.Write((unsigned char)kMsgPlayerSetupRequest);
+        forged.Write((int32_t)1);
+        forged.Write((int32_t)1);
+        ASSERT_TRUE(raw->Send(&forged, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+        ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("it does not come from our proxy server") == 1; }))
+            << proxied;
+        EXPECT_EQ(0, server->GetConnectionCount()) << proxied;
+        raw->CloseConnection(serverAddress, true);
+        server->Disconnect(0, true);
+    }
+}
+
+// No mask holds a group past 31: such a buffered call survives every removal and reaches every late
+// joiner; the calls of groups a mask holds all go with a mask of all ones.
+TEST_F(NetworkManagerTest, BufferedRPCsOfGroupsPast31StayForEveryLateJoiner)
+{
+    LogCapture log;
+    NetworkManager::RegisterScriptRPC("Grouped");
+    NetworkManager* server = NewManager(2);
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    NetworkViewID id;
+    id.SetSceneID(7);
+    RakNet::BitStream call;
+    id.Write(call);
+    const unsigned char mode = 6;
+    call.WriteBits(&mode, 3, true);
+    for (unsigned group : {0u, 3u, 40u})
+        server->PerformRPC("Grouped", 6, call, id, group);
+    server->RemoveRPCs(-1, NetworkViewID(), 0u);
+    EXPECT_EQ(3u, server->GetBufferedRPCCount());
+    server->RemoveRPCs(-1, NetworkViewID(), ~0u);
+    EXPECT_EQ(1u, server->GetBufferedRPCCount());
+    for (int joiner = 1; joiner <= 2; ++joiner)
+    {
+        NetworkManager* client = NewManager(2);
+        ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, "")) << joiner;
+        ASSERT_TRUE(Step({server, client}, [&] {
+            return LogCapture::Count("Could't invoke RPC function 'Grouped' because the networkView") == (size_t)joiner;
+        })) << joiner;
+        client->Disconnect(0, true);
+    }
 }

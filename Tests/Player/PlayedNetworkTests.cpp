@@ -33,10 +33,11 @@ int FreeLoopbackPort()
 }
 
 std::string HostCommand(const std::string& app, const std::string& storage, const std::string& role, int port,
-                        unsigned master, unsigned tester = 0)
+                        unsigned master, unsigned tester = 0, unsigned facilitator = 0)
 {
     return "env OSTRA_TEST_NET_ROLE=" + role + " OSTRA_TEST_NET_PORT=" + std::to_string(port) +
            " OSTRA_TEST_NET_MASTER_PORT=" + std::to_string(master) +
+           " OSTRA_TEST_NET_FACILITATOR_PORT=" + std::to_string(facilitator) +
            " OSTRA_TEST_NET_TESTER_PORT=" + std::to_string(tester) + " " +
            TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + "'" + OSTRA_HOST_LOADER + "' --headless " +
            TestSupport::kHangGuard + " '" + app + "' '" + storage + "' 2>&1";
@@ -71,7 +72,8 @@ TEST(PlayedNetwork, TheDemoStartsAServerAndReportsItsPort)
 }
 
 // One game played by two hosts beside our loopback servers: a server that publishes itself on the
-// master server, and a client that finds it there, connects, learns its player ID, sees the state
+// master server and joins the NAT facilitator, and a client that finds it there, connects to it by its
+// GUID through the facilitator, learns its player ID, sees the state
 // of the demo's two scene views arrive (a script's own and a transform the server moves) and leaves;
 // the server sees the player come and go. Both quit by their scripts.
 TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
@@ -110,7 +112,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     unsigned master = 0, facilitator = 0, tester = 0;
     ASSERT_EQ(3, fscanf(serversOut, "master %u facilitator %u tester %u", &master, &facilitator, &tester));
 
-    FILE* server = popen(HostCommand(app, root + "/server", "server", port, master).c_str(), "r");
+    FILE* server = popen(HostCommand(app, root + "/server", "server", port, master, 0, facilitator).c_str(), "r");
     ASSERT_NE(nullptr, server);
     std::string serverOutput;
     char line[4096];
@@ -118,7 +120,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     while (serverOutput.find("Net: registered") == std::string::npos && fgets(line, sizeof(line), server) != nullptr)
         serverOutput += line;
     std::string clientOutput;
-    if (FILE* client = popen(HostCommand(app, root + "/client", "client", port, master, tester).c_str(), "r"))
+    if (FILE* client = popen(HostCommand(app, root + "/client", "client", port, master, tester, facilitator).c_str(), "r"))
     {
         while (fgets(line, sizeof(line), client) != nullptr)
             clientOutput += line;
@@ -133,8 +135,10 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     fclose(serversOut);
 
     const std::string serverLines[] = {
-        "Net: InitializeServer 0\n",
+        "Net: InitializeServer 0, NAT True\n",
         "Running as server. Player ID is 0.\n",
+        "Connected to facilitator at 127.0.0.1:" + std::to_string(facilitator) + "\n",
+        "Successfully accepted NAT punchthrough connection from 127.0.0.1:",
         "Net: OnServerInitialized 0, server True, port " + std::to_string(port) + "\n",
         "Net: registered\n",
         "Net: OnPlayerConnected 1 from 127.0.0.1, connections 1\n",
@@ -163,7 +167,11 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(serverOutput, text)) << text << "\n" << serverOutput;
     const std::string clientLines[] = {
         "Net: host list 1, first 'Played game' port " + std::to_string(port) + ", players 1/5, comment 'by two hosts'\n",
-        "Net: Connect 0\n",
+        "Net: proxy 127.0.0.1:10747 'relay', used False, facilitator 127.0.0.1:True\n",
+        "Net: Connect 0, NAT True\n",
+        "Sent connect request to facilitator at 127.0.0.1:" + std::to_string(facilitator) + "\n",
+        "Doing NAT punch through to ",
+        "Successfully performed NAT punchthrough to 127.0.0.1:" + std::to_string(port) + "\n",
         "Net: OnConnectedToServer as 1, client True, server 0\n",
         "Net: Hello hi 7 from 0, stamp True\n",
         "Net: DemoLook Hello hi 7\n",

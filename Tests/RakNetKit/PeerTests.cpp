@@ -791,3 +791,40 @@ TEST(RakPeerTest, ProxiedRpcsCarryTheProxyIdAndTargetFirst)
         EXPECT_EQ(777u, g_RpcStamp.load());
     }
 }
+
+// A connected peer cannot pass its messages off as our own reports of connections, pongs or
+// punch-throughs: those are dropped and counted, the others arrive.
+TEST(RakPeerTest, MessagesPosingAsOwnReportsAreDropped)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    const SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    const std::vector<std::vector<unsigned char> > forged = {
+        {ID_CONNECTION_REQUEST_ACCEPTED},
+        {ID_DISCONNECTION_NOTIFICATION},
+        {ID_INVALID_PASSWORD},
+        {ID_PONG, 0, 0, 0, 0, 0, 0, 0, 0},
+        {ID_NAT_PUNCHTHROUGH_SUCCEEDED, 1},
+        {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_CONNECTION_LOST},
+    };
+    for (const std::vector<unsigned char>& message : forged)
+        ASSERT_TRUE(client->Send(reinterpret_cast<const char*>(message.data()), int(message.size()), HIGH_PRIORITY,
+                                 RELIABLE_ORDERED, 0, serverAddress, false));
+    const unsigned char user[] = {ID_USER_PACKET_ENUM, 7};
+    ASSERT_TRUE(client->Send(reinterpret_cast<const char*>(user), 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress,
+                             false));
+    std::vector<unsigned char> seen;
+    for (int round = 0; round < kRounds && std::find(seen.begin(), seen.end(), ID_USER_PACKET_ENUM) == seen.end();
+         ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            seen.push_back(p->data[0] == ID_TIMESTAMP && p->length > 9 ? p->data[9] : p->data[0]);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM}), seen);
+    EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->packetsDropped, uint64_t(forged.size()));
+}

@@ -4,6 +4,7 @@
 
 #include "RakNetKit/Servers/LoopbackMasterServer.h"
 #include "RakNetKit/Servers/LoopbackNatServers.h"
+#include "RakNetKit/Servers/LoopbackProxyServer.h"
 
 int main(int argc, char** argv)
 {
@@ -11,13 +12,14 @@ int main(int argc, char** argv)
     TestServers::LoopbackMasterServer master;
     TestServers::LoopbackNatFacilitator facilitator;
     TestServers::LoopbackNatTypeTester tester;
-    if (!master.Start(masterPort) || !facilitator.Start() || !tester.Start())
+    TestServers::LoopbackProxyServer proxy;
+    if (!master.Start(masterPort) || !facilitator.Start() || !tester.Start() || !proxy.Start())
     {
         std::fprintf(stderr, "ostra-net-servers: a server could not start\n");
         return 1;
     }
-    std::printf("master %u\nfacilitator %u\ntester %u\n", unsigned(master.Port()), unsigned(facilitator.Port()),
-                unsigned(tester.Port()));
+    std::printf("master %u\nfacilitator %u\ntester %u\nproxy %u\n", unsigned(master.Port()),
+                unsigned(facilitator.Port()), unsigned(tester.Port()), unsigned(proxy.Port()));
     std::fflush(stdout);
     while (std::getchar() != EOF)
     {

@@ -123,10 +123,12 @@ void MasterServerInterface::Redirect(Packet* packet)
         return;
     const SystemAddress newMaster(~masterWord, masterPort);
     const SystemAddress facilitator(~facilitatorWord, facilitatorPort);
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+        manager->ChangeFacilitator(facilitator);
     m_OldMasterServerAddress = m_MasterServerAddress;
     m_MasterServerAddress = newMaster;
     ResetHostState();
-    NetworkManager* manager = GetNetworkManagerPtr();
     if (manager != nullptr && manager->IsServer())
     {
         manager->GetPeer()->CloseConnection(m_OldMasterServerAddress, true, 0, LOW_PRIORITY);

@@ -379,6 +379,107 @@ MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
     return nullptr;
 }
 
+int Network_CUSTOM_Internal_ConnectToGuid(MonoString* guid, MonoString* password)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return kNetworkCreateSocketOrThreadFailure;
+    RakNetGUID target;
+    if (guid == nullptr || !target.FromString(BindingsInternal::ToUTF8(guid).c_str()))
+        target = UNASSIGNED_RAKNET_GUID;
+    return manager->Connect(target, 0, password != nullptr ? BindingsInternal::ToUTF8(password) : std::string());
+}
+
+MonoBoolean Network_Get_Custom_PropUseNat()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr && manager->GetUseNat();
+}
+
+void Network_Set_Custom_PropUseNat(MonoBoolean value)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->SetUseNat(value != 0);
+}
+
+MonoString* Network_Get_Custom_PropNatFacilitatorIP()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return scripting_string_new(manager != nullptr ? manager->GetFacilitatorAddress(false).ToString(false)
+                                                   : std::string());
+}
+
+void Network_Set_Custom_PropNatFacilitatorIP(MonoString* value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && value != nullptr)
+        manager->GetFacilitatorAddress(false).SetBinaryAddress(BindingsInternal::ToUTF8(value).c_str());
+}
+
+int Network_Get_Custom_PropNatFacilitatorPort()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetFacilitatorAddress(false).port : 0;
+}
+
+void Network_Set_Custom_PropNatFacilitatorPort(int value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+        manager->GetFacilitatorAddress(false).port = (uint16_t)value;
+}
+
+MonoBoolean Network_Get_Custom_PropUseProxy()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr && manager->GetUseProxy();
+}
+
+void Network_Set_Custom_PropUseProxy(MonoBoolean value)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->SetUseProxy(value != 0);
+}
+
+MonoString* Network_Get_Custom_PropProxyIP()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return scripting_string_new(manager != nullptr ? manager->GetProxyAddress(false).ToString(false) : std::string());
+}
+
+void Network_Set_Custom_PropProxyIP(MonoString* value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && value != nullptr)
+        manager->GetProxyAddress(false).SetBinaryAddress(BindingsInternal::ToUTF8(value).c_str());
+}
+
+int Network_Get_Custom_PropProxyPort()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetProxyAddress(false).port : 0;
+}
+
+void Network_Set_Custom_PropProxyPort(int value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+        manager->GetProxyAddress(false).port = (uint16_t)value;
+}
+
+MonoString* Network_Get_Custom_PropProxyPassword()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return scripting_string_new(manager != nullptr ? manager->GetProxyPassword() : std::string());
+}
+
+void Network_Set_Custom_PropProxyPassword(MonoString* value)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr)
+        manager->SetProxyPassword(value != nullptr ? BindingsInternal::ToUTF8(value) : std::string());
+}
+
 const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::Internal_InitializeServer",
     "OstraEngine.Network::Internal_Connect",
@@ -428,6 +529,21 @@ const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::get_connectionTesterPort",
     "OstraEngine.Network::set_connectionTesterPort",
     "OstraEngine.Network::HavePublicAddress",
+    "OstraEngine.Network::Internal_ConnectToGuid",
+    "OstraEngine.Network::get_useNat",
+    "OstraEngine.Network::set_useNat",
+    "OstraEngine.Network::get_natFacilitatorIP",
+    "OstraEngine.Network::set_natFacilitatorIP",
+    "OstraEngine.Network::get_natFacilitatorPort",
+    "OstraEngine.Network::set_natFacilitatorPort",
+    "OstraEngine.Network::get_useProxy",
+    "OstraEngine.Network::set_useProxy",
+    "OstraEngine.Network::get_proxyIP",
+    "OstraEngine.Network::set_proxyIP",
+    "OstraEngine.Network::get_proxyPort",
+    "OstraEngine.Network::set_proxyPort",
+    "OstraEngine.Network::get_proxyPassword",
+    "OstraEngine.Network::set_proxyPassword",
     nullptr,
 };
 const void* const s_NetworkBindingFunctions[] = {
@@ -479,6 +595,21 @@ const void* const s_NetworkBindingFunctions[] = {
     (const void*)&Network_Get_Custom_PropConnectionTesterPort,
     (const void*)&Network_Set_Custom_PropConnectionTesterPort,
     (const void*)&Network_CUSTOM_HavePublicAddress,
+    (const void*)&Network_CUSTOM_Internal_ConnectToGuid,
+    (const void*)&Network_Get_Custom_PropUseNat,
+    (const void*)&Network_Set_Custom_PropUseNat,
+    (const void*)&Network_Get_Custom_PropNatFacilitatorIP,
+    (const void*)&Network_Set_Custom_PropNatFacilitatorIP,
+    (const void*)&Network_Get_Custom_PropNatFacilitatorPort,
+    (const void*)&Network_Set_Custom_PropNatFacilitatorPort,
+    (const void*)&Network_Get_Custom_PropUseProxy,
+    (const void*)&Network_Set_Custom_PropUseProxy,
+    (const void*)&Network_Get_Custom_PropProxyIP,
+    (const void*)&Network_Set_Custom_PropProxyIP,
+    (const void*)&Network_Get_Custom_PropProxyPort,
+    (const void*)&Network_Set_Custom_PropProxyPort,
+    (const void*)&Network_Get_Custom_PropProxyPassword,
+    (const void*)&Network_Set_Custom_PropProxyPassword,
     nullptr,
 };
 } // namespace

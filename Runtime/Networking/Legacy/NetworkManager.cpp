@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "Platform/RakNet/MessageIdentifiers.h"
+#include "Platform/RakNet/NatPunchthroughClient.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Networking/Legacy/ConnectionTester.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Networking/Ping.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
@@ -25,6 +27,12 @@ const unsigned kConnectAttempts = 12;
 const unsigned kConnectAttemptSpacingMs = 500;
 const char* const kRequestViewIDBatch = "__RPCRequestViewIDBatch";
 const char* const kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
+const int kProxyProtocolVersion = 1;
+// The facilitator's and the proxy's hosts when no address is set: settings of the device, loopback here.
+const char* const kDefaultFacilitatorHost = "127.0.0.1";
+const char* const kDefaultProxyHost = "127.0.0.1";
+const uint16_t kDefaultFacilitatorPort = 50005;
+const uint16_t kDefaultProxyPort = 10746;
 
 NetworkManagerServices gServices;
 // The RPC names scripts declare, for managers made after the scripts were read.
@@ -90,6 +98,13 @@ unsigned char PacketIdentifier(const Packet* packet)
     return packet->data[0];
 }
 
+// A relayed packet names its client as the 32-bit address with every bit inverted, then the port.
+void WriteRelayAddress(RakNet::BitStream& out, const SystemAddress& address)
+{
+    out.Write((uint32_t)~address.binaryAddress);
+    out.Write(address.port);
+}
+
 void RPCRequestViewIDBatch(RPCParameters* parameters)
 {
     if (NetworkManager* manager = ManagerOfPeer(parameters->recipient))
@@ -107,6 +122,12 @@ void RPCReceiveViewIDBatch(RPCParameters* parameters)
 void SetNetworkManagerServices(const NetworkManagerServices& services)
 {
     gServices = services;
+}
+
+bool IsNetworkLogged(const Object* context, int level)
+{
+    const int current = CurrentDebugLevel(context);
+    return current >= 0 && current >= level;
 }
 
 void NetworkError(const Object* context, const char* format, ...)
@@ -150,6 +171,8 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 {
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
     m_ConnTesterAddress.port = ConnectionTester::kDefaultPort;
+    m_FacilitatorAddress.port = kDefaultFacilitatorPort;
+    m_ProxyAddress.port = kDefaultProxyPort;
     gManagers.push_back(this);
     RegisterNetworkInstantiateRPCs(*m_Peer);
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &RPCReceiveViewIDBatch);
@@ -164,6 +187,10 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
 NetworkManager::~NetworkManager()
 {
     DestroyConnTester();
+    if (m_NatPunchthrough != nullptr && m_Peer != nullptr)
+        m_Peer->DetachPlugin(m_NatPunchthrough);
+    delete m_NatPunchthrough;
+    m_NatPunchthrough = nullptr;
     // Views outliving the manager must not reach it any more.
     for (NetworkView* view : std::vector<NetworkView*>(m_Views[kAllViews]))
         view->ForgetManager();
@@ -195,6 +222,8 @@ void NetworkManager::MainThreadCleanup()
     DestroyConnTester();
     if (m_Peer != nullptr)
     {
+        if (m_NatPunchthrough != nullptr)
+            m_Peer->DetachPlugin(m_NatPunchthrough);
         m_Peer->Shutdown(0);
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
         m_Peer = nullptr;
@@ -294,9 +323,111 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_Allocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
     m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
     m_PeerType = kServer;
+    m_RelayPort = 0;
     NetworkInfo(this, "Running as server. Player ID is 0.");
-    SendToAllNetworkViews(kServerInitialized, 0);
+    if (m_UseNat && !m_Peer->IsConnected(GetFacilitatorAddress(true), true))
+    {
+        if (!ConnectTo(m_FacilitatorAddress, std::string()))
+            NetworkError(this, "Failed to connect to NAT facilitator\n");
+    }
+    if (!m_UseProxy)
+    {
+        SendToAllNetworkViews(kServerInitialized, 0);
+        return kNetworkNoError;
+    }
+    // The proxied server is announced once the proxy has reserved its relay port.
+    if (!ConnectTo(GetProxyAddress(true), m_ProxyPassword))
+        NetworkError(this, "Failed to connect to proxy server at %s.", m_ProxyAddress.ToString().c_str());
     return kNetworkNoError;
+}
+
+bool NetworkManager::ConnectTo(const SystemAddress& address, const std::string& password)
+{
+    if (address.binaryAddress == 0 || address.port == 0)
+        return false;
+    const std::string host = address.ToString(false);
+    return m_Peer->Connect(host.c_str(), address.port, password.empty() ? nullptr : password.c_str(),
+                           (int)password.size(), 0, kConnectAttempts, kConnectAttemptSpacingMs);
+}
+
+int NetworkManager::Connect(RakNetGUID serverGUID, int listenPort, const std::string& password)
+{
+    SetUseNat(true);
+    Disconnect(200, true);
+    if (!StartPeer(2, listenPort))
+    {
+        NetworkError(this, "Failed to initialize network connection before connecting.");
+        return kNetworkCreateSocketOrThreadFailure;
+    }
+    if (!ConnectTo(GetFacilitatorAddress(true), std::string()))
+    {
+        NetworkError(this, "Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        return kNetworkCreateSocketOrThreadFailure;
+    }
+    NetworkInfo(this, "Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_TargetServerGUID = serverGUID;
+    return kNetworkNoError;
+}
+
+void NetworkManager::SetUseNat(bool useNat)
+{
+    if (useNat == m_UseNat)
+        return;
+    m_UseNat = useNat;
+    if (m_Peer == nullptr)
+        return;
+    if (useNat)
+    {
+        if (m_NatPunchthrough == nullptr)
+            m_NatPunchthrough = new NatPunchthroughClient();
+        m_Peer->AttachPlugin(m_NatPunchthrough);
+    }
+    else if (m_NatPunchthrough != nullptr)
+    {
+        // A fresh client next time: no punch of this run is left half-way.
+        m_Peer->DetachPlugin(m_NatPunchthrough);
+        delete m_NatPunchthrough;
+        m_NatPunchthrough = nullptr;
+    }
+}
+
+SystemAddress& NetworkManager::GetFacilitatorAddress(bool resolve)
+{
+    if (resolve)
+        ResolveAddress(m_FacilitatorAddress, kDefaultFacilitatorHost, nullptr,
+                       "Cannot resolve facilitator address, you must be connected to the internet before using it\n");
+    return m_FacilitatorAddress;
+}
+
+SystemAddress& NetworkManager::GetProxyAddress(bool resolve)
+{
+    if (resolve)
+        ResolveAddress(m_ProxyAddress, kDefaultProxyHost, nullptr,
+                       "Cannot resolve proxy address, you must be connected to the internet before using it\n");
+    return m_ProxyAddress;
+}
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress, true);
+    if (wasConnected)
+        m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !ConnectTo(m_FacilitatorAddress, std::string()))
+        NetworkError(this, "Internal problem connecting to new facilitator address");
+}
+
+bool NetworkManager::IsFromFacilitator(const Packet* packet) const
+{
+    return m_FacilitatorAddress.binaryAddress != 0 && packet->systemAddress == m_FacilitatorAddress;
+}
+
+bool NetworkManager::IsFromProxy(const Packet* packet) const
+{
+    return m_ProxyAddress.binaryAddress != 0 && packet->systemAddress == m_ProxyAddress;
 }
 
 int NetworkManager::Connect(const std::string& address, int remotePort, int listenPort, const std::string& password)
@@ -320,6 +451,20 @@ int NetworkManager::Connect(const std::string& address, int remotePort, int list
 int NetworkManager::InnerConnect(const SystemAddress& address, const std::string& password)
 {
     SetUseNat(false);
+    if (m_UseProxy)
+    {
+        if (address.binaryAddress == 0 || address.port == 0 || !ConnectTo(GetProxyAddress(true), m_ProxyPassword))
+        {
+            NetworkError(this, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            return kNetworkCreateSocketOrThreadFailure;
+        }
+        NetworkInfo(this, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        // The real server: the proxy is told it in the client's hello.
+        m_ServerAddress = address;
+        if (!password.empty())
+            m_ServerPassword = password;
+        return kNetworkNoError;
+    }
     const std::string host = address.ToString(false);
     if (address.binaryAddress == 0 || address.port == 0 ||
         !m_Peer->Connect(host.c_str(), address.port, password.c_str(), (int)password.size(), 0, kConnectAttempts,
@@ -381,6 +526,8 @@ void NetworkManager::Disconnect(int timeoutMs, bool reset)
     m_LevelPrefix = 0;
     m_ServerAddress = UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
+    m_TargetServerGUID = UNASSIGNED_RAKNET_GUID;
+    m_RelayPort = 0;
     m_PlayerID = -1;
     m_HighestPlayerID = 0;
     m_PingingHosts = false;
@@ -421,10 +568,16 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     DestroyConnTester();
+    m_ConnTestResult = -1;
     m_MinimumAllocatableViewIDs = 100;
     SetUseNat(false);
+    m_FacilitatorAddress = SystemAddress(0u, kDefaultFacilitatorPort);
+    m_ConnTesterAddress = SystemAddress(0u, ConnectionTester::kDefaultPort);
     m_MaxConnections = 0;
     WaitForPingThread();
+    m_ProxyAddress = SystemAddress(0u, kDefaultProxyPort);
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
 }
 
 // Settings and queries ---------------------------------------------------------------------------
@@ -519,6 +672,8 @@ std::string NetworkManager::GetIPAddress() const
 
 std::string NetworkManager::GetIPAddress(int playerID) const
 {
+    if (playerID == kProxiedServerPlayer && IsServer() && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
     const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
     return player != nullptr ? player->address.ToString(false) : std::string();
 }
@@ -530,6 +685,8 @@ int NetworkManager::GetPort() const
 
 int NetworkManager::GetPort(int playerID) const
 {
+    if (playerID == kProxiedServerPlayer && IsServer() && m_UseProxy)
+        return m_RelayPort;
     const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
     return player != nullptr ? player->address.port : 0;
 }
@@ -551,6 +708,8 @@ std::string NetworkManager::GetGUID() const
 
 std::string NetworkManager::GetGUID(int playerID) const
 {
+    if (playerID == kProxiedServerPlayer && IsServer() && m_UseProxy)
+        return m_Peer->GetGuidFromSystemAddress(m_ProxyAddress).ToString();
     const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
     return player != nullptr ? player->guid : std::string("0");
 }
@@ -660,8 +819,7 @@ NetworkViewID NetworkManager::AllocateViewID()
         m_Allocator.AddRequestedBatches(batches);
         RakNet::BitStream empty;
         for (int i = 0; i < batches; ++i)
-            if (!m_Peer->RPC(kRequestViewIDBatch, &empty, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false,
-                             nullptr))
+            if (!SendRPCToAddress(kRequestViewIDBatch, empty, m_ServerAddress, nullptr))
                 NetworkError(this, "Failed to request view id batch");
     }
     const NetworkViewID id = m_Allocator.AllocateViewID();
@@ -683,7 +841,7 @@ void NetworkManager::OnRequestViewIDBatch(const SystemAddress& sender)
     const uint32_t batch = m_Allocator.AllocateBatch(player);
     RakNet::BitStream reply;
     reply.Write(batch);
-    if (m_Peer->RPC(kReceiveViewIDBatch, &reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, sender, false, nullptr))
+    if (SendRPCToAddress(kReceiveViewIDBatch, reply, sender, nullptr))
         NetworkLog(this, "Sent batch %d of size %d to %d\n", (int)batch, m_Allocator.GetBatchSize(), player);
     else
         NetworkError(this, "Failed to send RPC batch to client!");
@@ -801,7 +959,18 @@ void NetworkManager::HandlePacket(Packet* packet)
 
 void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
 {
-    const std::string from = packet->systemAddress.ToString();
+    // The sender's text only when a message needs it: most packets log nothing.
+    struct AddressText
+    {
+        const SystemAddress& address;
+        mutable std::string text;
+        const char* c_str() const
+        {
+            if (text.empty())
+                text = address.ToString();
+            return text.c_str();
+        }
+    } const from{packet->systemAddress, std::string()};
     switch (id)
     {
     case ID_INTERNAL_PING:
@@ -811,16 +980,8 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
             NetworkError(this, "%s", error);
         break;
     case ID_CONNECTION_REQUEST_ACCEPTED:
-    {
-        m_ServerAddress = packet->systemAddress;
-        m_Stream.Reset();
-        m_Stream.Write((unsigned char)kMsgPlayerSetupRequest);
-        m_Stream.Write((int32_t)kProtocolVersion);
-        if (!m_Peer->Send(&m_Stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false))
-            NetworkError(this, "Failed to send client init to server.");
-        NetworkInfo(this, "Connected to %s\n", from.c_str());
+        ConnectionAccepted(packet);
         break;
-    }
     case ID_CONNECTION_ATTEMPT_FAILED:
         NetworkError(this, "The connection request to %s failed. Are you sure the server can be connected to?",
                      from.c_str());
@@ -857,24 +1018,7 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         break;
     case ID_DISCONNECTION_NOTIFICATION:
     case ID_CONNECTION_LOST:
-        // The master server we were redirected away from closes its connection: nothing of ours.
-        if (IsServer() && GetMasterServerInterfacePtr() != nullptr &&
-            packet->systemAddress == GetMasterServerInterfacePtr()->GetOldMasterServerAddress())
-            break;
-        if (IsServer())
-        {
-            NetworkInfo(this, "A client has disconnected from this server. Player ID %d, IP %s",
-                        AddressToPlayerID(packet->systemAddress), from.c_str());
-            MsgClientDidDisconnect(packet->systemAddress);
-        }
-        else
-        {
-            DebugStringToFile("The server has disconnected from the client. Most likely the server has shut down.", 0,
-                              __FILE__, __LINE__, kLogModeLog, GetInstanceID());
-            m_PeerType = kDisconnected;
-            m_Players.clear();
-            SendToAllNetworkViews(kDisconnectedFromServer, id);
-        }
+        ConnectionClosed(packet, id);
         break;
     case ID_RSA_PUBLIC_KEY_MISMATCH:
         NetworkError(this, "We preset an RSA public key which does not match what the system we connected to is using.");
@@ -885,7 +1029,11 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         SendToAllNetworkViews(kConnectionAttemptFailed, id);
         break;
     case ID_INVALID_PASSWORD:
-        NetworkError(this, "The remote system is using a password and has refused our connection because we did not "
+        if (IsFromProxy(packet))
+            NetworkError(this, "The proxy server is using a password and has refused our connection because we did "
+                               "not set it correctly.");
+        else
+            NetworkError(this, "The remote system is using a password and has refused our connection because we did not "
                            "set the correct password.");
         SendToAllNetworkViews(kConnectionAttemptFailed, id);
         break;
@@ -893,7 +1041,7 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         NetworkError(this, "A packet has been tampered with in transit.");
         break;
     case ID_PONG:
-        DebugStringToFile("Received pong from " + from, 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+        DebugStringToFile(std::string("Received pong from ") + from.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
         if (m_PingingHosts)
         {
             m_PingingHosts = false;
@@ -931,25 +1079,63 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
                          packet->guid.ToString().c_str());
         break;
     }
+    case ID_NAT_PUNCHTHROUGH_SUCCEEDED:
+        if (packet->length >= 2 && packet->data[1] != 0)
+        {
+            // Only our own punch to the server we asked for may pick where we connect with the
+            // server password: any connected peer can send these bytes.
+            if (!m_UseNat || m_PeerType != kDisconnected || m_TargetServerGUID == UNASSIGNED_RAKNET_GUID ||
+                packet->guid != m_TargetServerGUID)
+            {
+                NetworkError(this, "NAT punchthrough result from %s refused: no punch through to it was asked for",
+                             from.c_str());
+                break;
+            }
+            m_TargetServerGUID = UNASSIGNED_RAKNET_GUID;
+            NetworkInfo(this, "Successfully performed NAT punchthrough to %s\n", from.c_str());
+            m_ServerAddress = packet->systemAddress;
+            if (!ConnectTo(m_ServerAddress, m_ServerPassword))
+                NetworkError(this, "Failed to connect. This is caused by an incorrect parameters, internal error or too "
+                                   "many existing connections.");
+        }
+        else
+            NetworkInfo(this, "Successfully accepted NAT punchthrough connection from %s\n", from.c_str());
+        break;
+    case kMsgProxyServerHello:
+        MsgProxyServerHello(packet);
+        break;
+    case kMsgProxyFromClient:
+        MsgProxyFromClient(packet);
+        break;
     case kMsgDropBufferedRPCs:
         if (IsServer())
-            MsgRemoveRPCs(packet);
+        {
+            RakNet::BitStream in(packet->data, packet->length, false);
+            MsgRemoveRPCs(in, packet->systemAddress);
+        }
         else
             NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
         break;
     case kMsgViewState:
     case kMsgViewStateFull:
-        MsgStateUpdate(packet);
+    {
+        RakNet::BitStream in(packet->data, packet->length, false);
+        MsgStateUpdate(in, packet->systemAddress);
         break;
+    }
     case kMsgPlayerSetupRequest:
         if (IsServer())
-            MsgNewConnection(packet);
+        {
+            RakNet::BitStream in(packet->data, packet->length, false);
+            in.IgnoreBytes(1);
+            MsgNewConnection(in, UNASSIGNED_SYSTEM_ADDRESS, packet);
+        }
         else
             NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
         break;
     case kMsgPlayerSetup:
         // Only the peer we connected to may set us up, and only once.
-        if (m_PeerType == kDisconnected && packet->systemAddress == m_ServerAddress)
+        if (m_PeerType == kDisconnected && (m_UseProxy ? IsFromProxy(packet) : packet->systemAddress == m_ServerAddress))
             MsgClientInit(packet);
         else
             NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
@@ -960,25 +1146,277 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
     }
 }
 
-void NetworkManager::MsgNewConnection(Packet* packet)
+
+void NetworkManager::ConnectionAccepted(Packet* packet)
 {
+    const std::string from = packet->systemAddress.ToString();
+    if (IsFromFacilitator(packet) && m_UseNat && !IsServer())
+    {
+        NetworkInfo(this, "Connected to facilitator at %s\n", from.c_str());
+        char facilitator[33];
+        snprintf(facilitator, sizeof(facilitator), "%s", m_FacilitatorAddress.ToString().c_str());
+        NetworkInfo(this, "Doing NAT punch through to %s using %s\n", m_TargetServerGUID.ToString().c_str(), facilitator);
+        if (m_NatPunchthrough == nullptr || !m_NatPunchthrough->OpenNAT(m_TargetServerGUID, m_FacilitatorAddress))
+            NetworkError(this, "Failed to start NAT punch through to %s\n", m_TargetServerGUID.ToString().c_str());
+        return;
+    }
+    if (IsFromFacilitator(packet) && IsServer())
+    {
+        NetworkInfo(this, "Connected to facilitator at %s\n", from.c_str());
+        return;
+    }
+    if (IsFromProxy(packet) && IsServer())
+    {
+        if (!m_UseProxy)
+        {
+            NetworkError(this, "Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_Stream.Reset();
+        m_Stream.Write((unsigned char)kMsgProxyServerHello);
+        m_Stream.Write((int32_t)kProxyProtocolVersion);
+        if (m_Peer->Send(&m_Stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
+            NetworkInfo(this, "Sending init req. to proxy server at %s", from.c_str());
+        else
+            NetworkError(this, "Failed to send server init to proxy server.");
+        return;
+    }
+    // A running server or a set-up client has no connect of its own waiting: any connected peer can
+    // send these bytes, and taking them would move our server address to the sender.
+    if (m_PeerType != kDisconnected)
+    {
+        NetworkError(this, "Connection accepted by %s ignored: no connection to it was asked for", from.c_str());
+        return;
+    }
+    m_Stream.Reset();
+    if (m_UseProxy)
+    {
+        // The proxy learns the real server, the password and the protocol the client speaks.
+        m_Stream.Write((unsigned char)kMsgProxyClientHello);
+        m_Stream.Write((int32_t)kProxyProtocolVersion);
+        WriteRelayAddress(m_Stream, m_ServerAddress);
+        m_Stream.Write(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            m_Stream.Write((uint32_t)m_ServerPassword.size());
+            m_Stream.Write(m_ServerPassword.data(), (unsigned)m_ServerPassword.size());
+        }
+        m_Stream.Write(m_UseNat);
+        m_Stream.Write((int32_t)kProtocolVersion);
+        NetworkInfo(this, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
+    }
+    else
+    {
+        m_ServerAddress = packet->systemAddress;
+        m_Stream.Write((unsigned char)kMsgPlayerSetupRequest);
+        m_Stream.Write((int32_t)kProtocolVersion);
+    }
+    if (!m_Peer->Send(&m_Stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
+        NetworkError(this, "Failed to send client init to server.");
+    NetworkInfo(this, "Connected to %s\n", from.c_str());
+}
+
+void NetworkManager::ConnectionClosed(Packet* packet, unsigned char id)
+{
+    const std::string from = packet->systemAddress.ToString();
+    // Servers we were redirected away from, and the tester, close connections that are not ours.
+    if (IsServer() && GetMasterServerInterfacePtr() != nullptr &&
+        packet->systemAddress == GetMasterServerInterfacePtr()->GetOldMasterServerAddress())
+        return;
+    if (IsServer() && m_OldFacilitatorAddress.binaryAddress != 0 && packet->systemAddress == m_OldFacilitatorAddress)
+        return;
+    if (m_ConnTester != nullptr && packet->systemAddress == m_ConnTesterAddress)
+        return;
+    if (IsFromFacilitator(packet))
+    {
+        if (IsServer())
+        {
+            if (ConnectTo(m_FacilitatorAddress, std::string()))
+                DebugStringToFile("Connection lost to NAT facilitator, reconnecting.\n", 0, __FILE__, __LINE__,
+                                  kLogModeLog, GetInstanceID());
+            else
+                NetworkError(this, "Failed to reconnect to NAT facilitator at %s\n", from.c_str());
+        }
+        else
+            // A client's server connection is another one: losing the facilitator does not end it.
+            NetworkLog(this, "Lost connection to NAT facilitator at %s", from.c_str());
+        return;
+    }
+    if (IsFromProxy(packet))
+    {
+        NetworkLog(this, "Lost connection to proxy server at %s", from.c_str());
+        if (!IsServer())
+            SendToAllNetworkViews(kDisconnectedFromServer, id);
+        return;
+    }
+    if (IsServer())
+    {
+        NetworkInfo(this, "A client has disconnected from this server. Player ID %d, IP %s",
+                    AddressToPlayerID(packet->systemAddress), from.c_str());
+        MsgClientDidDisconnect(packet->systemAddress);
+        return;
+    }
+    DebugStringToFile("The server has disconnected from the client. Most likely the server has shut down.", 0,
+                      __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+    m_PeerType = kDisconnected;
+    m_Players.clear();
+    SendToAllNetworkViews(kDisconnectedFromServer, id);
+}
+
+void NetworkManager::MsgProxyServerHello(Packet* packet)
+{
+    const std::string from = packet->systemAddress.ToString();
+    if (!IsServer() || !m_UseProxy || !IsFromProxy(packet))
+    {
+        NetworkError(this, "Unhandled message %d from %s", (int)kMsgProxyServerHello, from.c_str());
+        return;
+    }
     RakNet::BitStream in(packet->data, packet->length, false);
     in.IgnoreBytes(1);
     int32_t version = 0;
+    uint16_t port = 0;
+    if (!in.Read(version) || !in.Read(port))
+    {
+        NetworkError(this, "Failed to read the proxy server's reply from %s", from.c_str());
+        return;
+    }
+    NetworkLog(this, "Proxy version %d", (int)version);
+    if (port == 0)
+    {
+        NetworkLog(this, "Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToAllNetworkViews(kServerInitialized, -1);
+        return;
+    }
+    m_RelayPort = port;
+    NetworkLog(this, "Successfully initialized relay service from proxy server. Using port %u.", (unsigned)port);
+    SendToAllNetworkViews(kServerInitialized, kProxiedServerPlayer);
+}
+
+void NetworkManager::MsgProxyFromClient(Packet* packet)
+{
+    const std::string from = packet->systemAddress.ToString();
+    // Only our proxy speaks for clients behind it: anyone else could name any client.
+    if (!IsServer() || !m_UseProxy || !IsFromProxy(packet))
+    {
+        NetworkError(this, "Relayed message from %s refused: it does not come from our proxy server", from.c_str());
+        return;
+    }
+    RakNet::BitStream header(packet->data, packet->length, false);
+    header.IgnoreBytes(1);
+    uint32_t word = 0;
+    uint16_t port = 0;
+    const unsigned kHeader = 7;
+    if (!header.Read(word) || !header.Read(port) || packet->length <= kHeader)
+    {
+        NetworkError(this, "Failed to read a relayed message from %s", from.c_str());
+        return;
+    }
+    const SystemAddress client(~word, port);
+    const std::string clientText = client.ToString();
+    unsigned char* inner = packet->data + kHeader;
+    const unsigned innerLength = packet->length - kHeader;
+    unsigned char id = inner[0];
+    if (id == ID_TIMESTAMP)
+        id = innerLength > 9 ? inner[9] : 255;
+    RakNet::BitStream in(inner, innerLength, false);
+    switch (id)
+    {
+    case ID_RPC:
+        if (const char* error = m_Peer->HandleRPCPacket(inner, (int)innerLength, client))
+            NetworkError(this, "Error receiving proxy RPC: %s", error);
+        break;
+    case ID_DISCONNECTION_NOTIFICATION:
+        NetworkInfo(this, "A proxied client has disconnected from this server. Player ID %d, IP %s",
+                    AddressToPlayerID(client), clientText.c_str());
+        MsgClientDidDisconnect(client);
+        break;
+    case kMsgViewState:
+    case kMsgViewStateFull:
+        NetworkLog(this, "State update from client %s, through proxy", clientText.c_str());
+        MsgStateUpdate(in, client);
+        break;
+    case kMsgPlayerSetupRequest:
+    {
+        in.IgnoreBytes(1);
+        int32_t proxyVersion = 0;
+        in.Read(proxyVersion);
+        NetworkLog(this, "Proxy version %d", (int)proxyVersion);
+        MsgNewConnection(in, client, packet);
+        break;
+    }
+    case kMsgDropBufferedRPCs:
+        MsgRemoveRPCs(in, client);
+        break;
+    default:
+        NetworkError(this, "Unhandled relayed message %d from %s", (int)id, from.c_str());
+        break;
+    }
+}
+
+bool NetworkManager::SendToAddress(const RakNet::BitStream& stream, PacketReliability reliability,
+                                   const SystemAddress& target)
+{
+    const NetworkPlayerEntry* player = IsServer() ? FindPlayer(target) : nullptr;
+    if (player == nullptr || !player->relayed)
+        return m_Peer->Send(&stream, HIGH_PRIORITY, reliability, 0, target, false);
+    RakNet::BitStream relayed;
+    relayed.Write((unsigned char)kMsgProxyToClient);
+    WriteRelayAddress(relayed, target);
+    relayed.WriteBits(stream.GetData(), stream.GetNumberOfBitsUsed(), false);
+    return m_Peer->Send(&relayed, HIGH_PRIORITY, reliability, 0, m_ProxyAddress, false);
+}
+
+bool NetworkManager::SendRPCToAddress(const char* name, const RakNet::BitStream& stream, const SystemAddress& target,
+                                      RakNetTime* timestamp)
+{
+    const NetworkPlayerEntry* player = IsServer() ? FindPlayer(target) : nullptr;
+    if (player != nullptr && player->relayed)
+        return m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ProxyAddress, timestamp,
+                           kMsgProxyToClient, target);
+    if (!IsServer() && m_UseProxy)
+        return m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ProxyAddress, timestamp,
+                           kMsgProxyToServer, target);
+    return m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, false, timestamp);
+}
+
+void NetworkManager::MsgNewConnection(RakNet::BitStream& in, const SystemAddress& proxiedClient, Packet* packet)
+{
+    int32_t version = 0;
     in.Read(version);
     NetworkLog(this, "Network protocol version %d connected", (int)version);
+    const bool proxied = proxiedClient != UNASSIGNED_SYSTEM_ADDRESS;
+    const SystemAddress address = proxied ? proxiedClient : packet->systemAddress;
     // A connection sets itself up once: a repeated request would make a second player of it.
-    if (FindPlayer(packet->systemAddress) != nullptr)
+    if (FindPlayer(address) != nullptr)
     {
-        NetworkError(this, "Unhandled message %d from %s", (int)kMsgPlayerSetupRequest,
-                     packet->systemAddress.ToString().c_str());
+        NetworkError(this, "Unhandled message %d from %s", (int)kMsgPlayerSetupRequest, address.ToString().c_str());
         return;
+    }
+    if (proxied && IsPasswordProtected())
+    {
+        // The peer checks the password of direct connections only; the proxy hands on the client's.
+        bool hasPassword = false;
+        uint32_t length = 0;
+        std::string password;
+        if (in.Read(hasPassword) && hasPassword && in.Read(length) && (uint64_t)length * 8u <= in.GetNumberOfUnreadBits())
+        {
+            password.resize(length);
+            in.Read(&password[0], length);
+        }
+        if (password != GetIncomingPassword())
+        {
+            NetworkError(this, "Proxied client %s refused: its password is not the server's", address.ToString().c_str());
+            return;
+        }
     }
     NetworkPlayerEntry player;
     player.playerID = ++m_HighestPlayerID;
     player.initIndex = GetValidInitIndex();
-    player.address = packet->systemAddress;
+    player.address = address;
+    player.relayed = proxied;
     player.guid = packet->guid.ToString();
+    if (proxied)
+        NetworkInfo(this, "Registering new proxied client %s", address.ToString().c_str());
     m_Players.push_back(player);
 
     const int batchSize = m_Allocator.GetBatchSize();
@@ -986,6 +1424,11 @@ void NetworkManager::MsgNewConnection(Packet* packet)
     const int minimum = m_MinimumAllocatableViewIDs;
     const int batchCount = minimum >= 1 ? (minimum - 1) / batchSize + 1 : 1;
     m_Stream.Reset();
+    if (proxied)
+    {
+        m_Stream.Write((unsigned char)kMsgProxyToClient);
+        WriteRelayAddress(m_Stream, address);
+    }
     m_Stream.Write((unsigned char)kMsgPlayerSetup);
     m_Stream.Write((int32_t)kProtocolVersion);
     m_Stream.Write((int32_t)m_PlayerID);
@@ -1031,6 +1474,8 @@ void NetworkManager::MsgClientInit(Packet* packet)
     m_Players.push_back(server);
     m_SendingEnabled = ~0u;
     m_PeerType = kClient;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToAllNetworkViews(kConnectedToServer);
     NetworkInfo(this, "Set player ID to %d\n", (int)ownID);
 }
@@ -1149,9 +1594,8 @@ void NetworkManager::SendStates()
     }
 }
 
-void NetworkManager::MsgStateUpdate(Packet* packet)
+void NetworkManager::MsgStateUpdate(RakNet::BitStream& in, const SystemAddress& sender)
 {
-    RakNet::BitStream in(packet->data, packet->length, false);
     NetworkMessageInfo info;
     unsigned char id = 0;
     in.Read(id);
@@ -1165,10 +1609,10 @@ void NetworkManager::MsgStateUpdate(Packet* packet)
     NetworkViewID viewID;
     if (!viewID.Read(in))
     {
-        NetworkError(this, "Failed to read the view ID of a state update from %s", packet->systemAddress.ToString().c_str());
+        NetworkError(this, "Failed to read the view ID of a state update from %s", sender.ToString().c_str());
         return;
     }
-    info.sender = AddressToPlayerID(packet->systemAddress);
+    info.sender = AddressToPlayerID(sender);
     info.viewID = viewID;
     NetworkView* view = ViewIDToNetworkView(viewID);
     if (view == nullptr)
@@ -1177,7 +1621,7 @@ void NetworkManager::MsgStateUpdate(Packet* packet)
                        viewID.ToString().c_str());
         return;
     }
-    if (!MayReceiveFromPlayer(packet->systemAddress, (int)view->GetGroup()))
+    if (!MayReceiveFromPlayer(sender, (int)view->GetGroup()))
     {
         NetworkInfo(this, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
                     viewID.ToString().c_str(), (int)view->GetGroup());
@@ -1190,11 +1634,11 @@ void NetworkManager::MsgStateUpdate(Packet* packet)
             NetworkError(this, "State update for an object this players owns has been received. Packet was ignored.");
             return;
         }
-        if (packet->systemAddress != m_ServerAddress)
+        if (sender != m_ServerAddress)
         {
             NetworkError(this, "State update was received from someone else than the server. Packet was ignored. "
                                "Sender was %s",
-                         packet->systemAddress.ToString().c_str());
+                         sender.ToString().c_str());
             return;
         }
     }
@@ -1202,7 +1646,7 @@ void NetworkManager::MsgStateUpdate(Packet* packet)
     {
         // Only the player whose batch the ID comes from may move the view.
         NetworkError(this, "State update for view ID %s from %s, which does not own it. Packet was ignored.",
-                     viewID.ToString().c_str(), packet->systemAddress.ToString().c_str());
+                     viewID.ToString().c_str(), sender.ToString().c_str());
         return;
     }
     else if (!IsServer())
@@ -1236,7 +1680,14 @@ void NetworkManager::PerformRPC(const char* name, int mode, const RakNet::BitStr
     RakNetTime time = RakNet::GetTime();
     if (IsClient())
     {
-        if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, &time))
+        const NetworkPlayerEntry* server = FindPlayer(m_ServerAddress);
+        if (m_UseProxy && server != nullptr && GroupBit(server->sendingGroups, (int)group))
+        {
+            NetworkLog(this, "Performing proxied RPC '%s' to server %s", name, m_ServerAddress.ToString().c_str());
+            if (!SendRPCToAddress(name, stream, m_ServerAddress, &time))
+                NetworkError(this, "Couldn't send proxied RPC function '%s' to proxy server\n", name);
+        }
+        else if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false, &time))
             NetworkError(this, "Couldn't send RPC function '%s' to server\n", name);
     }
     else if (IsServer())
@@ -1256,8 +1707,10 @@ void NetworkManager::BroadcastRPC(const char* name, const RakNet::BitStream& str
         if (player.address == exclude || !GroupBit(player.sendingGroups, (int)group) || player.isDisconnecting)
             continue;
         RakNetTime time = timestamp;
-        if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, &time))
-            NetworkError(this, "Couldn't send RPC function '%s'\n", name);
+        if (!SendRPCToAddress(name, stream, player.address, &time))
+            NetworkError(this, player.relayed ? "Couldn't send RPC function '%s' through proxy\n"
+                                              : "Couldn't send RPC function '%s'\n",
+                         name);
     }
 }
 
@@ -1267,7 +1720,11 @@ void NetworkManager::PerformRPCSpecificTarget(const char* name, const NetworkPla
     if (!GroupBit(player.sendingGroups, (int)group))
         return;
     RakNetTime time = RakNet::GetTime();
-    if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, &time))
+    if (IsClient() && m_UseProxy)
+        NetworkLog(this, "Client sending specific target RPC '%s' to %s", name, player.address.ToString().c_str());
+    else if (IsServer() && player.relayed)
+        NetworkLog(this, "Server sending specific target RPC '%s' to %s", name, player.address.ToString().c_str());
+    if (!SendRPCToAddress(name, stream, player.address, &time))
         NetworkError(this, "Couldn't send RPC function '%s'\n", name);
 }
 
@@ -1280,7 +1737,10 @@ void NetworkManager::PerformRPCRelaySpecific(const char* name, const RakNet::Bit
         return;
     }
     RakNetTime time = RakNet::GetTime();
-    if (!m_Peer->RPC(name, &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player->address, false, &time))
+    if (player->relayed)
+        NetworkLog(this, "Server sending proxied relay specific target RPC '%s' to %s", name,
+                   player->address.ToString().c_str());
+    if (!SendRPCToAddress(name, stream, player->address, &time))
         NetworkError(this, "Couldn't relay RPC call '%s'", name);
 }
 
@@ -1288,7 +1748,8 @@ void NetworkManager::PeformRPCRelayAll(const char* name, int mode, const Network
                                        RakNetTime timestamp, const SystemAddress& sender,
                                        const RakNet::BitStream& stream)
 {
-    NetworkLog(this, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
+    if (IsNetworkLogged(this, kNetworkLogDetail))
+        NetworkLog(this, "Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str());
     if (!IsServer())
         return;
     if ((mode & 3) == 1 || (mode & 3) == 2)
@@ -1318,8 +1779,9 @@ void NetworkManager::SendRPCBuffer(const NetworkPlayerEntry& player)
         RakNet::BitStream stream(const_cast<unsigned char*>(rpc.data.data()), (unsigned)rpc.data.size(), false);
         stream.SetWriteOffset(rpc.bits);
         RakNetTime time = RakNet::GetTime();
-        if (!m_Peer->RPC(rpc.name.c_str(), &stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, player.address, false, &time))
-            NetworkError(this, "Couldn't send buffered RPCs to client");
+        if (!SendRPCToAddress(rpc.name.c_str(), stream, player.address, &time))
+            NetworkError(this, player.relayed ? "Couldn't send buffered RPCs to proxied client"
+                                              : "Couldn't send buffered RPCs to client");
     }
 }
 
@@ -1356,17 +1818,16 @@ void NetworkManager::RemoveRPCs(int playerID, const NetworkViewID& viewID, uint3
     NetworkInfo(this, "%d RPC function were removed with RemoveRPC", removed);
 }
 
-void NetworkManager::MsgRemoveRPCs(Packet* packet)
+void NetworkManager::MsgRemoveRPCs(RakNet::BitStream& in, const SystemAddress& senderAddress)
 {
-    RakNet::BitStream in(packet->data, packet->length, false);
     in.IgnoreBytes(1);
     int32_t playerID = 0;
     uint32_t mask = 0;
     NetworkViewID viewID;
-    const int sender = AddressToPlayerID(packet->systemAddress);
+    const int sender = AddressToPlayerID(senderAddress);
     if (!in.Read(playerID) || !viewID.Read(in) || !in.Read(mask) || sender < 0)
     {
-        NetworkError(this, "Failed to read the remove RPCs command from %s", packet->systemAddress.ToString().c_str());
+        NetworkError(this, "Failed to read the remove RPCs command from %s", senderAddress.ToString().c_str());
         return;
     }
     // A client removes only its own RPCs, whatever player it names.

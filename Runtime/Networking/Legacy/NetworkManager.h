@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class RakPeerInterface;
+class NatPunchthroughClient;
 class Ping;
 class ConnectionTester;
 class NetworkView;
@@ -40,6 +41,9 @@ enum NetworkMessageID
     kMsgProxyFromClient = 135,
     kMsgProxyServerHello = 136
 };
+
+// A proxied server's own public identity at the proxy.
+const int kProxiedServerPlayer = -2;
 
 enum NetworkPeerType
 {
@@ -119,6 +123,8 @@ public:
     int InitializeServer(int connections, int listenPort, bool useNat);
     int Connect(const std::string& address, int remotePort, int listenPort, const std::string& password);
     int Connect(const std::vector<std::string>& addresses, int remotePort, int listenPort, const std::string& password);
+    // Through the facilitator: the punch-through opens the way, then the client connects.
+    int Connect(RakNetGUID serverGUID, int listenPort, const std::string& password);
     void Disconnect(int timeoutMs, bool reset);
     void CloseConnection(int playerID, bool sendNotification);
     void InitializeSecurity();
@@ -158,8 +164,24 @@ public:
     std::string GetStats(int position) const;
     // 1 to 4: ever slower links; anything else switches the simulation off.
     void SetSimulation(int simulation);
-    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    // The punch-through client is attached to the peer while NAT is on.
+    void SetUseNat(bool useNat);
     bool GetUseNat() const { return m_UseNat; }
+    // The facilitator; an unset address is resolved from the facilitator host setting when asked.
+    SystemAddress& GetFacilitatorAddress(bool resolve);
+    void SetFacilitatorAddress(const SystemAddress& address) { m_FacilitatorAddress = address; }
+    // A master server's redirect: the old facilitator is left (its disconnect ignored) and, when we
+    // were connected to it, the new one joined.
+    void ChangeFacilitator(const SystemAddress& address);
+    // All traffic through a relay proxy: its address (resolved from the proxy host setting when unset),
+    // its password, and on a proxied server the public port the proxy reserved.
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    SystemAddress& GetProxyAddress(bool resolve);
+    void SetProxyAddress(const SystemAddress& address) { m_ProxyAddress = address; }
+    void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
     // Reachability: the last result unless forced or none yet; -1 while a test runs.
     int TestConnection(bool natTest, bool force);
     // A new tester address ends any test and forgets the last result.
@@ -248,6 +270,13 @@ public:
     int AddressToPlayerID(const SystemAddress& address) const;
     const NetworkPlayerEntry* GetPlayerEntry(int playerID) const;
 
+    // Sends to a player's address, through the proxy when the player is behind it.
+    bool SendToAddress(const RakNet::BitStream& stream, PacketReliability reliability, const SystemAddress& target);
+    // An RPC to the address: a proxied player's through the proxy (134), a proxied client's to its
+    // server through the proxy (133), else directly.
+    bool SendRPCToAddress(const char* name, const RakNet::BitStream& stream, const SystemAddress& target,
+                          RakNetTime* timestamp);
+
     // Dispatches one received packet as the frame step does (the peer keeps it).
     void HandlePacket(Packet* packet);
 
@@ -258,18 +287,25 @@ public:
 private:
     bool StartPeer(int slots, int listenPort);
     int InnerConnect(const SystemAddress& address, const std::string& password);
+    bool ConnectTo(const SystemAddress& address, const std::string& password);
+    bool IsFromFacilitator(const Packet* packet) const;
+    bool IsFromProxy(const Packet* packet) const;
+    void ConnectionAccepted(Packet* packet);
+    void ConnectionClosed(Packet* packet, unsigned char id);
     void ProcessPacket(Packet* packet, unsigned char id);
-    void MsgNewConnection(Packet* packet);
+    void MsgNewConnection(RakNet::BitStream& in, const SystemAddress& proxiedClient, Packet* packet);
+    void MsgProxyServerHello(Packet* packet);
+    void MsgProxyFromClient(Packet* packet);
     void MsgClientInit(Packet* packet);
     void MsgClientDidDisconnect(const SystemAddress& address);
-    void MsgStateUpdate(Packet* packet);
+    void MsgStateUpdate(RakNet::BitStream& in, const SystemAddress& sender);
     void SendStates();
     void BroadcastRPC(const char* name, const RakNet::BitStream& stream, const SystemAddress& exclude,
                       RakNetTime timestamp, unsigned group);
     void AddRPC(const char* name, const NetworkViewID& viewID, int sender, unsigned group,
                 const RakNet::BitStream& stream);
     void SendRPCBuffer(const NetworkPlayerEntry& player);
-    void MsgRemoveRPCs(Packet* packet);
+    void MsgRemoveRPCs(RakNet::BitStream& in, const SystemAddress& sender);
 
     struct BufferedRPC
     {
@@ -303,6 +339,14 @@ private:
     int m_MinimumAllocatableViewIDs = 100;
     int m_MaxConnections = 0;
     bool m_UseNat = false;
+    NatPunchthroughClient* m_NatPunchthrough = nullptr;
+    SystemAddress m_FacilitatorAddress;
+    SystemAddress m_OldFacilitatorAddress;
+    RakNetGUID m_TargetServerGUID;
+    bool m_UseProxy = false;
+    SystemAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
     bool m_MessageQueueRunning = true;
     int m_LevelPrefix = 0;
     uint32_t m_SendingEnabled = 0;
@@ -331,6 +375,10 @@ void NetworkError(const Object* context, const char* format, ...);
 void NetworkWarning(const Object* context, const char* format, ...);
 void NetworkInfo(const Object* context, const char* format, ...);
 void NetworkLog(const Object* context, const char* format, ...);
+// Whether a message of that level (0 errors, 1 information, 2 detail) would be logged: for messages
+// whose arguments cost more than the check.
+enum { kNetworkLogDetail = 2 };
+bool IsNetworkLogged(const Object* context, int level);
 
 // Always 2: reachable through the local network.
 int GetInternetReachability();

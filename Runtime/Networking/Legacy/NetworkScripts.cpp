@@ -295,6 +295,8 @@ std::vector<MonoType*> ParameterTypes(const ScriptingMethodMono& method)
 {
     std::vector<MonoType*> types;
     MonoMethodSignature* signature = mono_method_signature(method.method);
+    if (signature != nullptr)
+        types.reserve(mono_signature_get_param_count(signature));
     void* iterator = nullptr;
     while (signature != nullptr)
         if (MonoType* type = mono_signature_get_params(signature, &iterator))
@@ -855,7 +857,9 @@ void ReceiveScriptRPC(RPCParameters* parameters)
                      parameters->sender.ToString().c_str());
         return;
     }
-    NetworkLog(manager, "Received RPC '%s'- mode %d - sender %s", name, mode & 3, parameters->sender.ToString().c_str());
+    if (IsNetworkLogged(manager, kNetworkLogDetail))
+        NetworkLog(manager, "Received RPC '%s'- mode %d - sender %s", name, mode & 3,
+                   parameters->sender.ToString().c_str());
     if ((mode & 3) == 3)
     {
         bool relay = false;

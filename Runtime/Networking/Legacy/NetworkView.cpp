@@ -252,7 +252,6 @@ void NetworkView::Send(const SystemAddress& address, bool broadcast)
             SetInitState(player.initIndex, true);
         }
     }
-    RakPeerInterface* peer = manager->GetPeer();
     const bool delta = m_StateSynchronization == kStateSyncReliableDeltaCompressed;
     RakNet::BitStream stream;
     if (!updates.empty())
@@ -263,8 +262,7 @@ void NetworkView::Send(const SystemAddress& address, bool broadcast)
         if (changed)
         {
             for (const SystemAddress& target : updates)
-                if (!peer->Send(&stream, HIGH_PRIORITY, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, 0, target,
-                                false))
+                if (!manager->SendToAddress(stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, target))
                     NetworkError(this, "Failed to send state update");
             NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                        m_ViewID.ToString().c_str());
@@ -277,7 +275,7 @@ void NetworkView::Send(const SystemAddress& address, bool broadcast)
         std::vector<char> state;
         Pack(stream, delta ? &state : nullptr, nullptr, 0, kMsgViewStateFull);
         for (const SystemAddress& target : initial)
-            if (!peer->Send(&stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, false))
+            if (!manager->SendToAddress(stream, RELIABLE_ORDERED, target))
                 NetworkError(this, "Failed to send initial update");
         NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
                    m_ViewID.ToString().c_str());

@@ -4,7 +4,8 @@ using OstraEngine;
 // One game, two roles chosen by the environment (OSTRA_TEST_NET_ROLE "server" or "client", the port in
 // OSTRA_TEST_NET_PORT, the master server's in OSTRA_TEST_NET_MASTER_PORT): the server publishes itself
 // on the master server, waits for a player and quits when it has left; the client finds the server in
-// the master server's host list, connects, says who it is, waits for the state of the two scene views
+// the master server's host list, connects to it by its GUID through the NAT facilitator (its port in
+// OSTRA_TEST_NET_FACILITATOR_PORT), says who it is, waits for the state of the two scene views
 // the demo holds (DemoNet's own on "Demo Camera", the transform of "Demo Root", which the server moves
 // twice), disconnects and quits. Every event shows in a line of the log.
 public class DemoMover : DavaVurudirov
@@ -21,8 +22,10 @@ public class DemoMover : DavaVurudirov
         int port = int.Parse(Environment.GetEnvironmentVariable("OSTRA_TEST_NET_PORT") ?? "0");
         MasterServer.ipAddress = "127.0.0.1";
         MasterServer.port = int.Parse(Environment.GetEnvironmentVariable("OSTRA_TEST_NET_MASTER_PORT") ?? "0");
+        Network.natFacilitatorIP = "127.0.0.1";
+        Network.natFacilitatorPort = int.Parse(Environment.GetEnvironmentVariable("OSTRA_TEST_NET_FACILITATOR_PORT") ?? "0");
         if (m_Server)
-            Debug.Log("Net: InitializeServer " + (int)Network.InitializeServer(4, port, false));
+            Debug.Log("Net: InitializeServer " + (int)Network.InitializeServer(4, port, true) + ", NAT " + Network.useNat);
         else
         {
             // The NAT test against the loopback tester runs beside the game.
@@ -31,6 +34,13 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Net: tester at " + Network.connectionTesterIP + ":" + Network.connectionTesterPort + ", " +
                       Network.TestConnectionNAT());
             MasterServer.RequestHostList("OstraNetTest");
+            // The proxy's settings, read back; the game does not use the proxy.
+            Network.proxyIP = "127.0.0.1";
+            Network.proxyPort = 10747;
+            Network.proxyPassword = "relay";
+            Debug.Log("Net: proxy " + Network.proxyIP + ":" + Network.proxyPort + " '" + Network.proxyPassword +
+                      "', used " + Network.useProxy + ", facilitator " + Network.natFacilitatorIP + ":" +
+                      (Network.natFacilitatorPort > 0));
         }
     }
 
@@ -65,7 +75,7 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Net: host list " + hosts.Length + ", first '" + hosts[0].gameName + "' port " + hosts[0].port +
                       ", players " + hosts[0].connectedPlayers + "/" + hosts[0].playerLimit + ", comment '" +
                       hosts[0].comment + "'");
-            Debug.Log("Net: Connect " + (int)Network.Connect("127.0.0.1", hosts[0].port));
+            Debug.Log("Net: Connect " + (int)Network.Connect(hosts[0].guid) + ", NAT " + Network.useNat);
         }
     }
 

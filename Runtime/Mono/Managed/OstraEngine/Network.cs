@@ -141,6 +141,21 @@ namespace OstraEngine
         public static extern string connectionTesterIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern int connectionTesterPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool HavePublicAddress();
+        // A server behind NAT, reached by its GUID through the facilitator.
+        public static NetworkConnectionError Connect(string GUID) { return Connect(GUID, ""); }
+        public static NetworkConnectionError Connect(string GUID, string password)
+        {
+            return (NetworkConnectionError)Internal_ConnectToGuid(GUID, password);
+        }
+        public static extern bool useNat { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern string natFacilitatorIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int natFacilitatorPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // All traffic through a relay proxy.
+        public static extern bool useProxy { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern string proxyIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int proxyPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern string proxyPassword { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_ConnectToGuid(string guid, string password);
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_InitializeServer(int connections, int listenPort, bool useNat);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_Connect(string[] IPs, int remotePort, string password);

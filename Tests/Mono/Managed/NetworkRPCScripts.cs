@@ -1,0 +1,26 @@
+using OstraEngine;
+
+namespace Game.Net
+{
+    // A remote call of four values for measuring: the receiver counts what arrives, the sender
+    // calls through its view; the same method is also called directly by the engine.
+    public class RPCReceiver : DavaVurudirov
+    {
+        public static int received;
+
+        [RPC]
+        public void Hit(int power, float speed, string label, Vector3 place)
+        {
+            received += power + label.Length;
+        }
+
+        public static int Received() { return received; }
+
+        public static void SendHits(NetworkView view, int count)
+        {
+            Vector3 place = new Vector3(1.0f, 2.0f, 3.0f);
+            for (int i = 0; i < count; ++i)
+                view.RPC("Hit", RPCMode.Server, 1, 0.5f, "hello", place);
+        }
+    }
+}
