@@ -7,6 +7,8 @@
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/Physics2D/Bindings/Physics2DBindingSupport.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -277,6 +279,13 @@ TEST_F(Physics2DWorldFixture, DeepRigidBodiesShareTheLastDepthListAfterShallower
     EXPECT_EQ(at62, list62.front());
     ASSERT_EQ(1u, list63.size());
     EXPECT_EQ(at70, list63.front());
+    // The deep body is written back after its ancestor: its transform ends where its body is,
+    // not moved again by the ancestor's write.
+    Steps(5);
+    const Transform& deep = *at70->GetGameObjectPtr()->QueryComponent<Transform>();
+    ASSERT_LT(at70->GetPosition().y, -0.01f);
+    EXPECT_NEAR(at70->GetPosition().y, deep.GetPosition().y, 1e-4f);
+    EXPECT_NEAR(at62->GetPosition().y, at62->GetGameObjectPtr()->QueryComponent<Transform>()->GetPosition().y, 1e-4f);
 }
 
 TEST_F(Physics2DWorldFixture, InterpolationStartsAtThePreviousPoseAndEndsAtTheStep)
@@ -317,6 +326,12 @@ TEST_F(Physics2DWorldFixture, AnEmptiedWorldIsRenewedWithTheSettingsGravity)
     Rigidbody2D* faller = Body("Faller", Vector3f(0, 0, 0));
     Steps(5);
     EXPECT_LT(faller->GetPosition().y, 0.0f);
+    // A scene unload reaches the renewal through the world's destruction callback.
+    DestroyObjectHighLevel(faller->GetGameObjectPtr(), true);
+    GetPhysicsWorld2D()->SetGravity(b2Vec2(0.0f, 7.0f));
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+    EXPECT_FLOAT_EQ(-5.0f, GetPhysicsWorld2D()->GetGravity().y);
+    EXPECT_EQ(1, GetPhysicsWorld2D()->GetBodyCount());
 }
 
 // Contacts --------------------------------------------------------------------------------------------------
@@ -1008,4 +1023,27 @@ TEST_F(Physics2DWorldFixture, ACastReportsTheContactItsShapeWouldMakeWhereItStop
         EXPECT_NEAR(0.0f, hits[0].normal.x, 1e-4f) << c.name;
         EXPECT_NEAR(1.0f, hits[0].normal.y, 1e-4f) << c.name;
     }
+}
+
+// Script hit records -----------------------------------------------------------------------------------------
+
+// Without the script hit class (an engine assembly that lacks it, or no runtime at all) the hit-array
+// forms answer null or nothing, and a single-hit record is left as the script passed it.
+TEST_F(Physics2DWorldFixture, WithoutTheScriptHitClassHitArraysAreNullAndRecordsKept)
+{
+    BoxCollider2D* box = Ground("Hit", Vector3f(0, 0, 0), Vector2f(1.0f, 1.0f));
+    QueryHit2D hits[2];
+    ASSERT_EQ(1, Physics2DQueries::Raycast(Vector2f(-3.0f, 0.0f), Vector2f(1.0f, 0.0f), INFINITY, -1, -INFINITY,
+                                           INFINITY, nullptr, false, hits, 2));
+    ASSERT_EQ(box, hits[0].collider);
+    EXPECT_EQ(nullptr, Physics2DBindingSupport::GetHitLayout());
+    for (int count : {0, 1, 2})
+        EXPECT_EQ(nullptr, Physics2DBindingSupport::ConvertNativeRaycastHits2DToManaged(hits, count)) << count;
+    EXPECT_EQ(nullptr, Physics2DBindingSupport::CreateEmptyStructArray(nullptr));
+    EXPECT_EQ(0, Physics2DBindingSupport::FillHitArray(nullptr, hits, 1));
+    unsigned char record[64];
+    memset(record, 0xAB, sizeof(record));
+    Physics2DBindingSupport::StoreSingleHit(record, 1, hits[0]);
+    for (unsigned char byte : record)
+        ASSERT_EQ(0xAB, byte);
 }
