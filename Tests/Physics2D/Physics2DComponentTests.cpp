@@ -412,6 +412,28 @@ TEST_F(Physics2DWorldFixture, OneRecordPerColliderPairWhateverTheFixtureContacts
     EXPECT_TRUE(Manager().IsTouching(edge, body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>()));
 }
 
+// A layer change wakes the sleeping body and decides its touching pairs again; a moved transform
+// moves the body at once.
+TEST_F(Physics2DWorldFixture, ALayerChangeWakesTheBodyAndDropsPairsItsNewLayerIgnores)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+    for (int i = 0; i < 400 && !body->IsSleeping(); ++i)
+        Steps(1);
+    ASSERT_TRUE(body->IsSleeping());
+    m_Settings->IgnoreLayerCollision(0, 5, true);
+    GameObject& go = *body->GetGameObjectPtr();
+    go.SetLayer(5);
+    EXPECT_FALSE(body->IsSleeping());
+    Steps(30);
+    EXPECT_LT(body->GetPosition().y, -0.5f);
+    EXPECT_EQ(1u, CountReceived("Box", "OnCollisionExit2D"));
+
+    go.QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 5.0f, 0.0f));
+    EXPECT_FLOAT_EQ(3.0f, body->GetPosition().x);
+    EXPECT_FLOAT_EQ(5.0f, body->GetPosition().y);
+}
+
 TEST_F(Physics2DWorldFixture, IgnoredLayersAndPairsDoNotCollide)
 {
     BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
