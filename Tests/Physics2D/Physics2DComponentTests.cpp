@@ -374,6 +374,29 @@ TEST_F(Physics2DWorldFixture, ARestingBodyThatFallsAsleepSendsNoStay)
     EXPECT_EQ(1u, CountReceived("Box", "OnCollisionStay2D"));
 }
 
+TEST_F(Physics2DWorldFixture, ASleepingStackSendsNoStayBetweenItsBoxes)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* lower = Body("Lower", Vector3f(0.0f, 0.35f, 0.0f));
+    Rigidbody2D* upper = Body("Upper", Vector3f(0.0f, 0.8f, 0.0f));
+    for (int i = 0; i < 600 && !(lower->IsSleeping() && upper->IsSleeping()); ++i)
+        Steps(1);
+    ASSERT_TRUE(lower->IsSleeping() && upper->IsSleeping());
+    EXPECT_EQ(1u, CountReceived("Upper", "OnCollisionEnter2D"));
+    EXPECT_EQ(2u, CountReceived("Lower", "OnCollisionEnter2D"));
+    Messages().clear();
+    Steps(20);
+    for (const char* box : {"Lower", "Upper", "Ground"})
+    {
+        EXPECT_EQ(0u, CountReceived(box, "OnCollisionStay2D")) << box;
+        EXPECT_EQ(0u, CountReceived(box, "OnCollisionExit2D")) << box;
+    }
+    // Woken, the stack's pairs are reported again.
+    upper->SetSleeping(false);
+    Steps(1);
+    EXPECT_EQ(1u, CountReceived("Upper", "OnCollisionStay2D"));
+}
+
 TEST_F(Physics2DWorldFixture, ATriggerCrossedWithinOneStepSendsEnterThenExit)
 {
     BoxCollider2D* trigger = Ground("Trigger", Vector3f(0, 0, 0), Vector2f(2.0f, 2.0f));
@@ -470,6 +493,14 @@ TEST_F(Physics2DWorldFixture, ConstantForcePushesOnlyItsOwnGameObjectsBody)
 
     force->SetForce(Vector2f(NAN, 0.0f));
     force->SetTorque(INFINITY);
+    // A script's non-finite force is kept as given but never reaches the body.
+    force->SetRelativeForce(Vector2f(0.0f, -INFINITY));
+    force->FixedUpdate();
+    EXPECT_FLOAT_EQ(1.5707964f, body->GetBody()->GetTorque());
+    EXPECT_NEAR(1.0f, body->GetBody()->GetForce().x, 1e-5f);
+    Steps(1);
+    EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetPosition().y));
+    EXPECT_TRUE(std::isfinite(body->GetRotation()));
     force->CheckConsistency();
     EXPECT_FLOAT_EQ(0.0f, force->GetForce().x);
     EXPECT_FLOAT_EQ(0.0f, force->GetTorque());
