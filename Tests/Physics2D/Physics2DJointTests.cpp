@@ -630,3 +630,54 @@ TEST_F(Physics2DJointFixture, NonFiniteAnchorsFromScriptsChangeNothing)
     Steps(2);
     EXPECT_TRUE(std::isfinite(a->GetPosition().x) && std::isfinite(b->GetPosition().y));
 }
+
+namespace
+{
+// A relative joint stored with limits and offsets no editor writes.
+struct DamagedRelativeJointData
+{
+    float breakForce = -5.0f, breakTorque = kNaN;
+    float maxForce = -1.0f, maxTorque = kNaN, correctionScale = 5.0f;
+    Vector2f linearOffset = Vector2f(kNaN, 1.0f);
+    float angularOffset = kNoLimit;
+    static const char* GetTypeString() { return "RelativeJoint2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(breakForce, "m_BreakForce");
+        transfer.Transfer(breakTorque, "m_BreakTorque");
+        transfer.Transfer(maxForce, "m_MaxForce");
+        transfer.Transfer(maxTorque, "m_MaxTorque");
+        transfer.Transfer(correctionScale, "m_CorrectionScale");
+        transfer.Transfer(linearOffset, "m_LinearOffset");
+        transfer.Transfer(angularOffset, "m_AngularOffset");
+    }
+};
+} // namespace
+
+TEST_F(Physics2DJointFixture, StoredNegativeLimitsAndNonFiniteOffsetsAreRepaired)
+{
+    const struct
+    {
+        float breakForce, breakTorque;
+        float storedForce, storedTorque;
+    } cases[] = {{-5.0f, kNaN, 0.0f, kNoLimit}, {kNaN, -1.0f, kNoLimit, 0.0f}, {3.0f, kNoLimit, 3.0f, kNoLimit}};
+    for (const auto& c : cases)
+    {
+        DamagedRelativeJointData stored;
+        stored.breakForce = c.breakForce;
+        stored.breakTorque = c.breakTorque;
+        RelativeJoint2D* relative = ProduceJoint<RelativeJoint2D>();
+        ReadJointData(*relative, stored);
+        relative->CheckConsistency();
+        EXPECT_EQ(c.storedForce, relative->GetBreakForce()) << c.breakForce;
+        EXPECT_EQ(c.storedTorque, relative->GetBreakTorque()) << c.breakTorque;
+        EXPECT_EQ(0.0f, relative->GetMaxForce());
+        EXPECT_EQ(0.0f, relative->GetMaxTorque());
+        EXPECT_EQ(1.0f, relative->GetCorrectionScale());
+        EXPECT_TRUE(std::isfinite(relative->GetLinearOffset().x) && std::isfinite(relative->GetLinearOffset().y));
+        EXPECT_EQ(0.0f, relative->GetAngularOffset());
+        DestroySingleObject(relative);
+    }
+}
