@@ -688,6 +688,75 @@ TEST_F(Physics2DWorldFixture, AReceiverDisablingItsColliderStopsTheOtherSideOnly
     }
 }
 
+// While the step reports its pairs a receiver may not destroy at once (the report goes on using both
+// sides): the refusal is logged and both stay. It may deactivate either side, which ends the pair
+// without another word to either.
+TEST_F(Physics2DWorldFixture, AReceiverMayDeactivateButNotDestroyASideDuringTheReport)
+{
+    enum Action
+    {
+        kDestroy,
+        kDeactivate
+    };
+    const struct
+    {
+        bool trigger;
+        bool onSelf;
+        Action action;
+    } cases[] = {{false, false, kDestroy},    {false, true, kDestroy},    {true, false, kDestroy},
+                 {true, true, kDestroy},      {false, false, kDeactivate}, {false, true, kDeactivate},
+                 {true, false, kDeactivate},  {true, true, kDeactivate}};
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        static int target;
+        static Action action;
+        action = c.action;
+        Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component&) {
+            if (r.receiver != "Box" || (r.message != "OnCollisionEnter2D" && r.message != "OnTriggerEnter2D"))
+                return;
+            GameObject* go = static_cast<GameObject*>(Object::IDToPointer(target));
+            if (action == kDestroy)
+                DestroyObjectHighLevel(go, true);
+            else
+                go->Deactivate();
+        };
+        BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+        ground->SetIsTrigger(c.trigger);
+        Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+        GameObject* self = body->GetGameObjectPtr();
+        GameObject* other = ground->GetGameObjectPtr();
+        target = (c.onSelf ? self : other)->GetInstanceID();
+        Messages().clear();
+        Steps(20);
+        Physics2DTestWorld::OnReceived() = nullptr;
+        const std::string label = std::to_string(c.trigger) + std::to_string(c.onSelf) + std::to_string(c.action);
+        EXPECT_EQ(1u, CountReceived("Box", c.trigger ? "OnTriggerEnter2D" : "OnCollisionEnter2D")) << label;
+        ASSERT_NE(nullptr, Object::IDToPointer(target)) << label;
+        const size_t stays = CountReceived("Box", "OnCollisionStay2D") + CountReceived("Box", "OnTriggerStay2D") +
+                             CountReceived("Ground", "OnCollisionStay2D") + CountReceived("Ground", "OnTriggerStay2D");
+        const size_t exits = CountReceived("Box", "OnCollisionExit2D") + CountReceived("Box", "OnTriggerExit2D") +
+                             CountReceived("Ground", "OnCollisionExit2D") + CountReceived("Ground", "OnTriggerExit2D");
+        if (c.action == kDestroy)
+        {
+            EXPECT_EQ(1u, LogCapture::Count("Destroying GameObjects immediately is not permitted during physics "
+                                            "trigger/contact"))
+                << label;
+            EXPECT_LT(0u, stays) << label;
+        }
+        else
+        {
+            EXPECT_EQ(0u, stays) << label;
+            EXPECT_EQ(0u, exits) << label;
+            EXPECT_TRUE(GetCollisionListener2D()->GetPairTable().empty()) << label;
+        }
+        // Outside the report both go at once, and the world steps on.
+        DestroyObjectHighLevel(self, true);
+        DestroyObjectHighLevel(other, true);
+        Steps(2);
+    }
+}
+
 TEST_F(Physics2DWorldFixture, ComponentsOutlivingTheWorldLetGoOfIt)
 {
     Rigidbody2D* body = Body("Survivor", Vector3f(0, 1, 0));
