@@ -757,6 +757,66 @@ TEST_F(Physics2DWorldFixture, AReceiverMayDeactivateButNotDestroyASideDuringTheR
     }
 }
 
+// Receivers that rebuild a side's shapes or change its body during the report: each change is taken
+// at once, the report carries on over what is left, and nothing of the old shapes is touched.
+TEST_F(Physics2DWorldFixture, AReceiverRebuildingEitherSideDuringTheReportIsSafe)
+{
+    enum Change
+    {
+        kResize,
+        kMakeTrigger,
+        kMoveOffset,
+        kMakeKinematic,
+        kUnsimulate,
+        kAddCollider,
+        kDisableCollider
+    };
+    const Change changes[] = {kResize,     kMakeTrigger, kMoveOffset, kMakeKinematic,
+                              kUnsimulate, kAddCollider, kDisableCollider};
+    for (Change change : changes)
+        for (bool onGround : {false, true})
+        {
+            static Change current;
+            static bool groundSide;
+            current = change;
+            groundSide = onGround;
+            Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component& receiver) {
+                if (r.message != "OnCollisionEnter2D" || (r.receiver == "Ground") != groundSide)
+                    return;
+                GameObject& go = *receiver.GetGameObjectPtr();
+                BoxCollider2D* box = go.QueryComponent<BoxCollider2D>();
+                Rigidbody2D* body = go.QueryComponent<Rigidbody2D>();
+                switch (current)
+                {
+                case kResize: box->SetSize(Vector2f(0.2f, 0.2f)); break;
+                case kMakeTrigger: box->SetIsTrigger(true); break;
+                case kMoveOffset: box->SetOffset(Vector2f(0.0f, 3.0f)); break;
+                case kMakeKinematic:
+                    if (body != nullptr)
+                        body->SetIsKinematic(true);
+                    break;
+                case kUnsimulate:
+                    if (body != nullptr)
+                        body->SetSimulated(false);
+                    break;
+                case kAddCollider: AddComponent(go, CircleCollider2D::GetClassIDStatic(), nullptr, nullptr); break;
+                case kDisableCollider: box->SetEnabled(false); break;
+                }
+            };
+            BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+            Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+            Messages().clear();
+            Steps(30);
+            Physics2DTestWorld::OnReceived() = nullptr;
+            EXPECT_LE(1u, CountReceived("Box", "OnCollisionEnter2D")) << change << onGround;
+            EXPECT_TRUE(std::isfinite(body->GetPosition().y)) << change << onGround;
+            DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+            DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
+            Steps(2);
+            EXPECT_TRUE(GetCollisionListener2D()->GetPairTable().empty()) << change << onGround;
+        }
+}
+
 TEST_F(Physics2DWorldFixture, ComponentsOutlivingTheWorldLetGoOfIt)
 {
     Rigidbody2D* body = Body("Survivor", Vector3f(0, 1, 0));
