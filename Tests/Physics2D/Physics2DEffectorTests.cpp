@@ -474,3 +474,33 @@ TEST_F(Physics2DEffectorFixture, WhatGoesWhileTouchingLeavesNoContactBehind)
         }
     }
 }
+
+// A receiver changing the platform under it while the step reports the landing: the platform's
+// pairs are decided again without touching the contacts the change destroyed.
+TEST_F(Physics2DEffectorFixture, APlatformChangedDuringTheReportDecidesItsPairsAgain)
+{
+    for (bool disableEffector : {false, true})
+    {
+        static PlatformEffector2D* platform;
+        static bool disable;
+        disable = disableEffector;
+        platform = Zone<PlatformEffector2D>("Platform", Vector3f(0, 0, 0), Vector2f(3.0f, 0.2f), false);
+        Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component&) {
+            if (r.receiver != "Body" || r.message != "OnCollisionEnter2D" || platform == nullptr)
+                return;
+            if (disable)
+                platform->SetEnabled(false);
+            else
+                platform->SetUseOneWay(false);
+            platform->SetSurfaceArc(10.0f);
+            platform = nullptr;
+        };
+        Rigidbody2D* body = Body("Body", Vector3f(0, 0.5f, 0), Vector2f(0.4f, 0.4f));
+        Steps(40);
+        Physics2DTestWorld::OnReceived() = nullptr;
+        EXPECT_LE(1u, CountReceived("Body", "OnCollisionEnter2D")) << disableEffector;
+        EXPECT_TRUE(std::isfinite(body->GetPosition().y)) << disableEffector;
+        DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+        Steps(2);
+    }
+}
