@@ -583,6 +583,37 @@ TEST_F(Physics2DWorldFixture, ACameraRayFindsTheColliderAtItsDepthAndBatchesStop
     EXPECT_EQ(results[2].colliderInstanceID, results[2].bodyInstanceID);
 }
 
+// The particles' trigger test: a segment inside or crossing any shape of the collider, every edge of
+// an edge collider included.
+TEST_F(Physics2DWorldFixture, BatchedOverlapsFindSegmentsCrossingAnyShapeOfTheCollider)
+{
+    EdgeCollider2D* edge = Add<EdgeCollider2D>(Make("Fence", Vector3f(0, 0, 0)));
+    const Vector2f points[] = {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 2), Vector2f(4, 2)};
+    ASSERT_TRUE(edge->SetPoints(points, 4));
+    BoxCollider2D* box = Ground("Crate", Vector3f(10, 0, 0), Vector2f(1.0f, 1.0f));
+    const int ids[] = {edge->GetInstanceID(), box->GetInstanceID()};
+    Ostra::Component* colliders[2] = {};
+    ASSERT_EQ(2, Manager().BatchOverlapInit(ids, 2, colliders));
+    const struct
+    {
+        Vector3f from, to;
+        bool inside;
+    } cases[] = {
+        {Vector3f(1, -1, 0), Vector3f(1, 1, 0), true},     // the first edge
+        {Vector3f(1, 1, 0), Vector3f(3, 1, 0), true},      // the second
+        {Vector3f(3, 1, 0), Vector3f(3, 3, 0), true},      // the third
+        {Vector3f(3, 0.5f, 0), Vector3f(3, 1.5f, 0), false}, // beside them all
+        {Vector3f(10.1f, 0.1f, 0), Vector3f(10.2f, 0.2f, 0), true}, // inside the box
+        {Vector3f(8, 3, 0), Vector3f(12, 3, 0), false},
+    };
+    for (const auto& c : cases)
+    {
+        BatchedOverlap overlap{0, c.from, c.to, 0.0f, false};
+        Manager().BatchOverlap(&overlap, 1, colliders, 2);
+        EXPECT_EQ(c.inside, overlap.inside) << c.from.x << ", " << c.from.y << " to " << c.to.x << ", " << c.to.y;
+    }
+}
+
 // Polygon colliders --------------------------------------------------------------------------------------
 
 TEST_F(Physics2DWorldFixture, PolygonPathsBecomeConvexPiecesOrNoShape)
