@@ -681,3 +681,41 @@ TEST_F(Physics2DJointFixture, StoredNegativeLimitsAndNonFiniteOffsetsAreRepaired
         DestroySingleObject(relative);
     }
 }
+
+// A connected body that is deactivated takes the engine joint with it, and the next creation joins
+// its new body; freezing joints go and come with their body.
+TEST_F(Physics2DJointFixture, DeactivatingTheConnectedBodyLetsGoOfTheJointAndItsNewBodyIsJoined)
+{
+    Rigidbody2D* a = Bare("A", Vector3f(0, 0, 0));
+    Rigidbody2D* b = Bare("B", Vector3f(1, 0, 0));
+    a->SetConstraints(Rigidbody2D::kFreezePositionX);
+    b->SetConstraints(Rigidbody2D::kFreezePositionX | Rigidbody2D::kFreezePositionY |
+                      Rigidbody2D::kFreezeRotation);
+    HingeJoint2D* hinge = Joint<HingeJoint2D>(a, b);
+    ASSERT_NE(nullptr, hinge->GetJoint());
+    Steps(2);
+    b->GetGameObjectPtr()->Deactivate();
+    EXPECT_EQ(nullptr, hinge->GetJoint());
+    Steps(3);
+    b->GetGameObjectPtr()->Activate();
+    ASSERT_NE(nullptr, b->GetBody());
+    hinge->SetEnabled(false);
+    hinge->SetEnabled(true);
+    ASSERT_NE(nullptr, hinge->GetJoint());
+    EXPECT_EQ(b->GetBody(), hinge->GetJoint()->GetBodyB());
+    // A fell while it was free; held by the frozen body again, it hangs where it was joined.
+    const float joinedAt = a->GetPosition().y;
+    ASSERT_LT(joinedAt, -0.01f);
+    // Free, it would fall about 0.4 more in these steps.
+    Steps(10);
+    EXPECT_NEAR(0.0f, a->GetPosition().x, 1e-3f);
+    EXPECT_NEAR(joinedAt, a->GetPosition().y, 0.02f);
+    a->GetGameObjectPtr()->Deactivate();
+    EXPECT_EQ(nullptr, hinge->GetJoint());
+    Steps(2);
+    DestroyObjectHighLevel(b->GetGameObjectPtr(), true);
+    a->GetGameObjectPtr()->Activate();
+    ASSERT_NE(nullptr, hinge->GetJoint());
+    EXPECT_EQ(GetPhysicsGroundBody2D(), hinge->GetJoint()->GetBodyB());
+    Steps(2);
+}
