@@ -719,3 +719,42 @@ TEST_F(Physics2DJointFixture, DeactivatingTheConnectedBodyLetsGoOfTheJointAndIts
     EXPECT_EQ(GetPhysicsGroundBody2D(), hinge->GetJoint()->GetBodyB());
     Steps(2);
 }
+
+// A break receiver that adds a breakable joint and disables another listed joint during the walk: the
+// walk goes on over the changed list, the new joint breaks at a later step, the disabled one not at all.
+TEST_F(Physics2DJointFixture, ABreakReceiverChangingTheBreakListDuringTheWalk)
+{
+    static Rigidbody2D* spare;
+    static HingeJoint2D* other;
+    static int added;
+    spare = Bare("Spare", Vector3f(20, 0, 0));
+    Rigidbody2D* first = Bare("First", Vector3f(0, 0, 0));
+    Rigidbody2D* second = Bare("Second", Vector3f(5, 0, 0));
+    HingeJoint2D* breaking = Joint<HingeJoint2D>(first);
+    other = Joint<HingeJoint2D>(second);
+    breaking->SetBreakForce(0.5f);
+    other->SetBreakForce(0.5f);
+    added = 0;
+    OnJointBreak() = [](Joint2D&) {
+        if (other != nullptr)
+        {
+            other->SetEnabled(false);
+            other = nullptr;
+            HingeJoint2D* fresh = static_cast<HingeJoint2D*>(
+                AddComponent(*spare->GetGameObjectPtr(), HingeJoint2D::GetClassIDStatic(), nullptr, nullptr));
+            fresh->SetBreakForce(0.5f);
+            added = fresh->GetInstanceID();
+        }
+    };
+    Steps(1);
+    ASSERT_EQ(1u, JointBreaks().size());
+    ASSERT_NE(0, added);
+    Steps(2);
+    OnJointBreak() = nullptr;
+    ASSERT_EQ(2u, JointBreaks().size());
+    EXPECT_EQ("Spare", JointBreaks()[1].receiver);
+    EXPECT_EQ(nullptr, Object::IDToPointer(added));
+    HingeJoint2D* disabled = second->GetGameObjectPtr()->QueryComponent<HingeJoint2D>();
+    ASSERT_NE(nullptr, disabled);
+    EXPECT_EQ(nullptr, disabled->GetJoint());
+}
