@@ -545,9 +545,14 @@ void Physics2DManager::BatchOverlap(BatchedOverlap* overlaps, size_t overlapCoun
                 const b2Vec2 start(overlaps[i].from.x, overlaps[i].from.y), end(overlaps[i].to.x, overlaps[i].to.y);
                 b2RayCastInput input = {start, end, 1.0f};
                 b2RayCastOutput output;
-                if (fixture->TestPoint(start) ||
-                    fixture->GetShape()->RayCast(&output, input, fixture->GetBody()->GetTransform(), 0))
+                if (fixture->TestPoint(start))
                     overlaps[i].inside = true;
+                // Every child: an edge collider's chain is one shape whose edges are its children, and
+                // a segment across any but the first would otherwise go unseen.
+                const b2Shape* shape = fixture->GetShape();
+                for (int child = 0; !overlaps[i].inside && child < shape->GetChildCount(); ++child)
+                    if (shape->RayCast(&output, input, fixture->GetBody()->GetTransform(), child))
+                        overlaps[i].inside = true;
             }
         }
 }

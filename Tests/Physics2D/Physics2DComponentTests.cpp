@@ -7,6 +7,8 @@
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/Physics2D/Bindings/Physics2DBindingSupport.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -277,6 +279,13 @@ TEST_F(Physics2DWorldFixture, DeepRigidBodiesShareTheLastDepthListAfterShallower
     EXPECT_EQ(at62, list62.front());
     ASSERT_EQ(1u, list63.size());
     EXPECT_EQ(at70, list63.front());
+    // The deep body is written back after its ancestor: its transform ends where its body is,
+    // not moved again by the ancestor's write.
+    Steps(5);
+    const Transform& deep = *at70->GetGameObjectPtr()->QueryComponent<Transform>();
+    ASSERT_LT(at70->GetPosition().y, -0.01f);
+    EXPECT_NEAR(at70->GetPosition().y, deep.GetPosition().y, 1e-4f);
+    EXPECT_NEAR(at62->GetPosition().y, at62->GetGameObjectPtr()->QueryComponent<Transform>()->GetPosition().y, 1e-4f);
 }
 
 TEST_F(Physics2DWorldFixture, InterpolationStartsAtThePreviousPoseAndEndsAtTheStep)
@@ -317,6 +326,12 @@ TEST_F(Physics2DWorldFixture, AnEmptiedWorldIsRenewedWithTheSettingsGravity)
     Rigidbody2D* faller = Body("Faller", Vector3f(0, 0, 0));
     Steps(5);
     EXPECT_LT(faller->GetPosition().y, 0.0f);
+    // A scene unload reaches the renewal through the world's destruction callback.
+    DestroyObjectHighLevel(faller->GetGameObjectPtr(), true);
+    GetPhysicsWorld2D()->SetGravity(b2Vec2(0.0f, 7.0f));
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+    EXPECT_FLOAT_EQ(-5.0f, GetPhysicsWorld2D()->GetGravity().y);
+    EXPECT_EQ(1, GetPhysicsWorld2D()->GetBodyCount());
 }
 
 // Contacts --------------------------------------------------------------------------------------------------
@@ -359,6 +374,29 @@ TEST_F(Physics2DWorldFixture, ARestingBodyThatFallsAsleepSendsNoStay)
     EXPECT_EQ(1u, CountReceived("Box", "OnCollisionStay2D"));
 }
 
+TEST_F(Physics2DWorldFixture, ASleepingStackSendsNoStayBetweenItsBoxes)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* lower = Body("Lower", Vector3f(0.0f, 0.35f, 0.0f));
+    Rigidbody2D* upper = Body("Upper", Vector3f(0.0f, 0.8f, 0.0f));
+    for (int i = 0; i < 600 && !(lower->IsSleeping() && upper->IsSleeping()); ++i)
+        Steps(1);
+    ASSERT_TRUE(lower->IsSleeping() && upper->IsSleeping());
+    EXPECT_EQ(1u, CountReceived("Upper", "OnCollisionEnter2D"));
+    EXPECT_EQ(2u, CountReceived("Lower", "OnCollisionEnter2D"));
+    Messages().clear();
+    Steps(20);
+    for (const char* box : {"Lower", "Upper", "Ground"})
+    {
+        EXPECT_EQ(0u, CountReceived(box, "OnCollisionStay2D")) << box;
+        EXPECT_EQ(0u, CountReceived(box, "OnCollisionExit2D")) << box;
+    }
+    // Woken, the stack's pairs are reported again.
+    upper->SetSleeping(false);
+    Steps(1);
+    EXPECT_EQ(1u, CountReceived("Upper", "OnCollisionStay2D"));
+}
+
 TEST_F(Physics2DWorldFixture, ATriggerCrossedWithinOneStepSendsEnterThenExit)
 {
     BoxCollider2D* trigger = Ground("Trigger", Vector3f(0, 0, 0), Vector2f(2.0f, 2.0f));
@@ -397,6 +435,28 @@ TEST_F(Physics2DWorldFixture, OneRecordPerColliderPairWhateverTheFixtureContacts
     EXPECT_TRUE(Manager().IsTouching(edge, body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>()));
 }
 
+// A layer change wakes the sleeping body and decides its touching pairs again; a moved transform
+// moves the body at once.
+TEST_F(Physics2DWorldFixture, ALayerChangeWakesTheBodyAndDropsPairsItsNewLayerIgnores)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+    for (int i = 0; i < 400 && !body->IsSleeping(); ++i)
+        Steps(1);
+    ASSERT_TRUE(body->IsSleeping());
+    m_Settings->IgnoreLayerCollision(0, 5, true);
+    GameObject& go = *body->GetGameObjectPtr();
+    go.SetLayer(5);
+    EXPECT_FALSE(body->IsSleeping());
+    Steps(30);
+    EXPECT_LT(body->GetPosition().y, -0.5f);
+    EXPECT_EQ(1u, CountReceived("Box", "OnCollisionExit2D"));
+
+    go.QueryComponent<Transform>()->SetPosition(Vector3f(3.0f, 5.0f, 0.0f));
+    EXPECT_FLOAT_EQ(3.0f, body->GetPosition().x);
+    EXPECT_FLOAT_EQ(5.0f, body->GetPosition().y);
+}
+
 TEST_F(Physics2DWorldFixture, IgnoredLayersAndPairsDoNotCollide)
 {
     BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
@@ -433,6 +493,14 @@ TEST_F(Physics2DWorldFixture, ConstantForcePushesOnlyItsOwnGameObjectsBody)
 
     force->SetForce(Vector2f(NAN, 0.0f));
     force->SetTorque(INFINITY);
+    // A script's non-finite force is kept as given but never reaches the body.
+    force->SetRelativeForce(Vector2f(0.0f, -INFINITY));
+    force->FixedUpdate();
+    EXPECT_FLOAT_EQ(1.5707964f, body->GetBody()->GetTorque());
+    EXPECT_NEAR(1.0f, body->GetBody()->GetForce().x, 1e-5f);
+    Steps(1);
+    EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetPosition().y));
+    EXPECT_TRUE(std::isfinite(body->GetRotation()));
     force->CheckConsistency();
     EXPECT_FLOAT_EQ(0.0f, force->GetForce().x);
     EXPECT_FLOAT_EQ(0.0f, force->GetTorque());
@@ -513,6 +581,37 @@ TEST_F(Physics2DWorldFixture, ACameraRayFindsTheColliderAtItsDepthAndBatchesStop
     EXPECT_NEAR(9.5f - 0.01f, results[2].point.x, 1e-4f);
     EXPECT_FLOAT_EQ(2.0f, results[2].point.z);
     EXPECT_EQ(results[2].colliderInstanceID, results[2].bodyInstanceID);
+}
+
+// The particles' trigger test: a segment inside or crossing any shape of the collider, every edge of
+// an edge collider included.
+TEST_F(Physics2DWorldFixture, BatchedOverlapsFindSegmentsCrossingAnyShapeOfTheCollider)
+{
+    EdgeCollider2D* edge = Add<EdgeCollider2D>(Make("Fence", Vector3f(0, 0, 0)));
+    const Vector2f points[] = {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 2), Vector2f(4, 2)};
+    ASSERT_TRUE(edge->SetPoints(points, 4));
+    BoxCollider2D* box = Ground("Crate", Vector3f(10, 0, 0), Vector2f(1.0f, 1.0f));
+    const int ids[] = {edge->GetInstanceID(), box->GetInstanceID()};
+    Ostra::Component* colliders[2] = {};
+    ASSERT_EQ(2, Manager().BatchOverlapInit(ids, 2, colliders));
+    const struct
+    {
+        Vector3f from, to;
+        bool inside;
+    } cases[] = {
+        {Vector3f(1, -1, 0), Vector3f(1, 1, 0), true},     // the first edge
+        {Vector3f(1, 1, 0), Vector3f(3, 1, 0), true},      // the second
+        {Vector3f(3, 1, 0), Vector3f(3, 3, 0), true},      // the third
+        {Vector3f(3, 0.5f, 0), Vector3f(3, 1.5f, 0), false}, // beside them all
+        {Vector3f(10.1f, 0.1f, 0), Vector3f(10.2f, 0.2f, 0), true}, // inside the box
+        {Vector3f(8, 3, 0), Vector3f(12, 3, 0), false},
+    };
+    for (const auto& c : cases)
+    {
+        BatchedOverlap overlap{0, c.from, c.to, 0.0f, false};
+        Manager().BatchOverlap(&overlap, 1, colliders, 2);
+        EXPECT_EQ(c.inside, overlap.inside) << c.from.x << ", " << c.from.y << " to " << c.to.x << ", " << c.to.y;
+    }
 }
 
 // Polygon colliders --------------------------------------------------------------------------------------
@@ -618,6 +717,135 @@ TEST_F(Physics2DWorldFixture, AReceiverDisablingItsColliderStopsTheOtherSideOnly
         DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
         DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
     }
+}
+
+// While the step reports its pairs a receiver may not destroy at once (the report goes on using both
+// sides): the refusal is logged and both stay. It may deactivate either side, which ends the pair
+// without another word to either.
+TEST_F(Physics2DWorldFixture, AReceiverMayDeactivateButNotDestroyASideDuringTheReport)
+{
+    enum Action
+    {
+        kDestroy,
+        kDeactivate
+    };
+    const struct
+    {
+        bool trigger;
+        bool onSelf;
+        Action action;
+    } cases[] = {{false, false, kDestroy},    {false, true, kDestroy},    {true, false, kDestroy},
+                 {true, true, kDestroy},      {false, false, kDeactivate}, {false, true, kDeactivate},
+                 {true, false, kDeactivate},  {true, true, kDeactivate}};
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        static int target;
+        static Action action;
+        action = c.action;
+        Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component&) {
+            if (r.receiver != "Box" || (r.message != "OnCollisionEnter2D" && r.message != "OnTriggerEnter2D"))
+                return;
+            GameObject* go = static_cast<GameObject*>(Object::IDToPointer(target));
+            if (action == kDestroy)
+                DestroyObjectHighLevel(go, true);
+            else
+                go->Deactivate();
+        };
+        BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+        ground->SetIsTrigger(c.trigger);
+        Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+        GameObject* self = body->GetGameObjectPtr();
+        GameObject* other = ground->GetGameObjectPtr();
+        target = (c.onSelf ? self : other)->GetInstanceID();
+        Messages().clear();
+        Steps(20);
+        Physics2DTestWorld::OnReceived() = nullptr;
+        const std::string label = std::to_string(c.trigger) + std::to_string(c.onSelf) + std::to_string(c.action);
+        EXPECT_EQ(1u, CountReceived("Box", c.trigger ? "OnTriggerEnter2D" : "OnCollisionEnter2D")) << label;
+        ASSERT_NE(nullptr, Object::IDToPointer(target)) << label;
+        const size_t stays = CountReceived("Box", "OnCollisionStay2D") + CountReceived("Box", "OnTriggerStay2D") +
+                             CountReceived("Ground", "OnCollisionStay2D") + CountReceived("Ground", "OnTriggerStay2D");
+        const size_t exits = CountReceived("Box", "OnCollisionExit2D") + CountReceived("Box", "OnTriggerExit2D") +
+                             CountReceived("Ground", "OnCollisionExit2D") + CountReceived("Ground", "OnTriggerExit2D");
+        if (c.action == kDestroy)
+        {
+            EXPECT_EQ(1u, LogCapture::Count("Destroying GameObjects immediately is not permitted during physics "
+                                            "trigger/contact"))
+                << label;
+            EXPECT_LT(0u, stays) << label;
+        }
+        else
+        {
+            EXPECT_EQ(0u, stays) << label;
+            EXPECT_EQ(0u, exits) << label;
+            EXPECT_TRUE(GetCollisionListener2D()->GetPairTable().empty()) << label;
+        }
+        // Outside the report both go at once, and the world steps on.
+        DestroyObjectHighLevel(self, true);
+        DestroyObjectHighLevel(other, true);
+        Steps(2);
+    }
+}
+
+// Receivers that rebuild a side's shapes or change its body during the report: each change is taken
+// at once, the report carries on over what is left, and nothing of the old shapes is touched.
+TEST_F(Physics2DWorldFixture, AReceiverRebuildingEitherSideDuringTheReportIsSafe)
+{
+    enum Change
+    {
+        kResize,
+        kMakeTrigger,
+        kMoveOffset,
+        kMakeKinematic,
+        kUnsimulate,
+        kAddCollider,
+        kDisableCollider
+    };
+    const Change changes[] = {kResize,     kMakeTrigger, kMoveOffset, kMakeKinematic,
+                              kUnsimulate, kAddCollider, kDisableCollider};
+    for (Change change : changes)
+        for (bool onGround : {false, true})
+        {
+            static Change current;
+            static bool groundSide;
+            current = change;
+            groundSide = onGround;
+            Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component& receiver) {
+                if (r.message != "OnCollisionEnter2D" || (r.receiver == "Ground") != groundSide)
+                    return;
+                GameObject& go = *receiver.GetGameObjectPtr();
+                BoxCollider2D* box = go.QueryComponent<BoxCollider2D>();
+                Rigidbody2D* body = go.QueryComponent<Rigidbody2D>();
+                switch (current)
+                {
+                case kResize: box->SetSize(Vector2f(0.2f, 0.2f)); break;
+                case kMakeTrigger: box->SetIsTrigger(true); break;
+                case kMoveOffset: box->SetOffset(Vector2f(0.0f, 3.0f)); break;
+                case kMakeKinematic:
+                    if (body != nullptr)
+                        body->SetIsKinematic(true);
+                    break;
+                case kUnsimulate:
+                    if (body != nullptr)
+                        body->SetSimulated(false);
+                    break;
+                case kAddCollider: AddComponent(go, CircleCollider2D::GetClassIDStatic(), nullptr, nullptr); break;
+                case kDisableCollider: box->SetEnabled(false); break;
+                }
+            };
+            BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+            Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+            Messages().clear();
+            Steps(30);
+            Physics2DTestWorld::OnReceived() = nullptr;
+            EXPECT_LE(1u, CountReceived("Box", "OnCollisionEnter2D")) << change << onGround;
+            EXPECT_TRUE(std::isfinite(body->GetPosition().y)) << change << onGround;
+            DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+            DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
+            Steps(2);
+            EXPECT_TRUE(GetCollisionListener2D()->GetPairTable().empty()) << change << onGround;
+        }
 }
 
 TEST_F(Physics2DWorldFixture, ComponentsOutlivingTheWorldLetGoOfIt)
@@ -1008,4 +1236,27 @@ TEST_F(Physics2DWorldFixture, ACastReportsTheContactItsShapeWouldMakeWhereItStop
         EXPECT_NEAR(0.0f, hits[0].normal.x, 1e-4f) << c.name;
         EXPECT_NEAR(1.0f, hits[0].normal.y, 1e-4f) << c.name;
     }
+}
+
+// Script hit records -----------------------------------------------------------------------------------------
+
+// Without the script hit class (an engine assembly that lacks it, or no runtime at all) the hit-array
+// forms answer null or nothing, and a single-hit record is left as the script passed it.
+TEST_F(Physics2DWorldFixture, WithoutTheScriptHitClassHitArraysAreNullAndRecordsKept)
+{
+    BoxCollider2D* box = Ground("Hit", Vector3f(0, 0, 0), Vector2f(1.0f, 1.0f));
+    QueryHit2D hits[2];
+    ASSERT_EQ(1, Physics2DQueries::Raycast(Vector2f(-3.0f, 0.0f), Vector2f(1.0f, 0.0f), INFINITY, -1, -INFINITY,
+                                           INFINITY, nullptr, false, hits, 2));
+    ASSERT_EQ(box, hits[0].collider);
+    EXPECT_EQ(nullptr, Physics2DBindingSupport::GetHitLayout());
+    for (int count : {0, 1, 2})
+        EXPECT_EQ(nullptr, Physics2DBindingSupport::ConvertNativeRaycastHits2DToManaged(hits, count)) << count;
+    EXPECT_EQ(nullptr, Physics2DBindingSupport::CreateEmptyStructArray(nullptr));
+    EXPECT_EQ(0, Physics2DBindingSupport::FillHitArray(nullptr, hits, 1));
+    unsigned char record[64];
+    memset(record, 0xAB, sizeof(record));
+    Physics2DBindingSupport::StoreSingleHit(record, 1, hits[0]);
+    for (unsigned char byte : record)
+        ASSERT_EQ(0xAB, byte);
 }

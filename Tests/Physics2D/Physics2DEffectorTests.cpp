@@ -402,3 +402,105 @@ TEST_F(Physics2DEffectorFixture, OlderAndDamagedEffectorDataLoadsRepaired)
     EXPECT_EQ(0.0f, water->GetDensity());
     DestroySingleObject(water);
 }
+
+// Whatever goes while bodies touch an effector (a body, its collider, the effector's collider or the
+// effector itself) leaves no contact record behind for the next update. A cleared effector flag
+// changes no contact already made (its end is still routed); only new contacts are no longer routed.
+TEST_F(Physics2DEffectorFixture, WhatGoesWhileTouchingLeavesNoContactBehind)
+{
+    enum Change
+    {
+        kDestroyBody,
+        kDeactivateBody,
+        kDestroyBodyCollider,
+        kDestroyZoneCollider,
+        kClearUsedByEffector,
+        kDestroyEffector,
+        kDeactivateZone
+    };
+    const struct
+    {
+        Change change;
+        size_t contactsAfter; // -1: the effector itself is gone
+        bool neighbourPushed;
+    } cases[] = {{kDestroyBody, 1, true},           {kDeactivateBody, 1, true},
+                 {kDestroyBodyCollider, 1, true},   {kDestroyZoneCollider, 0, false},
+                 {kClearUsedByEffector, 1, true},   {kDestroyEffector, (size_t)-1, false},
+                 {kDeactivateZone, 0, false}};
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const float x = 10.0f * (float)index++;
+        AreaEffector2D* area = Zone<AreaEffector2D>("Area", Vector3f(x, 0, 0), Vector2f(2, 2));
+        GameObject* zone = area->GetGameObjectPtr();
+        BoxCollider2D* zoneBox = zone->QueryComponent<BoxCollider2D>();
+        Rigidbody2D* body = Floating("Body", Vector3f(x, 0, 0));
+        Rigidbody2D* neighbour = Floating("Neighbour", Vector3f(x + 0.5f, 0, 0));
+        GameObject* bodyObject = body->GetGameObjectPtr();
+        Steps(2);
+        ASSERT_EQ(2u, area->GetContacts().size()) << c.change;
+        switch (c.change)
+        {
+        case kDestroyBody: DestroyObjectHighLevel(bodyObject, true); break;
+        case kDeactivateBody: bodyObject->Deactivate(); break;
+        case kDestroyBodyCollider: DestroyObjectHighLevel(bodyObject->QueryComponent<BoxCollider2D>(), true); break;
+        case kDestroyZoneCollider: DestroyObjectHighLevel(zoneBox, true); break;
+        case kClearUsedByEffector:
+            zoneBox->SetUsedByEffector(false);
+            DestroyObjectHighLevel(bodyObject, true);
+            break;
+        case kDestroyEffector: DestroyObjectHighLevel(area, true); break;
+        case kDeactivateZone: zone->Deactivate(); break;
+        }
+        Steps(3);
+        if (c.contactsAfter != (size_t)-1)
+        {
+            EXPECT_EQ(c.contactsAfter, area->GetContacts().size()) << c.change;
+        }
+        const float vx = neighbour->GetVelocity().x;
+        Steps(2);
+        EXPECT_EQ(c.neighbourPushed, neighbour->GetVelocity().x > vx + 1e-4f) << c.change;
+        if (c.change == kClearUsedByEffector)
+        {
+            // Out and back in: the new contact is not the effector's.
+            neighbour->SetPosition(Vector2f(x + 5.0f, 0.0f));
+            Steps(2);
+            EXPECT_TRUE(area->GetContacts().empty());
+            neighbour->SetVelocity(Vector2f(0.0f, 0.0f));
+            neighbour->SetPosition(Vector2f(x + 0.5f, 0.0f));
+            Steps(3);
+            EXPECT_TRUE(area->GetContacts().empty());
+            EXPECT_EQ(0.0f, neighbour->GetVelocity().x);
+        }
+    }
+}
+
+// A receiver changing the platform under it while the step reports the landing: the platform's
+// pairs are decided again without touching the contacts the change destroyed.
+TEST_F(Physics2DEffectorFixture, APlatformChangedDuringTheReportDecidesItsPairsAgain)
+{
+    for (bool disableEffector : {false, true})
+    {
+        static PlatformEffector2D* platform;
+        static bool disable;
+        disable = disableEffector;
+        platform = Zone<PlatformEffector2D>("Platform", Vector3f(0, 0, 0), Vector2f(3.0f, 0.2f), false);
+        Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component&) {
+            if (r.receiver != "Body" || r.message != "OnCollisionEnter2D" || platform == nullptr)
+                return;
+            if (disable)
+                platform->SetEnabled(false);
+            else
+                platform->SetUseOneWay(false);
+            platform->SetSurfaceArc(10.0f);
+            platform = nullptr;
+        };
+        Rigidbody2D* body = Body("Body", Vector3f(0, 0.5f, 0), Vector2f(0.4f, 0.4f));
+        Steps(40);
+        Physics2DTestWorld::OnReceived() = nullptr;
+        EXPECT_LE(1u, CountReceived("Body", "OnCollisionEnter2D")) << disableEffector;
+        EXPECT_TRUE(std::isfinite(body->GetPosition().y)) << disableEffector;
+        DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+        Steps(2);
+    }
+}

@@ -630,3 +630,131 @@ TEST_F(Physics2DJointFixture, NonFiniteAnchorsFromScriptsChangeNothing)
     Steps(2);
     EXPECT_TRUE(std::isfinite(a->GetPosition().x) && std::isfinite(b->GetPosition().y));
 }
+
+namespace
+{
+// A relative joint stored with limits and offsets no editor writes.
+struct DamagedRelativeJointData
+{
+    float breakForce = -5.0f, breakTorque = kNaN;
+    float maxForce = -1.0f, maxTorque = kNaN, correctionScale = 5.0f;
+    Vector2f linearOffset = Vector2f(kNaN, 1.0f);
+    float angularOffset = kNoLimit;
+    static const char* GetTypeString() { return "RelativeJoint2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(breakForce, "m_BreakForce");
+        transfer.Transfer(breakTorque, "m_BreakTorque");
+        transfer.Transfer(maxForce, "m_MaxForce");
+        transfer.Transfer(maxTorque, "m_MaxTorque");
+        transfer.Transfer(correctionScale, "m_CorrectionScale");
+        transfer.Transfer(linearOffset, "m_LinearOffset");
+        transfer.Transfer(angularOffset, "m_AngularOffset");
+    }
+};
+} // namespace
+
+TEST_F(Physics2DJointFixture, StoredNegativeLimitsAndNonFiniteOffsetsAreRepaired)
+{
+    const struct
+    {
+        float breakForce, breakTorque;
+        float storedForce, storedTorque;
+    } cases[] = {{-5.0f, kNaN, 0.0f, kNoLimit}, {kNaN, -1.0f, kNoLimit, 0.0f}, {3.0f, kNoLimit, 3.0f, kNoLimit}};
+    for (const auto& c : cases)
+    {
+        DamagedRelativeJointData stored;
+        stored.breakForce = c.breakForce;
+        stored.breakTorque = c.breakTorque;
+        RelativeJoint2D* relative = ProduceJoint<RelativeJoint2D>();
+        ReadJointData(*relative, stored);
+        relative->CheckConsistency();
+        EXPECT_EQ(c.storedForce, relative->GetBreakForce()) << c.breakForce;
+        EXPECT_EQ(c.storedTorque, relative->GetBreakTorque()) << c.breakTorque;
+        EXPECT_EQ(0.0f, relative->GetMaxForce());
+        EXPECT_EQ(0.0f, relative->GetMaxTorque());
+        EXPECT_EQ(1.0f, relative->GetCorrectionScale());
+        EXPECT_TRUE(std::isfinite(relative->GetLinearOffset().x) && std::isfinite(relative->GetLinearOffset().y));
+        EXPECT_EQ(0.0f, relative->GetAngularOffset());
+        DestroySingleObject(relative);
+    }
+}
+
+// A connected body that is deactivated takes the engine joint with it, and the next creation joins
+// its new body; freezing joints go and come with their body.
+TEST_F(Physics2DJointFixture, DeactivatingTheConnectedBodyLetsGoOfTheJointAndItsNewBodyIsJoined)
+{
+    Rigidbody2D* a = Bare("A", Vector3f(0, 0, 0));
+    Rigidbody2D* b = Bare("B", Vector3f(1, 0, 0));
+    a->SetConstraints(Rigidbody2D::kFreezePositionX);
+    b->SetConstraints(Rigidbody2D::kFreezePositionX | Rigidbody2D::kFreezePositionY |
+                      Rigidbody2D::kFreezeRotation);
+    HingeJoint2D* hinge = Joint<HingeJoint2D>(a, b);
+    ASSERT_NE(nullptr, hinge->GetJoint());
+    Steps(2);
+    b->GetGameObjectPtr()->Deactivate();
+    EXPECT_EQ(nullptr, hinge->GetJoint());
+    Steps(3);
+    b->GetGameObjectPtr()->Activate();
+    ASSERT_NE(nullptr, b->GetBody());
+    hinge->SetEnabled(false);
+    hinge->SetEnabled(true);
+    ASSERT_NE(nullptr, hinge->GetJoint());
+    EXPECT_EQ(b->GetBody(), hinge->GetJoint()->GetBodyB());
+    // A fell while it was free; held by the frozen body again, it hangs where it was joined.
+    const float joinedAt = a->GetPosition().y;
+    ASSERT_LT(joinedAt, -0.01f);
+    // Free, it would fall about 0.4 more in these steps.
+    Steps(10);
+    EXPECT_NEAR(0.0f, a->GetPosition().x, 1e-3f);
+    EXPECT_NEAR(joinedAt, a->GetPosition().y, 0.02f);
+    a->GetGameObjectPtr()->Deactivate();
+    EXPECT_EQ(nullptr, hinge->GetJoint());
+    Steps(2);
+    DestroyObjectHighLevel(b->GetGameObjectPtr(), true);
+    a->GetGameObjectPtr()->Activate();
+    ASSERT_NE(nullptr, hinge->GetJoint());
+    EXPECT_EQ(GetPhysicsGroundBody2D(), hinge->GetJoint()->GetBodyB());
+    Steps(2);
+}
+
+// A break receiver that adds a breakable joint and disables another listed joint during the walk: the
+// walk goes on over the changed list, the new joint breaks at a later step, the disabled one not at all.
+TEST_F(Physics2DJointFixture, ABreakReceiverChangingTheBreakListDuringTheWalk)
+{
+    static Rigidbody2D* spare;
+    static HingeJoint2D* other;
+    static int added;
+    spare = Bare("Spare", Vector3f(20, 0, 0));
+    Rigidbody2D* first = Bare("First", Vector3f(0, 0, 0));
+    Rigidbody2D* second = Bare("Second", Vector3f(5, 0, 0));
+    HingeJoint2D* breaking = Joint<HingeJoint2D>(first);
+    other = Joint<HingeJoint2D>(second);
+    breaking->SetBreakForce(0.5f);
+    other->SetBreakForce(0.5f);
+    added = 0;
+    OnJointBreak() = [](Joint2D&) {
+        if (other != nullptr)
+        {
+            other->SetEnabled(false);
+            other = nullptr;
+            HingeJoint2D* fresh = static_cast<HingeJoint2D*>(
+                AddComponent(*spare->GetGameObjectPtr(), HingeJoint2D::GetClassIDStatic(), nullptr, nullptr));
+            fresh->SetBreakForce(0.5f);
+            added = fresh->GetInstanceID();
+        }
+    };
+    Steps(1);
+    ASSERT_EQ(1u, JointBreaks().size());
+    ASSERT_NE(0, added);
+    Steps(2);
+    OnJointBreak() = nullptr;
+    ASSERT_EQ(2u, JointBreaks().size());
+    EXPECT_EQ("Spare", JointBreaks()[1].receiver);
+    EXPECT_EQ(nullptr, Object::IDToPointer(added));
+    HingeJoint2D* disabled = second->GetGameObjectPtr()->QueryComponent<HingeJoint2D>();
+    ASSERT_NE(nullptr, disabled);
+    EXPECT_EQ(nullptr, disabled->GetJoint());
+}

@@ -2,6 +2,7 @@
 // consistency checks make of damaged values.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <cmath>
 #include <vector>
 
@@ -193,4 +194,77 @@ TEST_F(Physics2DWorldFixture, PolygonColliderReadsPathsStoredUnderTheOldName)
     EXPECT_FLOAT_EQ(3.0f, polygon->GetPoly().GetPath(0)[1].x);
     EXPECT_FLOAT_EQ(0.0f, polygon->GetPoly().GetPath(1)[0].x);
     DestroySingleObject(polygon);
+}
+
+namespace
+{
+// A rigid body of the current version whose enumerations hold values no version wrote.
+struct DamagedRigidbody
+{
+    uint8_t interpolate = 9, sleepingMode = 9, collisionDetection = 9;
+    int32_t constraints = 0xFF;
+    static const char* GetTypeString() { return "Rigidbody2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(interpolate, "m_Interpolate");
+        transfer.Transfer(sleepingMode, "m_SleepingMode");
+        transfer.Transfer(collisionDetection, "m_CollisionDetection");
+        transfer.Align();
+        transfer.Transfer(constraints, "m_Constraints");
+    }
+};
+} // namespace
+
+TEST_F(Physics2DWorldFixture, RigidbodyEnumerationsOutOfRangeBecomeTheirDefaults)
+{
+    const struct
+    {
+        uint8_t stored;
+        int interpolation, sleepMode, collisionDetection;
+    } cases[] = {{9, 0, 1, 0}, {2, 2, 2, 0}, {1, 1, 1, 1}, {255, 0, 1, 0}};
+    for (const auto& c : cases)
+    {
+        DamagedRigidbody stored;
+        stored.interpolate = stored.sleepingMode = stored.collisionDetection = c.stored;
+        Rigidbody2D* body = Produce<Rigidbody2D>();
+        ReadInto(*body, stored);
+        body->CheckConsistency();
+        EXPECT_EQ(c.interpolation, body->GetInterpolation()) << (int)c.stored;
+        EXPECT_EQ(c.sleepMode, body->GetSleepMode()) << (int)c.stored;
+        EXPECT_EQ(c.collisionDetection, body->GetCollisionDetectionMode()) << (int)c.stored;
+        EXPECT_EQ(7, body->GetConstraints()) << (int)c.stored;
+        DestroySingleObject(body);
+    }
+}
+
+// A path count far beyond the bytes that follow is the reader's error: the collider keeps at most
+// what the bytes hold and nothing reserves memory for the claimed count.
+TEST_F(Physics2DWorldFixture, PolygonPathCountsBeyondTheDataAreRefused)
+{
+    const struct
+    {
+        size_t offset; // of the count patched: the path count, or the first path's point count
+        uint32_t count;
+    } cases[] = {{0, 0x7FFFFFFFu}, {0, 0xFFFFFFF0u}, {4, 0x7FFFFFFFu}, {4, 0x10000000u}};
+    for (const auto& c : cases)
+    {
+        OldPolygonCollider stored;
+        stored.poly.paths = {{Vector2f(0, 0), Vector2f(3, 0), Vector2f(0, 3)}};
+        TypeTree tree;
+        SafeReadTest::StoredTree(stored, tree);
+        dynamic_array<uint8_t> bytes = SafeReadTest::Write(stored, false);
+        ASSERT_GE(bytes.size(), c.offset + 4);
+        memcpy(bytes.data() + c.offset, &c.count, 4);
+        PolygonCollider2D* polygon = Produce<PolygonCollider2D>();
+        TestSupport::ReadObjectSafely(*polygon, tree, bytes);
+        polygon->CheckConsistency();
+        EXPECT_GE(1, polygon->GetPoly().GetPathCount()) << c.offset << " " << c.count;
+        if (polygon->GetPoly().GetPathCount() == 1)
+        {
+            EXPECT_GE(3u, polygon->GetPoly().GetPath(0).size()) << c.offset << " " << c.count;
+        }
+        DestroySingleObject(polygon);
+    }
 }

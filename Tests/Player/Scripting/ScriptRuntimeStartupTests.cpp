@@ -168,6 +168,19 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
             physics2DDeclared.insert(entry.first);
     EXPECT_EQ(physics2DDeclared, physics2DRegistered);
     EXPECT_EQ("", outOfOrder);
+    // Each class binds its whole member list: a call missing from both the class and its table
+    // would pass the comparison above.
+    const size_t k2DPhysicsCallCounts[] = {83, 59, 19, 2, 2, 5, 8, 10, 6, 8, 6, 4, 13,
+                                           13, 17, 12, 5, 9, 5, 6, 7, 14, 14, 16, 12, 12};
+    static_assert(sizeof(k2DPhysicsCallCounts) / sizeof(k2DPhysicsCallCounts[0]) ==
+                      sizeof(k2DPhysicsTypes) / sizeof(k2DPhysicsTypes[0]),
+                  "one count per 2D class");
+    std::vector<size_t> physics2DPerType(sizeof(k2DPhysicsTypes) / sizeof(k2DPhysicsTypes[0]), 0);
+    for (const std::string& name : physics2DRegistered)
+        ++physics2DPerType[(size_t)physics2DType(name)];
+    for (size_t i = 0; i < physics2DPerType.size(); ++i)
+        EXPECT_EQ(k2DPhysicsCallCounts[i], physics2DPerType[i]) << k2DPhysicsTypes[i];
+    EXPECT_EQ(367u, physics2DRegistered.size());
     for (const char* name : {"OstraEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint",
                              "OstraEngine.Physics2D::INTERNAL_CALL_OverlapAreaNonAlloc",
                              "OstraEngine.PolygonCollider2D::INTERNAL_CALL_CreatePrimitive",
