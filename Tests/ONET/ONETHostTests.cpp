@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,6 +111,82 @@ struct LossyRelay
     std::unique_ptr<std::pair<std::vector<uint8_t>, sockaddr_in>> held;
 };
 
+// A relay server of the test's own: a host registers its node for its network (relay connect with
+// connection 0), a connection is given a node of its own and told the node of its network's host, and a
+// datagram behind a 4-byte prefix (sender's node, receiver's node) goes, without the prefix, to the
+// receiver node's address. Datagrams from an address that is not the sender node's are not forwarded.
+struct TestRelayServer
+{
+    static uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
+    static bool Same(const sockaddr_in& x, const sockaddr_in& y)
+    {
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    void Pump()
+    {
+        std::vector<uint8_t> bytes;
+        sockaddr_in from{};
+        while (socket.Receive(bytes, &from) > 0)
+        {
+            if (bytes.size() >= 3 && bytes[0] == 0 && bytes[1] == 0)
+            {
+                Service(bytes, from);
+                continue;
+            }
+            if (bytes.size() < 4)
+                continue;
+            const uint16_t source = Get16(bytes, 0), target = Get16(bytes, 2);
+            if (!nodes.count(source) || !Same(nodes[source], from) || !nodes.count(target))
+            {
+                ++refused;
+                continue;
+            }
+            routed.push_back(bytes);
+            socket.SendTo(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), nodes[target]);
+        }
+    }
+    void Service(const std::vector<uint8_t>& bytes, const sockaddr_in& from)
+    {
+        if (bytes[2] == 5 && bytes.size() == 27)
+        {
+            uint64_t network = 0;
+            for (int i = 7; i >= 0; --i)
+                network = (network << 8) | bytes[7 + size_t(i)];
+            const uint16_t node = Get16(bytes, 23), connection = Get16(bytes, 25);
+            relayConnects.push_back(connection);
+            if (connection == 0)
+            {
+                nodes[node] = from;
+                networks[network] = node;
+                Answer(from, 0, 0, node, node);
+                return;
+            }
+            if (silent)
+                return;
+            const uint16_t own = nextNode++;
+            nodes[own] = from;
+            Answer(from, connectionError, connection, networks.count(network) ? networks[network] : 0, own);
+        }
+        else if (bytes[2] == 6 && bytes.size() == 5)
+            nodes.erase(Get16(bytes, 3));
+    }
+    void Answer(const sockaddr_in& to, uint8_t error, uint16_t connection, uint16_t first, uint16_t second)
+    {
+        socket.SendTo({0, 0, 5, error, uint8_t(connection >> 8), uint8_t(connection), uint8_t(first >> 8),
+                       uint8_t(first), uint8_t(second >> 8), uint8_t(second)},
+                      to);
+    }
+    RawSocket socket;
+    std::map<uint16_t, sockaddr_in> nodes;
+    std::map<uint64_t, uint16_t> networks;
+    std::vector<std::vector<uint8_t>> routed; // with their prefixes
+    std::vector<uint16_t> relayConnects;      // the connection numbers asked for
+    uint16_t nextNode = 0x100;
+    uint8_t connectionError = 0;
+    bool silent = false; // answers no connection
+    int refused = 0;
+};
+
 ONETConnectionConfig TestConfig()
 {
     ONETConnectionConfig c;
@@ -154,11 +232,15 @@ struct HostPair
             b->UpdateSend(now);
         if (relay)
             relay->Pump();
-        pollfd fds[3] = {{a->GetDescriptor(), POLLIN, 0}, {b->GetDescriptor(), POLLIN, 0},
-                         {relay ? relay->socket.fd : -1, POLLIN, 0}};
-        poll(fds, 3, 0);
+        if (server)
+            server->Pump();
+        pollfd fds[4] = {{a->GetDescriptor(), POLLIN, 0}, {b->GetDescriptor(), POLLIN, 0},
+                         {relay ? relay->socket.fd : -1, POLLIN, 0}, {server ? server->socket.fd : -1, POLLIN, 0}};
+        poll(fds, 4, 0);
         if (relay)
             relay->Pump();
+        if (server)
+            server->Pump();
     }
     void Drain(VirtualUserHost& host, std::vector<Received>& into)
     {
@@ -214,6 +296,7 @@ struct HostPair
     ONETHostTopology topologyA, topologyB;
     std::unique_ptr<VirtualUserHost> a, b;
     std::unique_ptr<LossyRelay> relay;
+    std::unique_ptr<TestRelayServer> server;
     std::vector<Received> eventsA, eventsB;
 };
 
@@ -254,8 +337,12 @@ TEST(ONETHost, ConnectsAndDeliversOnEveryKindOfChannel)
         EXPECT_TRUE(found) << int(c.channel);
     }
     int port = 0;
-    EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, error), "127.0.0.1");
+    uint64_t network = 1;
+    uint16_t node = 1;
+    EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, network, node, error), "127.0.0.1");
     EXPECT_EQ(port, pair.a->GetPort());
+    EXPECT_EQ(network, 0u) << "not relayed";
+    EXPECT_EQ(node, 0u);
 
     // A receive buffer too small: error 7 with the size, then the message with a large enough one.
     const std::string twenty(20, 'x');
@@ -861,4 +948,286 @@ TEST(ONETHost, ARelayThatRefusesDropsOrNeverAnswersEndsTheRegistration)
     EXPECT_EQ(r.Pop(), ONET::kDisconnectEvent);
     r.Answer(r.relay, RelayedHost::Dropped(RelayedHost::kNetwork));
     EXPECT_EQ(r.Pop(), ONET::kNothingEvent) << "not registered any more";
+}
+
+namespace
+{
+// Host a registers with the test's relay server as node 5 of its network; host b reaches it through the
+// relay with ConnectToNetworkPeer.
+struct RelayedPair : HostPair
+{
+    static constexpr uint64_t kNetwork = 0x0102030405060708ull;
+    explicit RelayedPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr)
+        : HostPair(config, other)
+    {
+        server.reset(new TestRelayServer);
+        uint8_t error = 0;
+        EXPECT_TRUE(a->ConnectAsNetworkHost("127.0.0.1", server->socket.port, kNetwork, 1, 5, now, error));
+        EXPECT_TRUE(RunUntil([&] { return a->GetRelayHostState() == 8u; }, 50));
+        EXPECT_EQ(a->PopRelayHostData(error), ONET::kConnectEvent);
+    }
+    uint16_t ConnectB(uint16_t peerNode, int32_t bytesPerSecond = 0, float factor = 0.0f)
+    {
+        uint8_t error = 0;
+        const uint16_t connection = b->ConnectToNetworkPeer("127.0.0.1", server->socket.port, 0, peerNode, kNetwork,
+                                                            0x77, 0x33, bytesPerSecond, factor, now, error);
+        EXPECT_EQ(error, 0);
+        return connection;
+    }
+    static uint16_t Connection(const std::vector<Received>& events, int kind)
+    {
+        for (const Received& r : events)
+            if (r.kind == kind)
+                return r.connection;
+        return 0;
+    }
+};
+
+std::string Text(size_t n, char c) { return std::string(n, c); }
+} // namespace
+
+TEST(ONETHost, TwoHostsTalkThroughARelayServerBehindTheirNodePrefixes)
+{
+    // Named by node (5) and with the node left to the relay (0).
+    for (uint16_t peerNode : {uint16_t(5), uint16_t(0)})
+    {
+        RelayedPair pair;
+        const uint16_t cb = pair.ConnectB(peerNode);
+        ASSERT_NE(cb, 0);
+        ASSERT_TRUE(pair.RunUntil(
+            [&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent) && HostPair::Has(pair.eventsB, ONET::kConnectEvent); },
+            300));
+        const uint16_t ca = RelayedPair::Connection(pair.eventsA, ONET::kConnectEvent);
+        EXPECT_EQ(pair.b->GetConnectionRelayState(cb), 12u);
+        EXPECT_EQ(pair.server->relayConnects, (std::vector<uint16_t>{0, cb})) << "the host's, then b's connection";
+
+        // Everything between them went through the relay behind the node ids: b's connection is node 0x100.
+        ASSERT_FALSE(pair.server->routed.empty());
+        const std::vector<uint8_t>& request = pair.server->routed.front();
+        ASSERT_EQ(request.size(), 4u + 31u) << "a connect request of type 2 behind the prefix";
+        EXPECT_EQ(std::vector<uint8_t>(request.begin(), request.begin() + 7),
+                  (std::vector<uint8_t>{0x01, 0x00, 0, 5, 0, 0, 2}));
+        EXPECT_EQ(std::vector<uint8_t>(request.begin() + 23, request.begin() + 35),
+                  (std::vector<uint8_t>{0x01, 0x00, 0, 5, 8, 7, 6, 5, 4, 3, 2, 1}));
+        for (const std::vector<uint8_t>& routed : pair.server->routed)
+        {
+            const uint16_t source = uint16_t((routed[0] << 8) | routed[1]);
+            const uint16_t target = uint16_t((routed[2] << 8) | routed[3]);
+            EXPECT_TRUE((source == 0x100 && target == 5) || (source == 5 && target == 0x100)) << source << " " << target;
+        }
+
+        // Data both ways, on a reliable, a sequenced and a fragmented channel.
+        uint8_t error = 0;
+        const std::string big = Text(3000, 'r');
+        pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>("to a"), 4, error);
+        pair.b->Send(cb, 3, reinterpret_cast<const uint8_t*>(big.data()), uint16_t(big.size()), error);
+        pair.a->Send(ca, 1, reinterpret_cast<const uint8_t*>("to b"), 4, error);
+        EXPECT_EQ(error, 0);
+        pair.eventsA.clear();
+        pair.eventsB.clear();
+        ASSERT_TRUE(pair.RunUntil([&] { return pair.eventsA.size() >= 2 && !pair.eventsB.empty(); }, 300));
+        std::set<std::string> atA;
+        for (const Received& r : pair.eventsA)
+            atA.insert(r.data);
+        EXPECT_EQ(atA, (std::set<std::string>{"to a", big}));
+        EXPECT_EQ(pair.eventsB[0].data, "to b");
+        EXPECT_EQ(pair.eventsB[0].channel, 1);
+
+        // Each side names the relay network and the other's node.
+        int port = 0;
+        uint64_t network = 0;
+        uint16_t node = 0;
+        EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, network, node, error), "127.0.0.1");
+        EXPECT_EQ(port, pair.server->socket.port);
+        EXPECT_EQ(network, RelayedPair::kNetwork);
+        EXPECT_EQ(node, 5);
+        pair.a->GetConnectionInfo(ca, port, network, node, error);
+        EXPECT_EQ(network, RelayedPair::kNetwork);
+        EXPECT_EQ(node, 0x100);
+        EXPECT_EQ(pair.server->refused, 0);
+
+        // The close goes through the relay too.
+        pair.b->Disconnect(cb, error);
+        pair.eventsA.clear();
+        ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kDisconnectEvent); }, 100));
+        EXPECT_EQ(pair.eventsA.back().error, 0);
+        EXPECT_EQ(pair.b->GetConnectionRelayState(cb), 1u) << "a closed connection forgets its route";
+    }
+}
+
+TEST(ONETHost, ARelayedConnectThatTheRelayOrThePeerRefusesEnds)
+{
+    LogCapture log;
+    ONETConnectionConfig other = TestConfig();
+    other.AddChannel(kONETUnreliable);
+    struct Case
+    {
+        const char* name;
+        uint8_t relayError;
+        bool silent;
+        bool otherConfig;
+        uint8_t error;
+        const char* logged;
+    } cases[] = {
+        {"the relay refuses", 3, false, false, ONET::kTimeout,
+         "Error: relay connection request for connection {1} failed with error code {3}\n"},
+        {"the relay never answers", 0, true, false, ONET::kTimeout,
+         "Log: cannot connect to relay server after 10 attempt to address {127.0.0.1"},
+        {"the peer refuses the configuration", 0, false, true, ONET::kCRCMismatch,
+         "Log: Channel configuration mismatch\n"},
+    };
+    for (const Case& c : cases)
+    {
+        RelayedPair pair(TestConfig(), c.otherConfig ? &other : nullptr);
+        pair.server->connectionError = c.relayError;
+        pair.server->silent = c.silent;
+        const uint16_t cb = pair.ConnectB(5);
+        ASSERT_NE(cb, 0);
+        // A silent relay is asked every RelayConnectRetryInterval (5 s) up to MaxConnectionAttempt - 1 times.
+        ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDisconnectEvent); }, 6000)) << c.name;
+        EXPECT_EQ(pair.eventsB.back().error, c.error) << c.name;
+        EXPECT_EQ(LogCapture::Count(c.logged), 1u) << c.name;
+        EXPECT_FALSE(HostPair::Has(pair.eventsA, ONET::kConnectEvent)) << c.name;
+        if (c.silent)
+        {
+            EXPECT_EQ(pair.server->relayConnects.size(), 1u + 9u) << "the host's, then nine of b's";
+        }
+        if (c.otherConfig)
+        {
+            EXPECT_EQ(pair.server->refused, 0) << "the refusal went back along the route";
+        }
+        EXPECT_EQ(pair.b->GetConnectionState(cb), ONET::kStateFree) << c.name;
+    }
+}
+
+TEST(ONETHost, RelayAnswersCountOnlyForRelayedConnectionsFromTheirRelay)
+{
+    LogCapture log;
+    RelayedHost r;
+    uint8_t error = 0;
+    // A connection that is not relayed, one out of range, a malformed answer, and one from a stranger.
+    RawSocket stranger;
+    const uint16_t plain = r.host->Connect("127.0.0.1", stranger.port, 0, error);
+    ASSERT_NE(plain, 0);
+    r.Answer(r.relay, {0, 0, 5, 0, 0, uint8_t(plain), 0, 7, 0, 8});
+    EXPECT_EQ(LogCapture::Count("Error: receive relay packet for connection {1} which in the wrong state {1}\n"), 1u);
+    r.Answer(r.relay, {0, 0, 5, 0, 0, 9, 0, 7, 0, 8});
+    EXPECT_EQ(LogCapture::Count("connection id is not in the allowed range\n"), 1u);
+    r.Answer(r.relay, {0, 0, 5, 0, 0, 1, 0, 7, 0, 8, 0, 0});
+    EXPECT_EQ(LogCapture::Count("Log: malformed connection packet from relay come in\n"), 1u);
+    r.Answer(r.relay, {0, 0, 6, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(LogCapture::Count("Log: malformed disconnection packet from relay come in\n"), 1u);
+
+    // No address: the slot is free again for the next call.
+    EXPECT_EQ(r.host->ConnectToNetworkPeer("", r.relay.port, 0, 5, 1, 2, 3, 0, 0.0f, r.now, error), 0);
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("Wrong ip address {} or port {"), 1u);
+    const uint16_t relayed =
+        r.host->ConnectToNetworkPeer("127.0.0.1", r.relay.port, 0, 0, 1, 2, 3, 0, 0.0f, r.now, error);
+    ASSERT_NE(relayed, 0);
+    EXPECT_EQ(r.Send(1).size(), 1u) << "the relay connect";
+    r.Answer(stranger, {0, 0, 5, 0, 0, uint8_t(relayed), 0, 7, 0, 8});
+    EXPECT_EQ(r.host->GetConnectionRelayState(relayed), 4u) << "a stranger's answer";
+    r.Answer(r.relay, {0, 0, 5, 0, 0, uint8_t(relayed), 0, 7, 0, 8});
+    EXPECT_EQ(r.host->GetConnectionRelayState(relayed), 12u);
+    const auto sent = r.Send(10);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 35u);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 7), (std::vector<uint8_t>{0, 8, 0, 7, 0, 0, 2}))
+        << "own node 8 from the answer, the peer's 7 named by it";
+
+    // No free slot left.
+    EXPECT_EQ(r.host->ConnectToNetworkPeer("127.0.0.1", r.relay.port, 0, 5, 1, 2, 3, 0, 0.0f, r.now, error), 0);
+    EXPECT_EQ(error, ONET::kNoResources);
+    EXPECT_EQ(LogCapture::Count("No free connection"), 1u);
+}
+
+TEST(ONETBandwidthRegulator, FillsAtItsRateUpToItsBucket)
+{
+    struct Step
+    {
+        uint32_t now;
+        size_t length; // 0: overhead of 100 bytes instead
+        bool allowed;
+        double tokensAfter;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t rate;
+        float factor;
+        uint32_t bucket;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"unlimited", 0, 4.0f, 0, {{0, 60000, true, 0}}},
+        {"a negative rate is unlimited", -5, 1.0f, 0, {{0, 60000, true, 0}}},
+        {"a bucket of two seconds", 1000, 2.0f, 2000,
+         {{0, 1500, true, 500}, {0, 600, false, 500}, {100, 600, true, 0}, {5000, 10, true, 1990}}},
+        {"a factor below one counts as one", 1000, 0.25f, 1000, {{0, 1000, true, 0}, {10, 11, false, 10}}},
+        {"a factor that is not a number counts as one", 1000, std::numeric_limits<float>::quiet_NaN(), 1000, {{0, 1001, true, 0}}},
+        {"a message larger than a full bucket passes once", 100, 1.0f, 100,
+         {{0, 500, true, 0}, {500, 500, false, 50}, {1000, 500, true, 0}}},
+        {"overhead empties, never below zero", 1000, 1.0f, 1000,
+         {{0, 0, true, 900}, {0, 950, false, 900}, {0, 900, true, 0}, {0, 0, true, 0}}},
+        {"a clock that goes back refills nothing", 1000, 1.0f, 1000, {{1000, 1000, true, 0}, {900, 1, false, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        ONET::BandwidthRegulator r;
+        r.Set(c.steps.front().now, c.rate, c.factor);
+        EXPECT_EQ(r.Bucket(), c.bucket) << c.name;
+        for (const Step& s : c.steps)
+        {
+            if (s.length == 0)
+                r.AddPacketOverhead(100);
+            else
+                EXPECT_EQ(r.CanSend(s.now, s.length), s.allowed) << c.name << " at " << s.now;
+            if (!r.Unlimited())
+            {
+                EXPECT_DOUBLE_EQ(r.Tokens(), s.tokensAfter) << c.name << " at " << s.now;
+            }
+        }
+    }
+    // A slow rate asked every 10 ms still fills (half a byte each time).
+    ONET::BandwidthRegulator slow;
+    slow.Set(0, 50, 1.0f);
+    EXPECT_TRUE(slow.CanSend(0, 50));
+    bool passed = false;
+    for (uint32_t t = 10; t <= 200 && !passed; t += 10)
+        passed = slow.CanSend(t, 10);
+    EXPECT_TRUE(passed);
+}
+
+TEST(ONETHost, ARelayedConnectionsRateHoldsBackWhatItPacks)
+{
+    // Twenty messages of 500 bytes: unlimited they all cross within a second; at 2000 bytes a second
+    // with a bucket of one second, at most (2000 + 2000) / 500 of them do, and the rest follow.
+    for (int32_t rate : {0, 2000})
+    {
+        RelayedPair pair;
+        const uint16_t cb = pair.ConnectB(5, rate, 1.0f);
+        ASSERT_TRUE(pair.RunUntil(
+            [&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent) && HostPair::Has(pair.eventsB, ONET::kConnectEvent); },
+            300));
+        pair.eventsA.clear();
+        const std::string message = Text(500, 'm');
+        uint8_t error = 0;
+        for (int i = 0; i < 20; ++i)
+        {
+            pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>(message.data()), 500, error);
+            EXPECT_EQ(error, 0);
+        }
+        pair.RunUntil([] { return false; }, 100); // one second
+        const size_t inASecond = pair.eventsA.size();
+        if (rate == 0)
+        {
+            EXPECT_EQ(inASecond, 20u);
+        }
+        else
+        {
+            EXPECT_GE(inASecond, 4u);
+            EXPECT_LE(inASecond, 8u);
+            EXPECT_TRUE(pair.RunUntil([&] { return pair.eventsA.size() == 20; }, 1000)) << "the rest follow";
+        }
+    }
 }

@@ -46,7 +46,67 @@ uint32_t RetransmissionTimeout(const ONETConnectionProfile& c, uint32_t rtt, uin
 namespace
 {
 bool Before(uint32_t a, uint32_t b) { return IsLater32(b, a); }
+
+bool SameEndPoint(const sockaddr* a, socklen_t length, const sockaddr* b)
+{
+    if (!a || a->sa_family != b->sa_family)
+        return false;
+    if (a->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in)))
+    {
+        const sockaddr_in& x = *reinterpret_cast<const sockaddr_in*>(a);
+        const sockaddr_in& y = *reinterpret_cast<const sockaddr_in*>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6)))
+    {
+        const sockaddr_in6& x = *reinterpret_cast<const sockaddr_in6*>(a);
+        const sockaddr_in6& y = *reinterpret_cast<const sockaddr_in6*>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(x.sin6_addr)) == 0;
+    }
+    return false;
+}
 } // namespace
+
+void BandwidthRegulator::Set(uint32_t now, int32_t bytesPerSecond, float bucketFactor)
+{
+    *this = BandwidthRegulator();
+    if (bytesPerSecond <= 0)
+        return; // unlimited
+    // A factor below 1 (or not a number) would make a bucket smaller than one second's worth.
+    const double factor = bucketFactor >= 1.0f ? static_cast<double>(bucketFactor) : 1.0;
+    const double bucket = std::min(double(bytesPerSecond) * factor, double(0xFFFFFFFFu));
+    m_Rate = static_cast<uint32_t>(bytesPerSecond);
+    m_Bucket = static_cast<uint32_t>(bucket);
+    m_Tokens = m_Bucket;
+    m_Refill = now;
+}
+
+bool BandwidthRegulator::CanSend(uint32_t now, size_t length)
+{
+    if (m_Bucket == 0)
+        return true;
+    // A clock that went back refills nothing.
+    const uint32_t elapsed = IsLater32(now, m_Refill) ? now - m_Refill : 0;
+    m_Tokens = std::min(double(m_Bucket), m_Tokens + double(elapsed) * m_Rate / 1000.0);
+    m_Refill = now;
+    if (double(length) <= m_Tokens)
+    {
+        m_Tokens -= double(length);
+        return true;
+    }
+    if (m_Tokens >= double(m_Bucket))
+    {
+        m_Tokens = 0;
+        return true;
+    }
+    return false;
+}
+
+void BandwidthRegulator::AddPacketOverhead(size_t length)
+{
+    if (m_Bucket != 0)
+        m_Tokens = std::max(0.0, m_Tokens - double(length));
+}
 
 VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize)
     : m_Topology(topology), m_MaxPacketSize(maxPacketSize)
@@ -127,6 +187,9 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
     c.sequence.assign(c.config->ChannelCount(), 0);
     c.fragmentMessage.assign(c.config->ChannelCount(), 0);
     c.reassembly.assign(c.config->ChannelCount(), NetConnection::Reassembly());
+    c.relay = RelayUser();
+    c.relay.attemptsLeft = p.MaxConnectionAttempt;
+    c.regulator = BandwidthRegulator();
 }
 
 void VirtualUserHost::PushEvent(Event event)
@@ -195,6 +258,30 @@ void VirtualUserHost::SendTo(NetConnection& c, const uint8_t* data, size_t lengt
         LogError("Error: sent failed\n");
 }
 
+void VirtualUserHost::WritePrefix(const NetConnection& c, uint8_t* out) const
+{
+    out[0] = static_cast<uint8_t>(c.relay.ownNode >> 8);
+    out[1] = static_cast<uint8_t>(c.relay.ownNode);
+    out[2] = static_cast<uint8_t>(c.relay.peerNode >> 8);
+    out[3] = static_cast<uint8_t>(c.relay.peerNode);
+}
+
+void VirtualUserHost::SendSystem(NetConnection& c, const uint8_t* data, size_t length)
+{
+    const size_t prefix = c.PrefixLength();
+    if (prefix == 0)
+    {
+        SendTo(c, data, length);
+        return;
+    }
+    uint8_t bytes[4 + kRelayConnectRequestSize];
+    if (length > sizeof(bytes) - prefix || length < 7)
+        return;
+    WritePrefix(c, bytes);
+    memcpy(bytes + prefix, data, length);
+    SendTo(c, bytes, prefix + length);
+}
+
 void VirtualUserHost::SendPing(NetConnection& c, uint32_t now)
 {
     ConnectionStats& s = c.stats;
@@ -225,7 +312,7 @@ void VirtualUserHost::SendPing(NetConnection& c, uint32_t now)
     ping.networkLoss = s.networkLoss;
     ping.receiverSession = c.remoteSession;
     uint8_t bytes[kPingSize];
-    SendTo(c, bytes, WritePing(bytes, ping));
+    SendSystem(c, bytes, WritePing(bytes, ping));
 }
 
 void VirtualUserHost::SendConnectRequest(NetConnection& c, uint32_t now)
@@ -238,14 +325,17 @@ void VirtualUserHost::SendConnectRequest(NetConnection& c, uint32_t now)
         return;
     }
     ConnectRequest request;
-    request.header.type = kConnectRequest;
+    request.header.type = c.relay.state == 12 ? kRelayConnectRequest : kConnectRequest;
     request.header.packetId = ++c.packetId;
     request.header.sessionId = c.ownSession;
     request.header.senderConnection = c.number;
     request.header.receiverConnection = c.remoteNumber;
     request.configCRC = c.config->CRC();
-    uint8_t bytes[kConnectRequestSize];
-    SendTo(c, bytes, WriteConnectRequest(bytes, request));
+    request.ownRelayNode = c.relay.ownNode;
+    request.peerRelayNode = c.relay.peerNode;
+    request.networkId = c.relay.networkId;
+    uint8_t bytes[kRelayConnectRequestSize];
+    SendSystem(c, bytes, WriteConnectRequest(bytes, request));
     c.connectArmed = true;
     c.nextConnect = now + c.config->Profile().ConnectTimeout;
 }
@@ -257,7 +347,38 @@ void VirtualUserHost::SendDisconnect(NetConnection& c, uint8_t reason)
     header.senderConnection = c.number;
     header.receiverConnection = c.remoteNumber;
     uint8_t bytes[kDisconnectSize];
-    SendTo(c, bytes, WriteDisconnect(bytes, header, reason));
+    SendSystem(c, bytes, WriteDisconnect(bytes, header, reason));
+}
+
+void VirtualUserHost::DoConnect(NetConnection& c, uint32_t now)
+{
+    if (c.relay.state == 4)
+        SendConnectToRelay(c, now);
+    else
+        SendConnectRequest(c, now);
+}
+
+void VirtualUserHost::SendConnectToRelay(NetConnection& c, uint32_t now)
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    if (c.relay.attemptsLeft > 0)
+        --c.relay.attemptsLeft;
+    if (c.relay.attemptsLeft == 0)
+    {
+        LogError("Log: cannot connect to relay server after %d attempt to address {%s}\n", p.MaxConnectionAttempt,
+                 ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    RelayConnect connect;
+    connect.networkId = c.relay.networkId;
+    connect.sourceId = c.relay.sourceId;
+    connect.nodeId = c.relay.nodeId;
+    connect.connection = c.number;
+    uint8_t bytes[kRelayConnectSize];
+    SendTo(c, bytes, WriteRelayConnect(bytes, connect));
+    c.connectArmed = true;
+    c.nextConnect = now + p.RelayConnectRetryInterval;
 }
 
 // ---- receive pass
@@ -332,7 +453,7 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
     }
     if (packet.type == kRelayConnect || packet.type == kRelayDisconnect)
     {
-        HandleRelayPacket(packet, from, fromLength);
+        HandleRelayPacket(packet, from, fromLength, now);
         return;
     }
     if (packet.type != kDisconnect && packet.type != kPing)
@@ -380,14 +501,16 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
 void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength,
                                            uint32_t now)
 {
-    if (packet.type == kRelayConnectRequest)
-        return; // no relay service here
     const SystemHeader& h = packet.connect.header;
-    // A repeated request whose answer was lost is answered again, not given a second slot.
+    const bool relayed = packet.type == kRelayConnectRequest;
+    // A repeated request whose answer was lost is answered again, not given a second slot. Through a
+    // relay every peer has the relay's address: its node tells them apart.
     for (auto& existing : m_Connections)
         if (existing->state == kStateIncoming && existing->remoteNumber == h.senderConnection &&
             existing->remoteSession == h.sessionId && existing->addressLength == fromLength &&
-            memcmp(&existing->address, from, fromLength) == 0)
+            memcmp(&existing->address, from, fromLength) == 0 &&
+            (existing->relay.state == 12) == relayed &&
+            (!relayed || existing->relay.peerNode == packet.connect.ownRelayNode))
         {
             SendPing(*existing, now);
             return;
@@ -409,10 +532,19 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
         c.state = kStateFree;
         SystemHeader header;
         header.receiverConnection = h.senderConnection;
-        uint8_t bytes[kDisconnectSize];
-        WriteDisconnect(bytes, header, reason);
+        // Through a relay the refusal goes back along the route the request came.
+        uint8_t bytes[4 + kDisconnectSize];
+        const size_t prefix = relayed ? 4 : 0;
+        if (relayed)
+        {
+            bytes[0] = static_cast<uint8_t>(packet.connect.peerRelayNode >> 8);
+            bytes[1] = static_cast<uint8_t>(packet.connect.peerRelayNode);
+            bytes[2] = static_cast<uint8_t>(packet.connect.ownRelayNode >> 8);
+            bytes[3] = static_cast<uint8_t>(packet.connect.ownRelayNode);
+        }
+        WriteDisconnect(bytes + prefix, header, reason);
         if (m_Socket)
-            m_Socket->Send(bytes, sizeof(bytes), from, fromLength);
+            m_Socket->Send(bytes, prefix + kDisconnectSize, from, fromLength);
         return;
     }
     ResetConnection(c, now);
@@ -421,6 +553,13 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
     c.addressLength = fromLength;
     c.remoteNumber = h.senderConnection;
     c.remoteSession = h.sessionId;
+    if (relayed)
+    {
+        c.relay.ownNode = packet.connect.peerRelayNode;
+        c.relay.peerNode = packet.connect.ownRelayNode;
+        c.relay.networkId = packet.connect.networkId;
+        c.relay.state = 12;
+    }
     c.state = kStateIncoming;
     SendPing(c, now);
     c.stats.nextPing = now + c.config->Profile().MinUpdateTimeout;
@@ -584,10 +723,10 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             c.stats.nextPing = now;
             c.lastArrival = now;
             c.lastSend = now;
-            SendConnectRequest(c, now);
+            DoConnect(c, now);
         }
         else if (!Before(now, c.nextConnect))
-            SendConnectRequest(c, now);
+            DoConnect(c, now);
         return;
     case kStateDisconnectAsked:
         SendDisconnect(c, kReasonOk);
@@ -629,7 +768,7 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
 
     std::vector<uint8_t> packet;
     packet.reserve(p.PacketSize);
-    packet.resize(PacketHeaderSize(p.AckMode));
+    packet.resize(c.PrefixLength() + PacketHeaderSize(p.AckMode));
     const size_t headerLength = packet.size();
     // Resends that are due go first.
     const uint32_t rto = RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval);
@@ -715,6 +854,9 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     const size_t length = info.headerSize + message.payload.size();
     if (packet.size() + length > p.PacketSize)
         return false;
+    // Asked only for what fits, so a refused fit costs no tokens.
+    if (!c.regulator.CanSend(now, length))
+        return false;
     MessageHeader header;
     header.channel = message.channel;
     header.length = static_cast<uint16_t>(length);
@@ -756,7 +898,11 @@ void VirtualUserHost::SendRegularPacket(NetConnection& c, std::vector<uint8_t>& 
     header.sessionId = c.ownSession;
     header.ackId = c.receiver.NewestReliableReceived();
     header.ackMask = c.receiver.ReliableMask();
-    WritePacketHeader(packet.data(), c.config->Profile().AckMode, header);
+    const size_t prefix = c.PrefixLength();
+    if (prefix != 0)
+        WritePrefix(c, packet.data());
+    const size_t headerLength = WritePacketHeader(packet.data() + prefix, c.config->Profile().AckMode, header);
+    c.regulator.AddPacketOverhead(prefix + headerLength);
     c.stats.packetsSentSincePing++;
     SendTo(c, packet.data(), packet.size());
 }
@@ -1259,13 +1405,18 @@ uint32_t VirtualUserHost::GetPacketReceivedRate(uint16_t connection, uint8_t& er
     return c.stats.receivedLastInterval * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
 }
 
-std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, uint8_t& error)
+std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, uint64_t& networkId, uint16_t& node,
+                                               uint8_t& error)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     port = 0;
+    networkId = 0;
+    node = 0;
     if (!ValidConnection(connection, error, true))
         return std::string();
     const NetConnection& c = *m_Connections[connection];
+    networkId = c.relay.networkId;
+    node = c.relay.peerNode;
     char host[128] = {};
     ExtractAddress(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength, host, sizeof(host), &port);
     return host;
@@ -1419,30 +1570,15 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
     }
 }
 
-namespace
-{
-bool SameEndPoint(const sockaddr* a, socklen_t length, const sockaddr* b)
-{
-    if (!a || a->sa_family != b->sa_family)
-        return false;
-    if (a->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in)))
-    {
-        const sockaddr_in& x = *reinterpret_cast<const sockaddr_in*>(a);
-        const sockaddr_in& y = *reinterpret_cast<const sockaddr_in*>(b);
-        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
-    }
-    if (a->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6)))
-    {
-        const sockaddr_in6& x = *reinterpret_cast<const sockaddr_in6*>(a);
-        const sockaddr_in6& y = *reinterpret_cast<const sockaddr_in6*>(b);
-        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(x.sin6_addr)) == 0;
-    }
-    return false;
-}
-} // namespace
 
-void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength)
+void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength,
+                                        uint32_t now)
 {
+    if (packet.type == kRelayConnect && packet.relay.connection != 0)
+    {
+        HandleConnectionRelayAnswer(packet.relay, from, fromLength, now);
+        return;
+    }
     // Only the relay server the host registered with may change its registration.
     if (m_Relay.state == 1 || !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
         return;
@@ -1458,8 +1594,7 @@ void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockad
             m_Relay.state = 3;
         return;
     }
-    // Relayed connections are not made here: answers for them are dropped.
-    if (packet.relay.connection != 0 || m_Relay.state != 4)
+    if (m_Relay.state != 4)
         return;
     if (packet.relay.error != 0)
     {
@@ -1477,5 +1612,89 @@ void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockad
         m_Relay.hasOwnNode = true;
         m_Relay.state = 8;
     }
+}
+
+void VirtualUserHost::HandleConnectionRelayAnswer(const RelayAnswer& answer, const sockaddr* from,
+                                                  socklen_t fromLength, uint32_t now)
+{
+    if (answer.connection >= m_Connections.size())
+    {
+        LogError("Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
+        return;
+    }
+    NetConnection& c = *m_Connections[answer.connection];
+    const bool routed = c.state == kStateConnectAsked || c.state == kStateIncoming ||
+                        c.state == kStateConnectedUnreported || c.state == kStateConnected;
+    if (!routed || (c.relay.state != 4 && c.relay.state != 12))
+    {
+        LogError("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", c.number,
+                 int(c.relay.state));
+        return;
+    }
+    // Only the relay server the connection goes through speaks for its route.
+    if (!SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&c.address)))
+        return;
+    if (answer.error != 0)
+    {
+        LogError("Error: relay connection request for connection {%d} failed with error code {%d}\n", c.number,
+                 int(answer.error));
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    if (c.relay.state == 12)
+        return;
+    c.relay.ownNode = answer.second;
+    if (c.relay.peerNode == 0)
+        c.relay.peerNode = answer.first;
+    c.relay.state = 12;
+    // The route is what the connect request waited for: it goes with the next send pass rather than a
+    // whole retry interval later.
+    c.nextConnect = now;
+}
+
+uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* address, unsigned short port, uint16_t special,
+                                               uint16_t peerNode, uint64_t networkId, uint64_t sourceId,
+                                               uint16_t nodeId, int32_t bytesPerSecond, float bucketFactor,
+                                               uint32_t now, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    const uint16_t slot = FindFreeSlot(special);
+    if (slot == 0)
+    {
+        LogWarning("No free connection");
+        error = kNoResources;
+        return 0;
+    }
+    NetConnection& c = *m_Connections[slot];
+    sockaddr_storage resolved{};
+    const int length = address != nullptr && address[0] != '\0'
+                           ? PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&resolved), sizeof(resolved),
+                                               m_Family)
+                           : -1;
+    if (length <= 0)
+    {
+        c.state = kStateFree;
+        LogError("Wrong ip address {%s} or port {%d}", address ? address : "", port);
+        error = kWrongOperation;
+        return 0;
+    }
+    ResetConnection(c, now);
+    c.address = resolved;
+    c.addressLength = static_cast<socklen_t>(length);
+    c.regulator.Set(now, bytesPerSecond, bucketFactor);
+    c.relay.networkId = networkId;
+    c.relay.sourceId = sourceId;
+    c.relay.nodeId = nodeId;
+    c.relay.peerNode = peerNode;
+    c.relay.state = 4;
+    c.state = kStateConnectAsked;
+    return slot;
+}
+
+uint32_t VirtualUserHost::GetConnectionRelayState(uint16_t connection)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return connection < m_Connections.size() ? m_Connections[connection]->relay.state : 0;
 }
 } // namespace ONET

@@ -90,6 +90,41 @@ struct ConnectionStats
     uint8_t reducedPingsLeft = 32;
 };
 
+// A token bucket limiting what one connection packs: a rate in bytes per second and a bucket of
+// rate x factor bytes (factor at least 1). A bucket of 0 means unlimited.
+class BandwidthRegulator
+{
+public:
+    void Set(uint32_t now, int32_t bytesPerSecond, float bucketFactor);
+    // Takes the length from the tokens when they allow it. A full bucket lets a message larger than
+    // the bucket pass (it could never pass otherwise), leaving the bucket empty.
+    bool CanSend(uint32_t now, size_t length);
+    // Bytes sent without asking (packet headers): taken from the tokens, not below 0.
+    void AddPacketOverhead(size_t length);
+    bool Unlimited() const { return m_Bucket == 0; }
+    uint32_t Rate() const { return m_Rate; }
+    uint32_t Bucket() const { return m_Bucket; }
+    double Tokens() const { return m_Tokens; }
+
+private:
+    uint32_t m_Rate = 0;
+    uint32_t m_Bucket = 0;
+    double m_Tokens = 0; // fractions kept, so a slow rate refilled often still grows
+    uint32_t m_Refill = 0;
+};
+
+// A connection's path through a relay server (states 1 idle, 4 asking the relay, 12 routed by it).
+struct RelayUser
+{
+    uint32_t state = 1;
+    uint8_t attemptsLeft = 0;
+    uint64_t networkId = 0;
+    uint64_t sourceId = 0;
+    uint16_t nodeId = 0;
+    uint16_t ownNode = 0;  // given by the relay's answer
+    uint16_t peerNode = 0; // the node datagrams go to
+};
+
 class VirtualUserHost;
 
 // The state of one connection, network and user side.
@@ -151,6 +186,10 @@ struct NetConnection
     std::vector<Reassembly> reassembly;     // per channel, when receiving
     uint8_t ackOnlyCounter = 0;
     uint32_t lastSend = 0;
+    RelayUser relay;
+    BandwidthRegulator regulator;
+    // Bytes in front of every datagram to the peer: its relay node ids while a relay routes them.
+    size_t PrefixLength() const { return relay.state == 12 ? 4 : 0; }
 };
 
 // A host: Host() opens it, the transport thread drives UpdateReceive/UpdateSend, scripts call the rest.
@@ -201,7 +240,10 @@ public:
     uint32_t GetNetworkLostPacketNum(uint16_t connection, uint8_t& error);
     uint32_t GetPacketSentRate(uint16_t connection, uint8_t& error);
     uint32_t GetPacketReceivedRate(uint16_t connection, uint8_t& error);
-    std::string GetConnectionInfo(uint16_t connection, int& port, uint8_t& error);
+    // The peer's address and port (the relay server's for a relayed connection), the relay network id
+    // and the peer's relay node id.
+    std::string GetConnectionInfo(uint16_t connection, int& port, uint64_t& networkId, uint16_t& node,
+                                  uint8_t& error);
     // How long ago, on this side's clock, the peer's clock read the given time (0 when not positive);
     // error 8 before the first RTT sample.
     uint32_t GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now, uint8_t& error);
@@ -215,6 +257,14 @@ public:
     // 1 once the relay accepted the host, 2 once it is gone from the relay, else 3.
     int PopRelayHostData(uint8_t& error);
     uint32_t GetRelayHostState();
+    // A connection to a peer through a relay server: the relay is asked for a route first (relay
+    // connects every RelayConnectRetryInterval), then a connect request of type 2 goes through it, and
+    // every datagram to the peer carries the two relay node ids in front. The connection's packing is
+    // limited to bytesPerSecond (0: unlimited) with a bucket of bytesPerSecond x bucketFactor.
+    uint16_t ConnectToNetworkPeer(const char* address, unsigned short port, uint16_t special, uint16_t peerNode,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, int32_t bytesPerSecond,
+                                  float bucketFactor, uint32_t now, uint8_t& error);
+    uint32_t GetConnectionRelayState(uint16_t connection);
 
     // For tests: a connection's state and send interval.
     int32_t GetConnectionState(uint16_t connection);
@@ -239,6 +289,11 @@ private:
     void Confirm(NetConnection& c, uint16_t packetId);
     uint16_t FindFreeSlot(uint16_t special);
     void SendTo(NetConnection& c, const uint8_t* data, size_t length);
+    // A system packet to the peer, behind the relay prefix when a relay routes the connection.
+    void SendSystem(NetConnection& c, const uint8_t* data, size_t length);
+    void WritePrefix(const NetConnection& c, uint8_t* out) const;
+    void DoConnect(NetConnection& c, uint32_t now);
+    void SendConnectToRelay(NetConnection& c, uint32_t now);
     void SendPing(NetConnection& c, uint32_t now);
     void SendConnectRequest(NetConnection& c, uint32_t now);
     void SendDisconnect(NetConnection& c, uint8_t reason);
@@ -255,7 +310,9 @@ private:
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
     void RelayHostUpdate(uint32_t now);
-    void HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength);
+    void HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength, uint32_t now);
+    void HandleConnectionRelayAnswer(const RelayAnswer& answer, const sockaddr* from, socklen_t fromLength,
+                                     uint32_t now);
     void SendToRelay(const uint8_t* data, size_t length);
 
     struct RelayHost
