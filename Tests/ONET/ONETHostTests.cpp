@@ -10,7 +10,6 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +18,7 @@
 #include "Runtime/Networking/ONET/ONETHost.h"
 #include "Runtime/Networking/ONET/ONETManager.h"
 #include "Support/LogCapture.h"
+#include "Support/ONetTestRelay.h"
 
 namespace
 {
@@ -111,81 +111,7 @@ struct LossyRelay
     std::unique_ptr<std::pair<std::vector<uint8_t>, sockaddr_in>> held;
 };
 
-// A relay server of the test's own: a host registers its node for its network (relay connect with
-// connection 0), a connection is given a node of its own and told the node of its network's host, and a
-// datagram behind a 4-byte prefix (sender's node, receiver's node) goes, without the prefix, to the
-// receiver node's address. Datagrams from an address that is not the sender node's are not forwarded.
-struct TestRelayServer
-{
-    static uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
-    static bool Same(const sockaddr_in& x, const sockaddr_in& y)
-    {
-        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
-    }
-    void Pump()
-    {
-        std::vector<uint8_t> bytes;
-        sockaddr_in from{};
-        while (socket.Receive(bytes, &from) > 0)
-        {
-            if (bytes.size() >= 3 && bytes[0] == 0 && bytes[1] == 0)
-            {
-                Service(bytes, from);
-                continue;
-            }
-            if (bytes.size() < 4)
-                continue;
-            const uint16_t source = Get16(bytes, 0), target = Get16(bytes, 2);
-            if (!nodes.count(source) || !Same(nodes[source], from) || !nodes.count(target))
-            {
-                ++refused;
-                continue;
-            }
-            routed.push_back(bytes);
-            socket.SendTo(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), nodes[target]);
-        }
-    }
-    void Service(const std::vector<uint8_t>& bytes, const sockaddr_in& from)
-    {
-        if (bytes[2] == 5 && bytes.size() == 27)
-        {
-            uint64_t network = 0;
-            for (int i = 7; i >= 0; --i)
-                network = (network << 8) | bytes[7 + size_t(i)];
-            const uint16_t node = Get16(bytes, 23), connection = Get16(bytes, 25);
-            relayConnects.push_back(connection);
-            if (connection == 0)
-            {
-                nodes[node] = from;
-                networks[network] = node;
-                Answer(from, 0, 0, node, node);
-                return;
-            }
-            if (silent)
-                return;
-            const uint16_t own = nextNode++;
-            nodes[own] = from;
-            Answer(from, connectionError, connection, networks.count(network) ? networks[network] : 0, own);
-        }
-        else if (bytes[2] == 6 && bytes.size() == 5)
-            nodes.erase(Get16(bytes, 3));
-    }
-    void Answer(const sockaddr_in& to, uint8_t error, uint16_t connection, uint16_t first, uint16_t second)
-    {
-        socket.SendTo({0, 0, 5, error, uint8_t(connection >> 8), uint8_t(connection), uint8_t(first >> 8),
-                       uint8_t(first), uint8_t(second >> 8), uint8_t(second)},
-                      to);
-    }
-    RawSocket socket;
-    std::map<uint16_t, sockaddr_in> nodes;
-    std::map<uint64_t, uint16_t> networks;
-    std::vector<std::vector<uint8_t>> routed; // with their prefixes
-    std::vector<uint16_t> relayConnects;      // the connection numbers asked for
-    uint16_t nextNode = 0x100;
-    uint8_t connectionError = 0;
-    bool silent = false; // answers no connection
-    int refused = 0;
-};
+using TestRelayServer = TestSupport::ONetTestRelay;
 
 ONETConnectionConfig TestConfig()
 {
