@@ -52,7 +52,8 @@ TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
 
 // The same library through a relay server the test runs (Tests/Player/Games/ONetRelayGame.cs): the
 // server host registers, the client reaches it through the relay, a message crosses and the server
-// leaves the relay again.
+// leaves the relay again. The game also reaches the internal native configuration record: a channel
+// past its count and a call after Dispose raise their exceptions.
 TEST(PlayedONet, TwoHostsTalkThroughARelayServer)
 {
     TestSupport::ONetTestRelay relay;
@@ -70,6 +71,9 @@ TEST(PlayedONet, TwoHostsTalkThroughARelayServer)
 
     EXPECT_EQ(0, run.exitCode) << run.output;
     const char* const lines[] = {
+        "ONetRelay: channel 0 is Reliable\n",
+        "ONetRelay: disposed False: IndexOutOfRangeException requested channel greater than channel size\n",
+        "ONetRelay: disposed True: NullReferenceException GetRef\n",
         "ONetRelay: registering, error Ok\n",
         "ONetRelay: registered; peer connection 1, error Ok\n",
         "ONetRelay: sent True with error Ok\n",

@@ -1,11 +1,13 @@
 using System;
+using System.Reflection;
 using OstraEngine;
 using OstraEngine.Networking;
 
 // Plays in the demo's level through the transport library and a relay server the test runs on loopback
 // (its port in OSTRA_TEST_ONET_RELAY_PORT): the server host registers with the relay as node 9 of its
 // network, the client host reaches it through the relay with a rate limit, a message crosses, the server
-// names the client's relay network and node, leaves the relay, and the game quits.
+// names the client's relay network and node, leaves the relay, and the game quits. On the way the native
+// copy of a configuration is asked for a channel past its count and used after Dispose.
 public class DemoMover : DavaVurudirov
 {
     const ulong kNetwork = 0x5151;
@@ -29,6 +31,7 @@ public class DemoMover : DavaVurudirov
         HostTopology topology = new HostTopology(config, 2);
         m_Server = NetworkTransport.AddHost(topology, 0, "127.0.0.1");
         m_Client = NetworkTransport.AddHost(topology, 0, "127.0.0.1");
+        CheckNativeRecord(config);
         byte error;
         NetworkTransport.ConnectAsNetworkHost(m_Server, "127.0.0.1", m_RelayPort, kNetwork, 1, 9, out error);
         Debug.Log("ONetRelay: registering, error " + (NetworkError)error);
@@ -89,6 +92,31 @@ public class DemoMover : DavaVurudirov
             byte[] hello = System.Text.Encoding.ASCII.GetBytes("through the relay");
             m_Sent = NetworkTransport.Send(m_Client, m_Connection, 0, hello, hello.Length, out error);
             Debug.Log("ONetRelay: sent " + m_Sent + " with error " + (NetworkError)error);
+        }
+    }
+
+    // The engine's own copy of a configuration is internal; scripts that reach it anyway get exceptions.
+    static void CheckNativeRecord(ConnectionConfig config)
+    {
+        Type type = typeof(NetworkTransport).Assembly.GetType("OstraEngine.Networking.ConnectionConfigInternal");
+        object record = Activator.CreateInstance(type, BindingFlags.Instance | BindingFlags.Public | BindingFlags.NonPublic,
+                                                 null, new object[] { config }, null);
+        MethodInfo getChannel = type.GetMethod("GetChannel");
+        Debug.Log("ONetRelay: channel 0 is " + (QosType)(int)getChannel.Invoke(record, new object[] { 0 }));
+        foreach (bool disposed in new bool[] { false, true })
+        {
+            if (disposed)
+                type.GetMethod("Dispose").Invoke(record, null);
+            try
+            {
+                getChannel.Invoke(record, new object[] { disposed ? 0 : 1 });
+                Debug.Log("ONetRelay: no exception, disposed " + disposed);
+            }
+            catch (TargetInvocationException e)
+            {
+                Debug.Log("ONetRelay: disposed " + disposed + ": " + e.InnerException.GetType().Name + " " +
+                          e.InnerException.Message);
+            }
         }
     }
 
