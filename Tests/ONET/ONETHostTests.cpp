@@ -1056,7 +1056,8 @@ TEST(ONETHost, RelayAnswersCountOnlyForRelayedConnectionsFromTheirRelay)
     EXPECT_EQ(r.host->GetConnectionRelayState(relayed), 4u) << "a stranger's answer";
     r.Answer(r.relay, {0, 0, 5, 0, 0, uint8_t(relayed), 0, 7, 0, 8});
     EXPECT_EQ(r.host->GetConnectionRelayState(relayed), 12u);
-    const auto sent = r.Send(10);
+    EXPECT_TRUE(r.Send(1).empty()) << "the request waits for the timer's next slot";
+    const auto sent = r.Send(20);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), 35u);
     EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 7), (std::vector<uint8_t>{0, 8, 0, 7, 0, 0, 2}))
@@ -1156,4 +1157,87 @@ TEST(ONETHost, ARelayedConnectionsRateHoldsBackWhatItPacks)
             EXPECT_TRUE(pair.RunUntil([&] { return pair.eventsA.size() == 20; }, 1000)) << "the rest follow";
         }
     }
+}
+
+TEST(ONETTimer, ElementsFireOnceTheirSlotComesRoundAndTheirTimeIsDue)
+{
+    using ONET::Timer;
+    struct Element
+    {
+        const char* name;
+        Timer::Link link;
+    };
+    struct Arming
+    {
+        size_t element;
+        Timer::List list;
+        uint32_t delay;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t width, longest, start;
+        std::vector<Arming> armed;       // at start
+        std::vector<uint32_t> ticks;     // the times Tick is called at
+        std::vector<std::string> fired;  // "name@time", in order
+    } cases[] = {
+        {"connect list before the ping and resend lists; each at its slot",
+         10, 100, 1000,
+         {{0, Timer::kPing, 100}, {1, Timer::kResend, 0}, {2, Timer::kConnect, 10}},
+         {1005, 1015, 1099, 1101},
+         {"c@1015", "b@1015", "a@1101"}},
+        {"a delay past a capped wheel goes round again for the rest",
+         1, 1000000, 0,
+         {{0, Timer::kPing, 80000}},
+         {65536, 79000, 80002},
+         {"a@80002"}},
+        {"a clock that leapt past half its range fires what was armed",
+         10, 100, 1000,
+         {{0, Timer::kPing, 50}},
+         {0x90000000u, 0x90000005u, 0x90000100u},
+         {"a@2415919360"}},
+    };
+    for (const Case& c : cases)
+    {
+        Timer timer;
+        timer.Reset(c.width, c.longest, c.start);
+        EXPECT_LE(timer.SlotCount(), 65536u) << c.name;
+        Element elements[3] = {{"a", {}}, {"b", {}}, {"c", {}}};
+        for (Element& e : elements)
+            e.link.owner = &e;
+        for (const Arming& a : c.armed)
+            EXPECT_TRUE(timer.Arm(elements[a.element].link, a.list, a.delay, c.start)) << c.name;
+        EXPECT_FALSE(timer.Arm(elements[c.armed[0].element].link, Timer::kResend, 5, c.start)) << "armed twice";
+        std::vector<std::string> fired;
+        for (uint32_t now : c.ticks)
+            timer.Tick(now, [&](int, void* owner) {
+                fired.push_back(std::string(static_cast<Element*>(owner)->name) + "@" + std::to_string(now));
+            });
+        EXPECT_EQ(fired, c.fired) << c.name;
+        for (Element& e : elements)
+            EXPECT_FALSE(Timer::Armed(e.link)) << c.name << " " << e.name;
+    }
+
+    // A callback may disarm an element of the slot being worked and arm itself again.
+    Timer timer;
+    timer.Reset(10, 100, 0);
+    Element a{"a", {}}, b{"b", {}};
+    a.link.owner = &a;
+    b.link.owner = &b;
+    timer.Arm(a.link, Timer::kResend, 10, 0);
+    timer.Arm(b.link, Timer::kResend, 10, 0);
+    std::vector<std::string> fired;
+    const auto fire = [&](int, void* owner) {
+        Element& e = *static_cast<Element*>(owner);
+        fired.push_back(e.name);
+        timer.Disarm(&e == &a ? b.link : a.link);
+        EXPECT_TRUE(timer.Arm(e.link, Timer::kResend, 30, 15));
+    };
+    timer.Tick(15, fire);
+    ASSERT_EQ(fired.size(), 1u) << "the other was disarmed";
+    timer.Tick(35, fire);
+    EXPECT_EQ(fired.size(), 1u) << "not due before 45";
+    timer.Tick(55, fire);
+    EXPECT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0], fired[1]);
 }

@@ -67,6 +67,86 @@ bool SameEndPoint(const sockaddr* a, socklen_t length, const sockaddr* b)
 }
 } // namespace
 
+void Timer::Reset(uint32_t width, uint32_t longest, uint32_t now)
+{
+    m_Width = std::max<uint32_t>(1, width);
+    m_Longest = longest;
+    // Bounded, so huge timeouts cost no memory: longer delays go round the wheel more than once.
+    const uint32_t count = std::min<uint32_t>(longest / m_Width + 1, 65536);
+    m_Slots.assign(std::max<uint32_t>(count, 2), Slot());
+    m_Index = 0;
+    m_NextTick = now;
+    for (Link*& head : m_Detached)
+        head = nullptr;
+}
+
+void Timer::Insert(Link& link, List list, uint32_t slot)
+{
+    Link*& head = slot == kDetached ? m_Detached[list] : m_Slots[slot].head[list];
+    link.list = static_cast<int8_t>(list);
+    link.slot = slot;
+    link.prev = nullptr;
+    link.next = head;
+    if (head)
+        head->prev = &link;
+    head = &link;
+}
+
+void Timer::Unlink(Link& link)
+{
+    Link*& head = link.slot == kDetached ? m_Detached[link.list] : m_Slots[link.slot].head[link.list];
+    if (link.prev)
+        link.prev->next = link.next;
+    else
+        head = link.next;
+    if (link.next)
+        link.next->prev = link.prev;
+    link.prev = link.next = nullptr;
+    link.list = -1;
+}
+
+bool Timer::Arm(Link& link, List list, uint32_t delay, uint32_t now)
+{
+    if (Armed(link) || m_Slots.empty())
+        return false;
+    const uint32_t count = static_cast<uint32_t>(m_Slots.size());
+    const uint32_t steps = std::min<uint32_t>(std::max<uint32_t>(delay / m_Width, 1), count - 1);
+    link.due = now + delay;
+    Insert(link, list, (m_Index + steps) % count);
+    return true;
+}
+
+void Timer::Disarm(Link& link)
+{
+    if (Armed(link))
+        Unlink(link);
+}
+
+void Timer::Work(uint32_t index, uint32_t now, void (*fire)(void*, int, void*), void* context)
+{
+    // The slot's lists are taken out first, so what the callbacks arm goes into slots of its own.
+    for (int list = 0; list < kListCount; ++list)
+    {
+        m_Detached[list] = m_Slots[index].head[list];
+        m_Slots[index].head[list] = nullptr;
+        for (Link* l = m_Detached[list]; l; l = l->next)
+            l->slot = kDetached;
+    }
+    for (int list = 0; list < kListCount; ++list)
+        while (Link* link = m_Detached[list])
+        {
+            Unlink(*link);
+            // Not due yet (its delay was longer than the wheel): round again for the rest. A due time
+            // further ahead than any delay means the clock went back: it counts as due.
+            if (IsLater32(link->due, now) && link->due - now <= m_Longest)
+            {
+                Arm(*link, static_cast<List>(list), link->due - now, now);
+                continue;
+            }
+            fire(context, list, link->owner);
+        }
+}
+
 void BandwidthRegulator::Set(uint32_t now, int32_t bytesPerSecond, float bucketFactor)
 {
     *this = BandwidthRegulator();
@@ -125,6 +205,7 @@ bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t no
         return false;
     }
     const size_t capacity = m_Topology.Profile().ReceivedPoolSize;
+    m_Timer.Reset(m_Topology.MinUpdateTimeout(), m_Topology.MaxTimeout(), now);
     for (uint16_t n = 0; n < count; ++n)
     {
         const ConnectionConfig& config = m_Topology.ConfigOfConnection(n);
@@ -165,7 +246,8 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
 {
     const ONETConnectionProfile& p = c.config->Profile();
     c.attemptsLeft = p.MaxConnectionAttempt;
-    c.connectArmed = false;
+    m_Timer.Disarm(c.timer);
+    c.timer.owner = &c;
     c.stats = ConnectionStats();
     c.stats.sendInterval = p.MinUpdateTimeout;
     c.stats.nextSend = now;
@@ -182,7 +264,7 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
     c.lastSend = now;
     c.ackOnlyCounter = 0;
     c.acks = AckWindow(p.AckMode == 2 ? 64 : 32);
-    c.inFlight.clear();
+    DropInFlight(c);
     c.queue.clear();
     c.sequence.assign(c.config->ChannelCount(), 0);
     c.fragmentMessage.assign(c.config->ChannelCount(), 0);
@@ -214,7 +296,6 @@ void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t 
 void VirtualUserHost::Confirm(NetConnection& c, uint16_t packetId)
 {
     c.receiver.Replay().Start(packetId);
-    c.connectArmed = false;
     c.state = kStateConnectedUnreported;
     Event event;
     event.kind = kConnectEvent;
@@ -336,8 +417,7 @@ void VirtualUserHost::SendConnectRequest(NetConnection& c, uint32_t now)
     request.networkId = c.relay.networkId;
     uint8_t bytes[kRelayConnectRequestSize];
     SendSystem(c, bytes, WriteConnectRequest(bytes, request));
-    c.connectArmed = true;
-    c.nextConnect = now + c.config->Profile().ConnectTimeout;
+    ArmConnect(c, c.config->Profile().ConnectTimeout, now);
 }
 
 void VirtualUserHost::SendDisconnect(NetConnection& c, uint8_t reason)
@@ -377,8 +457,7 @@ void VirtualUserHost::SendConnectToRelay(NetConnection& c, uint32_t now)
     connect.connection = c.number;
     uint8_t bytes[kRelayConnectSize];
     SendTo(c, bytes, WriteRelayConnect(bytes, connect));
-    c.connectArmed = true;
-    c.nextConnect = now + p.RelayConnectRetryInterval;
+    ArmConnect(c, p.RelayConnectRetryInterval, now);
 }
 
 // ---- receive pass
@@ -562,7 +641,8 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
     }
     c.state = kStateIncoming;
     SendPing(c, now);
-    c.stats.nextPing = now + c.config->Profile().MinUpdateTimeout;
+    if (!Timer::Armed(c.timer))
+        ArmPing(c, c.config->Profile().MinUpdateTimeout, now);
 }
 
 void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t now)
@@ -578,8 +658,9 @@ void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t no
             c.remoteSession = ping.header.sessionId;
         }
         c.lastArrival = now;
+        m_Timer.Disarm(c.timer);
         SendPing(c, now);
-        c.stats.nextPing = now + p.ReducedPingTimeout;
+        ArmPing(c, p.ReducedPingTimeout, now);
         Confirm(c, ping.header.packetId);
     }
     else
@@ -657,9 +738,16 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
         std::vector<uint16_t> acknowledged;
         c.acks.Apply(c.receiver.LastAckId(), c.receiver.LastAckMask(), c.number, acknowledged);
         for (uint16_t id : acknowledged)
-            c.inFlight.erase(std::remove_if(c.inFlight.begin(), c.inFlight.end(),
-                                            [id](const NetConnection::InFlight& f) { return f.id == id; }),
-                             c.inFlight.end());
+            for (auto f = c.inFlight.begin(); f != c.inFlight.end();)
+            {
+                if (f->id != id)
+                {
+                    ++f;
+                    continue;
+                }
+                m_Timer.Disarm(f->timer);
+                f = c.inFlight.erase(f);
+            }
     }
     if (c.receiver.AckRequested())
     {
@@ -699,6 +787,7 @@ void VirtualUserHost::UpdateSend(uint32_t now)
     std::lock_guard<std::mutex> lock(m_Lock);
     if (!m_Socket || m_Connections.empty())
         return;
+    HandleTimers(now);
     RelayHostUpdate(now);
     const size_t count = m_Connections.size();
     for (size_t i = 1; i <= count; ++i)
@@ -715,7 +804,8 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     switch (c.state)
     {
     case kStateConnectAsked:
-        if (!c.connectArmed)
+        // Once asked, the wheel's connect list sends the next requests.
+        if (!Timer::Armed(c.timer))
         {
             // The user side asked without a clock: the connection's times start now.
             c.queue.clear();
@@ -725,8 +815,6 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             c.lastSend = now;
             DoConnect(c, now);
         }
-        else if (!Before(now, c.nextConnect))
-            DoConnect(c, now);
         return;
     case kStateDisconnectAsked:
         SendDisconnect(c, kReasonOk);
@@ -738,27 +826,6 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
         break;
     default:
         return;
-    }
-    // The ping tick, which also notices silence.
-    if (!Before(now, c.stats.nextPing))
-    {
-        if (IsLater32(now, c.lastArrival + p.DisconnectTimeout) || c.stats.rtt > p.DisconnectTimeout)
-        {
-            LogError("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.number,
-                     ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
-            CloseConnection(c, kTimeout, now);
-            return;
-        }
-        SendPing(c, now);
-        uint32_t next = p.PingTimeout;
-        if (c.state == kStateIncoming)
-            next = p.ReducedPingTimeout;
-        else if (c.stats.reducedPingsLeft > 0)
-        {
-            --c.stats.reducedPingsLeft;
-            next = p.ReducedPingTimeout;
-        }
-        c.stats.nextPing = now + next;
     }
     if (c.state != kStateConnected || Before(now, c.stats.nextSend))
         return;
@@ -774,15 +841,16 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     const uint32_t rto = RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval);
     for (NetConnection::InFlight& f : c.inFlight)
     {
-        if (Before(now, f.resendAt))
+        if (!f.resendDue)
             continue;
+        f.resendDue = false;
         if (packet.size() + f.bytes.size() > p.PacketSize)
         {
-            f.resendAt = now + p.MinUpdateTimeout;
+            ArmResend(f, p.MinUpdateTimeout, now);
             continue;
         }
         packet.insert(packet.end(), f.bytes.begin(), f.bytes.end());
-        f.resendAt = now + (f.allCost ? p.AllCostTimeout : rto);
+        ArmResend(f, f.allCost ? p.AllCostTimeout : rto, now);
     }
     while (!c.queue.empty())
     {
@@ -879,12 +947,13 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     if (reliable)
     {
         c.acks.Push(header.reliableId);
-        NetConnection::InFlight f;
+        c.inFlight.emplace_back();
+        NetConnection::InFlight& f = c.inFlight.back();
         f.id = header.reliableId;
         f.allCost = (info.flags & kQosAllCost) != 0;
-        f.resendAt = now + (f.allCost ? p.AllCostTimeout : RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval));
         f.bytes.assign(packet.begin() + static_cast<std::ptrdiff_t>(start), packet.end());
-        c.inFlight.push_back(std::move(f));
+        f.timer.owner = &f;
+        ArmResend(f, f.allCost ? p.AllCostTimeout : RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval), now);
         c.lastSend = now;
     }
     return true;
@@ -905,6 +974,86 @@ void VirtualUserHost::SendRegularPacket(NetConnection& c, std::vector<uint8_t>& 
     c.regulator.AddPacketOverhead(prefix + headerLength);
     c.stats.packetsSentSincePing++;
     SendTo(c, packet.data(), packet.size());
+}
+
+// ---- timers
+
+void VirtualUserHost::ArmPing(NetConnection& c, uint32_t delay, uint32_t now)
+{
+    if (!m_Timer.Arm(c.timer, Timer::kPing, delay, now))
+    {
+        LogError("AddPing: Connection {%d} has already in the list", c.number);
+        return;
+    }
+    c.stats.nextPing = now + delay;
+}
+
+void VirtualUserHost::ArmConnect(NetConnection& c, uint32_t delay, uint32_t now)
+{
+    if (!m_Timer.Arm(c.timer, Timer::kConnect, delay, now))
+    {
+        LogError("AddConnection: Connection {%d} has already in the list", c.number);
+        return;
+    }
+    c.stats.nextPing = now + delay;
+}
+
+void VirtualUserHost::ArmResend(NetConnection::InFlight& f, uint32_t delay, uint32_t now)
+{
+    if (!m_Timer.Arm(f.timer, Timer::kResend, delay, now))
+        LogError("Event has already in the list");
+}
+
+void VirtualUserHost::DropInFlight(NetConnection& c)
+{
+    for (NetConnection::InFlight& f : c.inFlight)
+        m_Timer.Disarm(f.timer);
+    c.inFlight.clear();
+}
+
+void VirtualUserHost::HandleTimers(uint32_t now)
+{
+    m_Timer.Tick(now, [this, now](int list, void* owner) {
+        if (list == Timer::kResend)
+        {
+            static_cast<NetConnection::InFlight*>(owner)->resendDue = true;
+            return;
+        }
+        NetConnection& c = *static_cast<NetConnection*>(owner);
+        if (list == Timer::kConnect)
+        {
+            if (c.state == kStateConnectAsked)
+                DoConnect(c, now);
+            return;
+        }
+        PingTick(c, now);
+    });
+}
+
+void VirtualUserHost::PingTick(NetConnection& c, uint32_t now)
+{
+    if (c.state != kStateConnectAsked && c.state != kStateIncoming && c.state != kStateConnectedUnreported &&
+        c.state != kStateConnected)
+        return;
+    const ONETConnectionProfile& p = c.config->Profile();
+    // The ping tick also notices silence.
+    if (IsLater32(now, c.lastArrival + p.DisconnectTimeout) || c.stats.rtt > p.DisconnectTimeout)
+    {
+        LogError("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.number,
+                 ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    SendPing(c, now);
+    uint32_t next = p.PingTimeout;
+    if (c.state == kStateIncoming)
+        next = p.ReducedPingTimeout;
+    else if (c.stats.reducedPingsLeft > 0)
+    {
+        --c.stats.reducedPingsLeft;
+        next = p.ReducedPingTimeout;
+    }
+    ArmPing(c, next, now);
 }
 
 // ---- user side
@@ -1647,9 +1796,10 @@ void VirtualUserHost::HandleConnectionRelayAnswer(const RelayAnswer& answer, con
     if (c.relay.peerNode == 0)
         c.relay.peerNode = answer.first;
     c.relay.state = 12;
-    // The route is what the connect request waited for: it goes with the next send pass rather than a
-    // whole retry interval later.
-    c.nextConnect = now;
+    // The route is what the connect request waited for: it goes with the next tick rather than a whole
+    // retry interval later.
+    m_Timer.Disarm(c.timer);
+    ArmConnect(c, 0, now);
 }
 
 uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* address, unsigned short port, uint16_t special,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,6 +126,89 @@ struct RelayUser
     uint16_t peerNode = 0; // the node datagrams go to
 };
 
+// A timing wheel: slots of `width` ms, one per step up to the longest timeout; each slot holds three
+// intrusive lists (connections waiting to resend a connect request, connections waiting for their next
+// ping, messages waiting for a resend). An element armed for t ms goes into the slot t / width (at least
+// 1) past the one the next tick works. Elements keep their due time: one whose slot comes round early
+// (a delay past the wheel's span) is armed again for the rest. An element is in at most one list.
+class Timer
+{
+public:
+    enum List
+    {
+        kConnect = 0,
+        kPing = 1,
+        kResend = 2,
+        kListCount = 3
+    };
+    struct Link
+    {
+        void* owner = nullptr;
+        Link* prev = nullptr;
+        Link* next = nullptr;
+        uint32_t due = 0;
+        uint32_t slot = 0;
+        int8_t list = -1; // -1: in no list
+    };
+
+    Timer() = default;
+    // longest: the longest delay anything is armed with; now: the time of the first tick.
+    void Reset(uint32_t width, uint32_t longest, uint32_t now);
+    static bool Armed(const Link& link) { return link.list >= 0; }
+    // False, with the list's error, for an element already in a list.
+    bool Arm(Link& link, List list, uint32_t delay, uint32_t now);
+    void Disarm(Link& link);
+    // Works every slot whose time has passed; fire(list, owner) for each element that is due. The
+    // callback may arm and disarm any element.
+    template<class Fire>
+    void Tick(uint32_t now, Fire fire);
+    uint32_t SlotCount() const { return static_cast<uint32_t>(m_Slots.size()); }
+    uint32_t Width() const { return m_Width; }
+
+private:
+    struct Slot
+    {
+        Link* head[kListCount] = {nullptr, nullptr, nullptr};
+    };
+    static const uint32_t kDetached = 0xFFFFFFFFu;
+    void Insert(Link& link, List list, uint32_t slot);
+    void Unlink(Link& link);
+    void Work(uint32_t index, uint32_t now, void (*fire)(void*, int, void*), void* context);
+
+    uint32_t m_Width = 1;
+    uint32_t m_Longest = 0;
+    uint32_t m_Index = 0;
+    uint32_t m_NextTick = 0;
+    std::vector<Slot> m_Slots;
+    Link* m_Detached[kListCount] = {nullptr, nullptr, nullptr}; // the slot being worked
+};
+
+template<class Fire>
+void Timer::Tick(uint32_t now, Fire fire)
+{
+    if (m_Slots.empty())
+        return;
+    if (!IsLater32(now, m_NextTick))
+    {
+        // A clock that went back (or leapt past half its range) restarts the wheel's time.
+        if (m_NextTick - now > m_Width)
+            m_NextTick = now;
+        return;
+    }
+    const uint32_t due = (now - m_NextTick - 1) / m_Width + 1;
+    const uint32_t count = static_cast<uint32_t>(m_Slots.size());
+    const uint32_t ticks = due < count ? due : count;
+    auto call = [](void* context, int list, void* owner) { (*static_cast<Fire*>(context))(list, owner); };
+    for (uint32_t i = 0; i < ticks; ++i)
+    {
+        const uint32_t index = m_Index;
+        m_Index = (m_Index + 1) % count;
+        Work(index, now, call, &fire);
+    }
+    // After a stall longer than the whole wheel every slot was worked once; time goes on from now.
+    m_NextTick = due < count ? m_NextTick + due * m_Width : now + m_Width;
+}
+
 class VirtualUserHost;
 
 // The state of one connection, network and user side.
@@ -143,7 +227,8 @@ struct NetConnection
     {
         uint16_t id = 0;
         bool allCost = false;
-        uint32_t resendAt = 0;
+        bool resendDue = false; // its resend timer fired; it goes with the connection's next packet
+        Timer::Link timer;
         std::vector<uint8_t> bytes; // the message as first packed, header included
     };
     struct Reassembly
@@ -174,12 +259,11 @@ struct NetConnection
     uint32_t lastArrival = 0;
     ConnectionStats stats;
     uint8_t attemptsLeft = 10;
-    uint32_t nextConnect = 0;
-    bool connectArmed = false;
+    Timer::Link timer; // in the connect or the ping list
     PacketReceiver receiver;
     AckWindow acks;
     uint16_t reliableId = 0;
-    std::vector<InFlight> inFlight;
+    std::list<InFlight> inFlight; // stable: the timer links into it
     std::deque<Outgoing> queue;
     std::vector<uint8_t> sequence;         // per channel, when sending
     std::vector<uint8_t> fragmentMessage;  // per channel, when sending
@@ -310,6 +394,12 @@ private:
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
     void RelayHostUpdate(uint32_t now);
+    void HandleTimers(uint32_t now);
+    void PingTick(NetConnection& c, uint32_t now);
+    void ArmPing(NetConnection& c, uint32_t delay, uint32_t now);
+    void ArmConnect(NetConnection& c, uint32_t delay, uint32_t now);
+    void ArmResend(NetConnection::InFlight& f, uint32_t delay, uint32_t now);
+    void DropInFlight(NetConnection& c);
     void HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength, uint32_t now);
     void HandleConnectionRelayAnswer(const RelayAnswer& answer, const sockaddr* from, socklen_t fromLength,
                                      uint32_t now);
@@ -347,5 +437,6 @@ private:
     uint32_t m_IncomingCount = 0;
     std::vector<uint8_t> m_ReceiveBuffer;
     RelayHost m_Relay;
+    Timer m_Timer;
 };
 } // namespace ONET
