@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -86,6 +87,16 @@ struct LossyRelay
             if (!fromTarget)
                 client = from;
             const sockaddr_in dest = fromTarget ? client : to;
+            if (!fromTarget && cutClient)
+            {
+                cut.push_back(bytes);
+                continue;
+            }
+            if (clean)
+            {
+                socket.SendTo(bytes, dest);
+                continue;
+            }
             const uint32_t roll = Next();
             if (roll < 10)
                 continue; // lost
@@ -109,6 +120,9 @@ struct LossyRelay
     sockaddr_in client{};
     uint32_t seed = 12345;
     std::unique_ptr<std::pair<std::vector<uint8_t>, sockaddr_in>> held;
+    bool clean = false;     // forwards everything once, in order
+    bool cutClient = false; // keeps what the client sends instead of forwarding it
+    std::vector<std::vector<uint8_t>> cut;
 };
 
 using TestRelayServer = TestSupport::ONetTestRelay;
@@ -1240,4 +1254,53 @@ TEST(ONETTimer, ElementsFireOnceTheirSlotComesRoundAndTheirTimeIsDue)
     timer.Tick(55, fire);
     EXPECT_EQ(fired.size(), 2u);
     EXPECT_EQ(fired[0], fired[1]);
+}
+
+TEST(ONETHost, AnUnacknowledgedMessageIsResentEveryRetransmissionTimeoutOrAllCostTimeout)
+{
+    // An ack delay this long makes the retransmission timeout ResendTimeout itself.
+    ONETConnectionConfig config = TestConfig();
+    config.ResendTimeout = 200;
+    config.AllCostTimeout = 50;
+    config.AckDelay = 200;
+    HostPair pair(config);
+    pair.relay.reset(new LossyRelay(pair.b->GetPort()));
+    pair.relay->clean = true;
+    const uint16_t ca = pair.Connect(pair.relay->socket.port);
+    // From now on nothing a sends reaches b, so nothing is acknowledged.
+    pair.relay->cutClient = true;
+    uint8_t error = 0;
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>("reliable!"), 9, error);
+    pair.a->Send(ca, 5, reinterpret_cast<const uint8_t*>("all-cost!"), 9, error);
+    EXPECT_EQ(error, 0);
+    std::map<std::string, std::vector<uint32_t>> sentAt;
+    size_t seen = 0;
+    pair.RunUntil(
+        [&] {
+            for (; seen < pair.relay->cut.size(); ++seen)
+            {
+                const std::string d(pair.relay->cut[seen].begin(), pair.relay->cut[seen].end());
+                for (const char* text : {"reliable!", "all-cost!"})
+                    if (d.find(text) != std::string::npos)
+                        sentAt[text].push_back(pair.now);
+            }
+            return false;
+        },
+        100);
+    const struct
+    {
+        const char* text;
+        uint32_t timeout;
+    } cases[] = {{"reliable!", 200}, {"all-cost!", 50}};
+    for (const auto& c : cases)
+    {
+        const std::vector<uint32_t>& times = sentAt[c.text];
+        ASSERT_GE(times.size(), 3u) << c.text << ": sent, then resent";
+        for (size_t i = 1; i < times.size(); ++i)
+        {
+            // Due after the timeout; the wheel's slot and the send interval add at most 30 ms.
+            EXPECT_GE(times[i] - times[i - 1], c.timeout) << c.text << " resend " << i;
+            EXPECT_LE(times[i] - times[i - 1], c.timeout + 30) << c.text << " resend " << i;
+        }
+    }
 }

@@ -143,6 +143,10 @@ public:
     };
     struct Link
     {
+        Link() = default;
+        // A copy is in no list: only the original is linked.
+        Link(const Link& other) : owner(other.owner) {}
+        Link& operator=(const Link&) { return *this; }
         void* owner = nullptr;
         Link* prev = nullptr;
         Link* next = nullptr;
