@@ -5,7 +5,9 @@
 // packets confirm them), with its send passes and the user side's PopData between them.
 //
 // Input: byte 0 selects the connections' ack mode (value % 3) and, with bit 2, whether the connections
-// are confirmed (replay protection running); then datagrams, each a 2-byte big-endian length and its bytes.
+// are confirmed (replay protection running); bit 3 registers the whole host with a relay at the datagrams'
+// source and bit 4 makes it connect through that relay (so its answers for a connection count); then
+// datagrams, each a 2-byte big-endian length and its bytes.
 //
 // Seeds: run with OSTRA_ONET_DATAGRAM_SEEDS=<folder> set and the fuzzer writes whole valid datagrams
 // there and exits; Fuzz/corpus/ONetDatagram was made that way.
@@ -202,6 +204,10 @@ void WriteSeeds(const char* folder)
     const std::vector<std::vector<uint8_t>> relay = {
         {0, 0, 5, 0, 0, 0, 0, 7, 0, 7}, {0, 0, 5, 3, 0, 1, 0, 7, 0, 7}, {0, 0, 6, 1, 2, 3, 4, 5, 6, 7, 8}};
     Write(folder, "relay", 8, relay);
+    // A connection through the relay: the route granted (own node 8, peer 7), repeated, then refused.
+    const std::vector<std::vector<uint8_t>> route = {
+        {0, 0, 5, 0, 0, 1, 0, 7, 0, 8}, {0, 0, 5, 0, 0, 1, 0, 7, 0, 8}, {0, 0, 5, 2, 0, 1, 0, 7, 0, 8}};
+    Write(folder, "relay-connection", 8 | 16, route);
     for (int mode = 0; mode < 3; ++mode)
     {
         const std::string name = "connection-mode" + std::to_string(mode);
@@ -226,6 +232,13 @@ void WriteSeeds(const char* folder)
         bye.receiverConnection = 1;
         handshake.emplace_back(b, b + ONET::WriteDisconnect(b, bye, ONET::kReasonOk));
         Write(folder, (name + "-host").c_str(), static_cast<uint8_t>(mode), handshake);
+        // The same through a relay: a connect request of type 2 from node 0x33 to node 7.
+        incoming.header.type = ONET::kRelayConnectRequest;
+        incoming.ownRelayNode = 0x33;
+        incoming.peerRelayNode = 7;
+        incoming.networkId = 0x0807060504030201ull;
+        handshake[0].assign(b, b + ONET::WriteConnectRequest(b, incoming));
+        Write(folder, (name + "-relayed").c_str(), static_cast<uint8_t>(mode | 8), handshake);
     }
 }
 } // namespace
@@ -261,6 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t relayError = 0;
     if (open && (data[0] & 8) != 0)
         whole.ConnectAsNetworkHost("127.0.0.1", 9, 0x0807060504030201ull, 1, 7, now, relayError);
+    if (open && (data[0] & 16) != 0)
+        whole.ConnectToNetworkPeer("127.0.0.1", 9, 0, 0, 0x0807060504030201ull, 1, 0x33, 4000, 2.0f, now, relayError);
     if (confirmed)
         for (auto& receiver : host.receivers)
             receiver->Replay().Start(0);

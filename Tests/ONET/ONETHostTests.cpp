@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Runtime/Networking/ONET/ONETHost.h"
 #include "Runtime/Networking/ONET/ONETManager.h"
 #include "Support/LogCapture.h"
+#include "Support/ONetTestRelay.h"
 
 namespace
 {
@@ -84,6 +87,16 @@ struct LossyRelay
             if (!fromTarget)
                 client = from;
             const sockaddr_in dest = fromTarget ? client : to;
+            if (!fromTarget && cutClient)
+            {
+                cut.push_back(bytes);
+                continue;
+            }
+            if (clean)
+            {
+                socket.SendTo(bytes, dest);
+                continue;
+            }
             const uint32_t roll = Next();
             if (roll < 10)
                 continue; // lost
@@ -107,7 +120,12 @@ struct LossyRelay
     sockaddr_in client{};
     uint32_t seed = 12345;
     std::unique_ptr<std::pair<std::vector<uint8_t>, sockaddr_in>> held;
+    bool clean = false;     // forwards everything once, in order
+    bool cutClient = false; // keeps what the client sends instead of forwarding it
+    std::vector<std::vector<uint8_t>> cut;
 };
+
+using TestRelayServer = TestSupport::ONetTestRelay;
 
 ONETConnectionConfig TestConfig()
 {
@@ -154,11 +172,15 @@ struct HostPair
             b->UpdateSend(now);
         if (relay)
             relay->Pump();
-        pollfd fds[3] = {{a->GetDescriptor(), POLLIN, 0}, {b->GetDescriptor(), POLLIN, 0},
-                         {relay ? relay->socket.fd : -1, POLLIN, 0}};
-        poll(fds, 3, 0);
+        if (server)
+            server->Pump();
+        pollfd fds[4] = {{a->GetDescriptor(), POLLIN, 0}, {b->GetDescriptor(), POLLIN, 0},
+                         {relay ? relay->socket.fd : -1, POLLIN, 0}, {server ? server->socket.fd : -1, POLLIN, 0}};
+        poll(fds, 4, 0);
         if (relay)
             relay->Pump();
+        if (server)
+            server->Pump();
     }
     void Drain(VirtualUserHost& host, std::vector<Received>& into)
     {
@@ -214,6 +236,7 @@ struct HostPair
     ONETHostTopology topologyA, topologyB;
     std::unique_ptr<VirtualUserHost> a, b;
     std::unique_ptr<LossyRelay> relay;
+    std::unique_ptr<TestRelayServer> server;
     std::vector<Received> eventsA, eventsB;
 };
 
@@ -254,8 +277,12 @@ TEST(ONETHost, ConnectsAndDeliversOnEveryKindOfChannel)
         EXPECT_TRUE(found) << int(c.channel);
     }
     int port = 0;
-    EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, error), "127.0.0.1");
+    uint64_t network = 1;
+    uint16_t node = 1;
+    EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, network, node, error), "127.0.0.1");
     EXPECT_EQ(port, pair.a->GetPort());
+    EXPECT_EQ(network, 0u) << "not relayed";
+    EXPECT_EQ(node, 0u);
 
     // A receive buffer too small: error 7 with the size, then the message with a large enough one.
     const std::string twenty(20, 'x');
@@ -861,4 +888,419 @@ TEST(ONETHost, ARelayThatRefusesDropsOrNeverAnswersEndsTheRegistration)
     EXPECT_EQ(r.Pop(), ONET::kDisconnectEvent);
     r.Answer(r.relay, RelayedHost::Dropped(RelayedHost::kNetwork));
     EXPECT_EQ(r.Pop(), ONET::kNothingEvent) << "not registered any more";
+}
+
+namespace
+{
+// Host a registers with the test's relay server as node 5 of its network; host b reaches it through the
+// relay with ConnectToNetworkPeer.
+struct RelayedPair : HostPair
+{
+    static constexpr uint64_t kNetwork = 0x0102030405060708ull;
+    explicit RelayedPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr)
+        : HostPair(config, other)
+    {
+        server.reset(new TestRelayServer);
+        uint8_t error = 0;
+        EXPECT_TRUE(a->ConnectAsNetworkHost("127.0.0.1", server->socket.port, kNetwork, 1, 5, now, error));
+        EXPECT_TRUE(RunUntil([&] { return a->GetRelayHostState() == 8u; }, 50));
+        EXPECT_EQ(a->PopRelayHostData(error), ONET::kConnectEvent);
+    }
+    uint16_t ConnectB(uint16_t peerNode, int32_t bytesPerSecond = 0, float factor = 0.0f)
+    {
+        uint8_t error = 0;
+        const uint16_t connection = b->ConnectToNetworkPeer("127.0.0.1", server->socket.port, 0, peerNode, kNetwork,
+                                                            0x77, 0x33, bytesPerSecond, factor, now, error);
+        EXPECT_EQ(error, 0);
+        return connection;
+    }
+    static uint16_t Connection(const std::vector<Received>& events, int kind)
+    {
+        for (const Received& r : events)
+            if (r.kind == kind)
+                return r.connection;
+        return 0;
+    }
+};
+
+std::string Text(size_t n, char c) { return std::string(n, c); }
+} // namespace
+
+TEST(ONETHost, TwoHostsTalkThroughARelayServerBehindTheirNodePrefixes)
+{
+    // Named by node (5) and with the node left to the relay (0).
+    for (uint16_t peerNode : {uint16_t(5), uint16_t(0)})
+    {
+        RelayedPair pair;
+        const uint16_t cb = pair.ConnectB(peerNode);
+        ASSERT_NE(cb, 0);
+        ASSERT_TRUE(pair.RunUntil(
+            [&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent) && HostPair::Has(pair.eventsB, ONET::kConnectEvent); },
+            300));
+        const uint16_t ca = RelayedPair::Connection(pair.eventsA, ONET::kConnectEvent);
+        EXPECT_EQ(pair.b->GetConnectionRelayState(cb), 12u);
+        EXPECT_EQ(pair.server->relayConnects, (std::vector<uint16_t>{0, cb})) << "the host's, then b's connection";
+
+        // Everything between them went through the relay behind the node ids: b's connection is node 0x100.
+        ASSERT_FALSE(pair.server->routed.empty());
+        const std::vector<uint8_t>& request = pair.server->routed.front();
+        ASSERT_EQ(request.size(), 4u + 31u) << "a connect request of type 2 behind the prefix";
+        EXPECT_EQ(std::vector<uint8_t>(request.begin(), request.begin() + 7),
+                  (std::vector<uint8_t>{0x01, 0x00, 0, 5, 0, 0, 2}));
+        EXPECT_EQ(std::vector<uint8_t>(request.begin() + 23, request.begin() + 35),
+                  (std::vector<uint8_t>{0x01, 0x00, 0, 5, 8, 7, 6, 5, 4, 3, 2, 1}));
+        for (const std::vector<uint8_t>& routed : pair.server->routed)
+        {
+            const uint16_t source = uint16_t((routed[0] << 8) | routed[1]);
+            const uint16_t target = uint16_t((routed[2] << 8) | routed[3]);
+            EXPECT_TRUE((source == 0x100 && target == 5) || (source == 5 && target == 0x100)) << source << " " << target;
+        }
+
+        // Data both ways, on a reliable, a sequenced and a fragmented channel.
+        uint8_t error = 0;
+        const std::string big = Text(3000, 'r');
+        pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>("to a"), 4, error);
+        pair.b->Send(cb, 3, reinterpret_cast<const uint8_t*>(big.data()), uint16_t(big.size()), error);
+        pair.a->Send(ca, 1, reinterpret_cast<const uint8_t*>("to b"), 4, error);
+        EXPECT_EQ(error, 0);
+        pair.eventsA.clear();
+        pair.eventsB.clear();
+        ASSERT_TRUE(pair.RunUntil([&] { return pair.eventsA.size() >= 2 && !pair.eventsB.empty(); }, 300));
+        std::set<std::string> atA;
+        for (const Received& r : pair.eventsA)
+            atA.insert(r.data);
+        EXPECT_EQ(atA, (std::set<std::string>{"to a", big}));
+        EXPECT_EQ(pair.eventsB[0].data, "to b");
+        EXPECT_EQ(pair.eventsB[0].channel, 1);
+
+        // Each side names the relay network and the other's node.
+        int port = 0;
+        uint64_t network = 0;
+        uint16_t node = 0;
+        EXPECT_EQ(pair.b->GetConnectionInfo(cb, port, network, node, error), "127.0.0.1");
+        EXPECT_EQ(port, pair.server->socket.port);
+        EXPECT_EQ(network, RelayedPair::kNetwork);
+        EXPECT_EQ(node, 5);
+        pair.a->GetConnectionInfo(ca, port, network, node, error);
+        EXPECT_EQ(network, RelayedPair::kNetwork);
+        EXPECT_EQ(node, 0x100);
+        EXPECT_EQ(pair.server->refused, 0);
+
+        // The close goes through the relay too.
+        pair.b->Disconnect(cb, error);
+        pair.eventsA.clear();
+        ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kDisconnectEvent); }, 100));
+        EXPECT_EQ(pair.eventsA.back().error, 0);
+        EXPECT_EQ(pair.b->GetConnectionRelayState(cb), 1u) << "a closed connection forgets its route";
+    }
+}
+
+TEST(ONETHost, ARelayedConnectThatTheRelayOrThePeerRefusesEnds)
+{
+    LogCapture log;
+    ONETConnectionConfig other = TestConfig();
+    other.AddChannel(kONETUnreliable);
+    struct Case
+    {
+        const char* name;
+        uint8_t relayError;
+        bool silent;
+        bool otherConfig;
+        uint8_t error;
+        const char* logged;
+    } cases[] = {
+        {"the relay refuses", 3, false, false, ONET::kTimeout,
+         "Error: relay connection request for connection {1} failed with error code {3}\n"},
+        {"the relay never answers", 0, true, false, ONET::kTimeout,
+         "Log: cannot connect to relay server after 10 attempt to address {127.0.0.1"},
+        {"the peer refuses the configuration", 0, false, true, ONET::kCRCMismatch,
+         "Log: Channel configuration mismatch\n"},
+    };
+    for (const Case& c : cases)
+    {
+        RelayedPair pair(TestConfig(), c.otherConfig ? &other : nullptr);
+        pair.server->connectionError = c.relayError;
+        pair.server->silent = c.silent;
+        const uint16_t cb = pair.ConnectB(5);
+        ASSERT_NE(cb, 0);
+        // A silent relay is asked every RelayConnectRetryInterval (5 s) up to MaxConnectionAttempt - 1 times.
+        ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDisconnectEvent); }, 6000)) << c.name;
+        EXPECT_EQ(pair.eventsB.back().error, c.error) << c.name;
+        EXPECT_EQ(LogCapture::Count(c.logged), 1u) << c.name;
+        EXPECT_FALSE(HostPair::Has(pair.eventsA, ONET::kConnectEvent)) << c.name;
+        if (c.silent)
+        {
+            EXPECT_EQ(pair.server->relayConnects.size(), 1u + 9u) << "the host's, then nine of b's";
+        }
+        if (c.otherConfig)
+        {
+            EXPECT_EQ(pair.server->refused, 0) << "the refusal went back along the route";
+        }
+        EXPECT_EQ(pair.b->GetConnectionState(cb), ONET::kStateFree) << c.name;
+    }
+}
+
+TEST(ONETHost, RelayAnswersCountOnlyForRelayedConnectionsFromTheirRelay)
+{
+    LogCapture log;
+    RelayedHost r;
+    uint8_t error = 0;
+    // A connection that is not relayed, one out of range, a malformed answer, and one from a stranger.
+    RawSocket stranger;
+    const uint16_t plain = r.host->Connect("127.0.0.1", stranger.port, 0, error);
+    ASSERT_NE(plain, 0);
+    r.Answer(r.relay, {0, 0, 5, 0, 0, uint8_t(plain), 0, 7, 0, 8});
+    EXPECT_EQ(LogCapture::Count("Error: receive relay packet for connection {1} which in the wrong state {1}\n"), 1u);
+    r.Answer(r.relay, {0, 0, 5, 0, 0, 9, 0, 7, 0, 8});
+    EXPECT_EQ(LogCapture::Count("connection id is not in the allowed range\n"), 1u);
+    r.Answer(r.relay, {0, 0, 5, 0, 0, 1, 0, 7, 0, 8, 0, 0});
+    EXPECT_EQ(LogCapture::Count("Log: malformed connection packet from relay come in\n"), 1u);
+    r.Answer(r.relay, {0, 0, 6, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(LogCapture::Count("Log: malformed disconnection packet from relay come in\n"), 1u);
+
+    // No address: the slot is free again for the next call.
+    EXPECT_EQ(r.host->ConnectToNetworkPeer("", r.relay.port, 0, 5, 1, 2, 3, 0, 0.0f, r.now, error), 0);
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("Wrong ip address {} or port {"), 1u);
+    const uint16_t relayed =
+        r.host->ConnectToNetworkPeer("127.0.0.1", r.relay.port, 0, 0, 1, 2, 3, 0, 0.0f, r.now, error);
+    ASSERT_NE(relayed, 0);
+    EXPECT_EQ(r.Send(1).size(), 1u) << "the relay connect";
+    r.Answer(stranger, {0, 0, 5, 0, 0, uint8_t(relayed), 0, 7, 0, 8});
+    EXPECT_EQ(r.host->GetConnectionRelayState(relayed), 4u) << "a stranger's answer";
+    r.Answer(r.relay, {0, 0, 5, 0, 0, uint8_t(relayed), 0, 7, 0, 8});
+    EXPECT_EQ(r.host->GetConnectionRelayState(relayed), 12u);
+    EXPECT_TRUE(r.Send(1).empty()) << "the request waits for the timer's next slot";
+    const auto sent = r.Send(20);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 35u);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].begin(), sent[0].begin() + 7), (std::vector<uint8_t>{0, 8, 0, 7, 0, 0, 2}))
+        << "own node 8 from the answer, the peer's 7 named by it";
+
+    // No free slot left.
+    EXPECT_EQ(r.host->ConnectToNetworkPeer("127.0.0.1", r.relay.port, 0, 5, 1, 2, 3, 0, 0.0f, r.now, error), 0);
+    EXPECT_EQ(error, ONET::kNoResources);
+    EXPECT_EQ(LogCapture::Count("No free connection"), 1u);
+}
+
+TEST(ONETBandwidthRegulator, FillsAtItsRateUpToItsBucket)
+{
+    struct Step
+    {
+        uint32_t now;
+        size_t length; // 0: overhead of 100 bytes instead
+        bool allowed;
+        double tokensAfter;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t rate;
+        float factor;
+        uint32_t bucket;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"unlimited", 0, 4.0f, 0, {{0, 60000, true, 0}}},
+        {"a negative rate is unlimited", -5, 1.0f, 0, {{0, 60000, true, 0}}},
+        {"a bucket of two seconds", 1000, 2.0f, 2000,
+         {{0, 1500, true, 500}, {0, 600, false, 500}, {100, 600, true, 0}, {5000, 10, true, 1990}}},
+        {"a factor below one counts as one", 1000, 0.25f, 1000, {{0, 1000, true, 0}, {10, 11, false, 10}}},
+        {"a factor that is not a number counts as one", 1000, std::numeric_limits<float>::quiet_NaN(), 1000, {{0, 1001, true, 0}}},
+        {"a message larger than a full bucket passes once", 100, 1.0f, 100,
+         {{0, 500, true, 0}, {500, 500, false, 50}, {1000, 500, true, 0}}},
+        {"overhead empties, never below zero", 1000, 1.0f, 1000,
+         {{0, 0, true, 900}, {0, 950, false, 900}, {0, 900, true, 0}, {0, 0, true, 0}}},
+        {"a clock that goes back refills nothing", 1000, 1.0f, 1000, {{1000, 1000, true, 0}, {900, 1, false, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        ONET::BandwidthRegulator r;
+        r.Set(c.steps.front().now, c.rate, c.factor);
+        EXPECT_EQ(r.Bucket(), c.bucket) << c.name;
+        for (const Step& s : c.steps)
+        {
+            if (s.length == 0)
+                r.AddPacketOverhead(100);
+            else
+                EXPECT_EQ(r.CanSend(s.now, s.length), s.allowed) << c.name << " at " << s.now;
+            if (!r.Unlimited())
+            {
+                EXPECT_DOUBLE_EQ(r.Tokens(), s.tokensAfter) << c.name << " at " << s.now;
+            }
+        }
+    }
+    // A slow rate asked every 10 ms still fills (half a byte each time).
+    ONET::BandwidthRegulator slow;
+    slow.Set(0, 50, 1.0f);
+    EXPECT_TRUE(slow.CanSend(0, 50));
+    bool passed = false;
+    for (uint32_t t = 10; t <= 200 && !passed; t += 10)
+        passed = slow.CanSend(t, 10);
+    EXPECT_TRUE(passed);
+}
+
+TEST(ONETHost, ARelayedConnectionsRateHoldsBackWhatItPacks)
+{
+    // Twenty messages of 500 bytes: unlimited they all cross within a second; at 2000 bytes a second
+    // with a bucket of one second, at most (2000 + 2000) / 500 of them do, and the rest follow.
+    for (int32_t rate : {0, 2000})
+    {
+        RelayedPair pair;
+        const uint16_t cb = pair.ConnectB(5, rate, 1.0f);
+        ASSERT_TRUE(pair.RunUntil(
+            [&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent) && HostPair::Has(pair.eventsB, ONET::kConnectEvent); },
+            300));
+        pair.eventsA.clear();
+        const std::string message = Text(500, 'm');
+        uint8_t error = 0;
+        for (int i = 0; i < 20; ++i)
+        {
+            pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>(message.data()), 500, error);
+            EXPECT_EQ(error, 0);
+        }
+        pair.RunUntil([] { return false; }, 100); // one second
+        const size_t inASecond = pair.eventsA.size();
+        if (rate == 0)
+        {
+            EXPECT_EQ(inASecond, 20u);
+        }
+        else
+        {
+            EXPECT_GE(inASecond, 4u);
+            EXPECT_LE(inASecond, 8u);
+            EXPECT_TRUE(pair.RunUntil([&] { return pair.eventsA.size() == 20; }, 1000)) << "the rest follow";
+        }
+    }
+}
+
+TEST(ONETTimer, ElementsFireOnceTheirSlotComesRoundAndTheirTimeIsDue)
+{
+    using ONET::Timer;
+    struct Element
+    {
+        const char* name;
+        Timer::Link link;
+    };
+    struct Arming
+    {
+        size_t element;
+        Timer::List list;
+        uint32_t delay;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t width, longest, start;
+        std::vector<Arming> armed;       // at start
+        std::vector<uint32_t> ticks;     // the times Tick is called at
+        std::vector<std::string> fired;  // "name@time", in order
+    } cases[] = {
+        {"connect list before the ping and resend lists; each at its slot",
+         10, 100, 1000,
+         {{0, Timer::kPing, 100}, {1, Timer::kResend, 0}, {2, Timer::kConnect, 10}},
+         {1005, 1015, 1099, 1101},
+         {"c@1015", "b@1015", "a@1101"}},
+        {"a delay past a capped wheel goes round again for the rest",
+         1, 1000000, 0,
+         {{0, Timer::kPing, 80000}},
+         {65536, 79000, 80002},
+         {"a@80002"}},
+        {"a clock that leapt past half its range fires what was armed",
+         10, 100, 1000,
+         {{0, Timer::kPing, 50}},
+         {0x90000000u, 0x90000005u, 0x90000100u},
+         {"a@2415919360"}},
+    };
+    for (const Case& c : cases)
+    {
+        Timer timer;
+        timer.Reset(c.width, c.longest, c.start);
+        EXPECT_LE(timer.SlotCount(), 65536u) << c.name;
+        Element elements[3] = {{"a", {}}, {"b", {}}, {"c", {}}};
+        for (Element& e : elements)
+            e.link.owner = &e;
+        for (const Arming& a : c.armed)
+            EXPECT_TRUE(timer.Arm(elements[a.element].link, a.list, a.delay, c.start)) << c.name;
+        EXPECT_FALSE(timer.Arm(elements[c.armed[0].element].link, Timer::kResend, 5, c.start)) << "armed twice";
+        std::vector<std::string> fired;
+        for (uint32_t now : c.ticks)
+            timer.Tick(now, [&](int, void* owner) {
+                fired.push_back(std::string(static_cast<Element*>(owner)->name) + "@" + std::to_string(now));
+            });
+        EXPECT_EQ(fired, c.fired) << c.name;
+        for (Element& e : elements)
+            EXPECT_FALSE(Timer::Armed(e.link)) << c.name << " " << e.name;
+    }
+
+    // A callback may disarm an element of the slot being worked and arm itself again.
+    Timer timer;
+    timer.Reset(10, 100, 0);
+    Element a{"a", {}}, b{"b", {}};
+    a.link.owner = &a;
+    b.link.owner = &b;
+    timer.Arm(a.link, Timer::kResend, 10, 0);
+    timer.Arm(b.link, Timer::kResend, 10, 0);
+    std::vector<std::string> fired;
+    const auto fire = [&](int, void* owner) {
+        Element& e = *static_cast<Element*>(owner);
+        fired.push_back(e.name);
+        timer.Disarm(&e == &a ? b.link : a.link);
+        EXPECT_TRUE(timer.Arm(e.link, Timer::kResend, 30, 15));
+    };
+    timer.Tick(15, fire);
+    ASSERT_EQ(fired.size(), 1u) << "the other was disarmed";
+    timer.Tick(35, fire);
+    EXPECT_EQ(fired.size(), 1u) << "not due before 45";
+    timer.Tick(55, fire);
+    EXPECT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0], fired[1]);
+}
+
+TEST(ONETHost, AnUnacknowledgedMessageIsResentEveryRetransmissionTimeoutOrAllCostTimeout)
+{
+    // An ack delay this long makes the retransmission timeout ResendTimeout itself.
+    ONETConnectionConfig config = TestConfig();
+    config.ResendTimeout = 200;
+    config.AllCostTimeout = 50;
+    config.AckDelay = 200;
+    HostPair pair(config);
+    pair.relay.reset(new LossyRelay(pair.b->GetPort()));
+    pair.relay->clean = true;
+    const uint16_t ca = pair.Connect(pair.relay->socket.port);
+    // From now on nothing a sends reaches b, so nothing is acknowledged.
+    pair.relay->cutClient = true;
+    uint8_t error = 0;
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>("reliable!"), 9, error);
+    pair.a->Send(ca, 5, reinterpret_cast<const uint8_t*>("all-cost!"), 9, error);
+    EXPECT_EQ(error, 0);
+    std::map<std::string, std::vector<uint32_t>> sentAt;
+    size_t seen = 0;
+    pair.RunUntil(
+        [&] {
+            for (; seen < pair.relay->cut.size(); ++seen)
+            {
+                const std::string d(pair.relay->cut[seen].begin(), pair.relay->cut[seen].end());
+                for (const char* text : {"reliable!", "all-cost!"})
+                    if (d.find(text) != std::string::npos)
+                        sentAt[text].push_back(pair.now);
+            }
+            return false;
+        },
+        100);
+    const struct
+    {
+        const char* text;
+        uint32_t timeout;
+    } cases[] = {{"reliable!", 200}, {"all-cost!", 50}};
+    for (const auto& c : cases)
+    {
+        const std::vector<uint32_t>& times = sentAt[c.text];
+        ASSERT_GE(times.size(), 3u) << c.text << ": sent, then resent";
+        for (size_t i = 1; i < times.size(); ++i)
+        {
+            // Due after the timeout; the wheel's slot and the send interval add at most 30 ms.
+            EXPECT_GE(times[i] - times[i - 1], c.timeout) << c.text << " resend " << i;
+            EXPECT_LE(times[i] - times[i - 1], c.timeout + 30) << c.text << " resend " << i;
+        }
+    }
 }

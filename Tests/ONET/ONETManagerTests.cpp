@@ -258,4 +258,24 @@ TEST(ONETManager, RelayCallsCheckTheirHostAndPort)
         EXPECT_EQ(error, c.error) << c.port;
     }
     EXPECT_EQ(manager.PopRelayHostData(0, error), ONET::kNothingEvent) << "still connecting";
+
+    // A relayed connection: the host is checked as above, ports and node ids must fit 16 bits.
+    EXPECT_EQ(manager.ConnectToNetworkPeer(5, "127.0.0.1", 9, 0, 1, 1, 1, 1, 0, 0.0f, error), 0);
+    EXPECT_EQ(error, ONET::kWrongChannel);
+    const struct
+    {
+        int port, special, peerNode, node;
+        uint8_t error;
+    } peers[] = {{70000, 0, 1, 1, ONET::kWrongOperation},
+                 {9, -1, 1, 1, ONET::kWrongOperation},
+                 {9, 0, 65536, 1, ONET::kWrongOperation},
+                 {9, 0, 1, -2, ONET::kWrongOperation},
+                 {9, 0, 1, 1, ONET::kOk}};
+    for (const auto& c : peers)
+    {
+        const int connection = manager.ConnectToNetworkPeer(0, "127.0.0.1", c.port, c.special, c.peerNode, 1, 1,
+                                                            c.node, 1000, 2.0f, error);
+        EXPECT_EQ(error, c.error) << c.port << " " << c.special << " " << c.peerNode << " " << c.node;
+        EXPECT_EQ(connection != 0, c.error == ONET::kOk);
+    }
 }

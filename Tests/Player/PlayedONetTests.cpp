@@ -3,9 +3,14 @@
 // the player's shut-down leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "Tests/Support/EmulatedRun.h"
+#include "Tests/Support/ONetTestRelay.h"
 #include "Tests/Support/PlayedGame.h"
 
 TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
@@ -43,6 +48,54 @@ TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
     for (const auto& line : lines)
         EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
+// The same library through a relay server the test runs (Tests/Player/Games/ONetRelayGame.cs): the
+// server host registers, the client reaches it through the relay, a message crosses and the server
+// leaves the relay again. The game also reaches the internal native configuration record: a channel
+// past its count and a call after Dispose raise their exceptions.
+TEST(PlayedONet, TwoHostsTalkThroughARelayServer)
+{
+    TestSupport::ONetTestRelay relay;
+    std::atomic<bool> stop(false);
+    std::thread serving([&] { relay.Serve(stop); });
+    setenv("OSTRA_TEST_ONET_RELAY_PORT", std::to_string(relay.socket.port).c_str(), 1);
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/ONetRelayGame/Assembly-CSharp.dll",
+        std::string("--quit-after-frames 4000 ") + TestSupport::kHangGuard);
+    unsetenv("OSTRA_TEST_ONET_RELAY_PORT");
+    stop = true;
+    serving.join();
+    TestSupport::RemovePlayedGame(run);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const lines[] = {
+        "ONetRelay: channel 0 is Reliable\n",
+        "ONetRelay: disposed False: IndexOutOfRangeException requested channel greater than channel size\n",
+        "ONetRelay: disposed True: NullReferenceException GetRef\n",
+        "ONetRelay: registering, error Ok\n",
+        "ONetRelay: registered; peer connection 1, error Ok\n",
+        "ONetRelay: sent True with error Ok\n",
+        "ONetRelay: 'through the relay' arrived on channel 0\n",
+        "ONetRelay: from 127.0.0.1, network 20817, node 256, relay port True\n",
+        "ONetRelay: leaving the relay, error Ok\n",
+        "ONetRelay: the server left the relay\n",
+        "ONetRelay: shut down\n",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
+    EXPECT_EQ(0u, TestSupport::CountOccurrences(run.output, "ONetRelay: gave up")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+    // Both hosts' traffic went through the relay behind their nodes: the client's connection is node 256.
+    EXPECT_FALSE(relay.routed.empty());
+    for (const std::vector<uint8_t>& d : relay.routed)
+    {
+        const int source = d[0] * 256 + d[1], target = d[2] * 256 + d[3];
+        EXPECT_TRUE((source == 256 && target == 9) || (source == 9 && target == 256)) << source << " " << target;
+    }
+    // (Once the server has left, what its connection still sends has no node to go from.)
+    EXPECT_EQ(1, relay.leaves);
 }
 
 // The demo's DemoONet does the same on 127.0.0.1 beside the rest of the demo; its message crosses within

@@ -214,6 +214,15 @@ int NetworkTransport_CUSTOM_ReceiveRelayEventFromHost(int host, uint8_t* error)
 {
     return Manager().PopRelayHostData(host, *error);
 }
+int NetworkTransport_CUSTOM_ConnectToNetworkPeer(int host, MonoString* address, int port, int special, int peerNode,
+                                                 uint64_t networkId, uint64_t sourceId, int nodeId, int bytesPerSecond,
+                                                 float bucketFactor, uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    const std::string text = address ? BindingsInternal::ToUTF8(address) : std::string();
+    return manager.ConnectToNetworkPeer(host, text.c_str(), port, special, peerNode, networkId, sourceId, nodeId,
+                                        bytesPerSecond, bucketFactor, *error);
+}
 int NetworkTransport_CUSTOM_GetCurrentIncomingMessageAmount() { return Manager().GetCurrentIncomingMessageAmount(); }
 int NetworkTransport_CUSTOM_GetCurrentOutgoingMessageAmount() { return Manager().GetCurrentOutgoingMessageAmount(); }
 
@@ -234,9 +243,7 @@ MonoString* NetworkTransport_CUSTOM_GetConnectionInfo(int host, int connection, 
                                                      uint16_t* node, uint8_t* error)
 {
     NetLibraryManager& manager = Manager();
-    *network = 0;
-    *node = 0;
-    std::string address = manager.GetConnectionInfo(host, connection, *port, *error);
+    std::string address = manager.GetConnectionInfo(host, connection, *port, *network, *node, *error);
     if (address.size() > 255)
         address.resize(255);
     return scripting_string_new(address);
@@ -454,6 +461,7 @@ const char* const s_ONETBindingNames[] = {
     "OstraEngine.Networking.NetworkTransport::ConnectAsNetworkHost",
     "OstraEngine.Networking.NetworkTransport::DisconnectNetworkHost",
     "OstraEngine.Networking.NetworkTransport::ReceiveRelayEventFromHost",
+    "OstraEngine.Networking.NetworkTransport::ConnectToNetworkPeer",
     "OstraEngine.Networking.NetworkTransport::GetCurrentIncomingMessageAmount",
     "OstraEngine.Networking.NetworkTransport::GetCurrentOutgoingMessageAmount",
     "OstraEngine.Networking.NetworkTransport::GetCurrentRtt",
@@ -541,6 +549,7 @@ const void* const s_ONETBindingFunctions[] = {
     (const void*)&NetworkTransport_CUSTOM_ConnectAsNetworkHost,
     (const void*)&NetworkTransport_CUSTOM_DisconnectNetworkHost,
     (const void*)&NetworkTransport_CUSTOM_ReceiveRelayEventFromHost,
+    (const void*)&NetworkTransport_CUSTOM_ConnectToNetworkPeer,
     (const void*)&NetworkTransport_CUSTOM_GetCurrentIncomingMessageAmount,
     (const void*)&NetworkTransport_CUSTOM_GetCurrentOutgoingMessageAmount,
     (const void*)&NetworkTransport_CUSTOM_GetCurrentRtt,

@@ -46,7 +46,147 @@ uint32_t RetransmissionTimeout(const ONETConnectionProfile& c, uint32_t rtt, uin
 namespace
 {
 bool Before(uint32_t a, uint32_t b) { return IsLater32(b, a); }
+
+bool SameEndPoint(const sockaddr* a, socklen_t length, const sockaddr* b)
+{
+    if (!a || a->sa_family != b->sa_family)
+        return false;
+    if (a->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in)))
+    {
+        const sockaddr_in& x = *reinterpret_cast<const sockaddr_in*>(a);
+        const sockaddr_in& y = *reinterpret_cast<const sockaddr_in*>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6)))
+    {
+        const sockaddr_in6& x = *reinterpret_cast<const sockaddr_in6*>(a);
+        const sockaddr_in6& y = *reinterpret_cast<const sockaddr_in6*>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(x.sin6_addr)) == 0;
+    }
+    return false;
+}
 } // namespace
+
+void Timer::Reset(uint32_t width, uint32_t longest, uint32_t now)
+{
+    m_Width = std::max<uint32_t>(1, width);
+    m_Longest = longest;
+    // Bounded, so huge timeouts cost no memory: longer delays go round the wheel more than once.
+    const uint32_t count = std::min<uint32_t>(longest / m_Width + 1, 65536);
+    m_Slots.assign(std::max<uint32_t>(count, 2), Slot());
+    m_Index = 0;
+    m_NextTick = now;
+    for (Link*& head : m_Detached)
+        head = nullptr;
+}
+
+void Timer::Insert(Link& link, List list, uint32_t slot)
+{
+    Link*& head = slot == kDetached ? m_Detached[list] : m_Slots[slot].head[list];
+    link.list = static_cast<int8_t>(list);
+    link.slot = slot;
+    link.prev = nullptr;
+    link.next = head;
+    if (head)
+        head->prev = &link;
+    head = &link;
+}
+
+void Timer::Unlink(Link& link)
+{
+    Link*& head = link.slot == kDetached ? m_Detached[link.list] : m_Slots[link.slot].head[link.list];
+    if (link.prev)
+        link.prev->next = link.next;
+    else
+        head = link.next;
+    if (link.next)
+        link.next->prev = link.prev;
+    link.prev = link.next = nullptr;
+    link.list = -1;
+}
+
+bool Timer::Arm(Link& link, List list, uint32_t delay, uint32_t now)
+{
+    if (Armed(link) || m_Slots.empty())
+        return false;
+    const uint32_t count = static_cast<uint32_t>(m_Slots.size());
+    const uint32_t steps = std::min<uint32_t>(std::max<uint32_t>(delay / m_Width, 1), count - 1);
+    link.due = now + delay;
+    Insert(link, list, (m_Index + steps) % count);
+    return true;
+}
+
+void Timer::Disarm(Link& link)
+{
+    if (Armed(link))
+        Unlink(link);
+}
+
+void Timer::Work(uint32_t index, uint32_t now, void (*fire)(void*, int, void*), void* context)
+{
+    // The slot's lists are taken out first, so what the callbacks arm goes into slots of its own.
+    for (int list = 0; list < kListCount; ++list)
+    {
+        m_Detached[list] = m_Slots[index].head[list];
+        m_Slots[index].head[list] = nullptr;
+        for (Link* l = m_Detached[list]; l; l = l->next)
+            l->slot = kDetached;
+    }
+    for (int list = 0; list < kListCount; ++list)
+        while (Link* link = m_Detached[list])
+        {
+            Unlink(*link);
+            // Not due yet (its delay was longer than the wheel): round again for the rest. A due time
+            // further ahead than any delay means the clock went back: it counts as due.
+            if (IsLater32(link->due, now) && link->due - now <= m_Longest)
+            {
+                Arm(*link, static_cast<List>(list), link->due - now, now);
+                continue;
+            }
+            fire(context, list, link->owner);
+        }
+}
+
+void BandwidthRegulator::Set(uint32_t now, int32_t bytesPerSecond, float bucketFactor)
+{
+    *this = BandwidthRegulator();
+    if (bytesPerSecond <= 0)
+        return; // unlimited
+    // A factor below 1 (or not a number) would make a bucket smaller than one second's worth.
+    const double factor = bucketFactor >= 1.0f ? static_cast<double>(bucketFactor) : 1.0;
+    const double bucket = std::min(double(bytesPerSecond) * factor, double(0xFFFFFFFFu));
+    m_Rate = static_cast<uint32_t>(bytesPerSecond);
+    m_Bucket = static_cast<uint32_t>(bucket);
+    m_Tokens = m_Bucket;
+    m_Refill = now;
+}
+
+bool BandwidthRegulator::CanSend(uint32_t now, size_t length)
+{
+    if (m_Bucket == 0)
+        return true;
+    // A clock that went back refills nothing.
+    const uint32_t elapsed = IsLater32(now, m_Refill) ? now - m_Refill : 0;
+    m_Tokens = std::min(double(m_Bucket), m_Tokens + double(elapsed) * m_Rate / 1000.0);
+    m_Refill = now;
+    if (double(length) <= m_Tokens)
+    {
+        m_Tokens -= double(length);
+        return true;
+    }
+    if (m_Tokens >= double(m_Bucket))
+    {
+        m_Tokens = 0;
+        return true;
+    }
+    return false;
+}
+
+void BandwidthRegulator::AddPacketOverhead(size_t length)
+{
+    if (m_Bucket != 0)
+        m_Tokens = std::max(0.0, m_Tokens - double(length));
+}
 
 VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize)
     : m_Topology(topology), m_MaxPacketSize(maxPacketSize)
@@ -65,6 +205,7 @@ bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t no
         return false;
     }
     const size_t capacity = m_Topology.Profile().ReceivedPoolSize;
+    m_Timer.Reset(m_Topology.MinUpdateTimeout(), m_Topology.MaxTimeout(), now);
     for (uint16_t n = 0; n < count; ++n)
     {
         const ConnectionConfig& config = m_Topology.ConfigOfConnection(n);
@@ -105,7 +246,8 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
 {
     const ONETConnectionProfile& p = c.config->Profile();
     c.attemptsLeft = p.MaxConnectionAttempt;
-    c.connectArmed = false;
+    m_Timer.Disarm(c.timer);
+    c.timer.owner = &c;
     c.stats = ConnectionStats();
     c.stats.sendInterval = p.MinUpdateTimeout;
     c.stats.nextSend = now;
@@ -122,11 +264,14 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
     c.lastSend = now;
     c.ackOnlyCounter = 0;
     c.acks = AckWindow(p.AckMode == 2 ? 64 : 32);
-    c.inFlight.clear();
+    DropInFlight(c);
     c.queue.clear();
     c.sequence.assign(c.config->ChannelCount(), 0);
     c.fragmentMessage.assign(c.config->ChannelCount(), 0);
     c.reassembly.assign(c.config->ChannelCount(), NetConnection::Reassembly());
+    c.relay = RelayUser();
+    c.relay.attemptsLeft = p.MaxConnectionAttempt;
+    c.regulator = BandwidthRegulator();
 }
 
 void VirtualUserHost::PushEvent(Event event)
@@ -151,7 +296,6 @@ void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t 
 void VirtualUserHost::Confirm(NetConnection& c, uint16_t packetId)
 {
     c.receiver.Replay().Start(packetId);
-    c.connectArmed = false;
     c.state = kStateConnectedUnreported;
     Event event;
     event.kind = kConnectEvent;
@@ -195,6 +339,30 @@ void VirtualUserHost::SendTo(NetConnection& c, const uint8_t* data, size_t lengt
         LogError("Error: sent failed\n");
 }
 
+void VirtualUserHost::WritePrefix(const NetConnection& c, uint8_t* out) const
+{
+    out[0] = static_cast<uint8_t>(c.relay.ownNode >> 8);
+    out[1] = static_cast<uint8_t>(c.relay.ownNode);
+    out[2] = static_cast<uint8_t>(c.relay.peerNode >> 8);
+    out[3] = static_cast<uint8_t>(c.relay.peerNode);
+}
+
+void VirtualUserHost::SendSystem(NetConnection& c, const uint8_t* data, size_t length)
+{
+    const size_t prefix = c.PrefixLength();
+    if (prefix == 0)
+    {
+        SendTo(c, data, length);
+        return;
+    }
+    uint8_t bytes[4 + kRelayConnectRequestSize];
+    if (length > sizeof(bytes) - prefix || length < 7)
+        return;
+    WritePrefix(c, bytes);
+    memcpy(bytes + prefix, data, length);
+    SendTo(c, bytes, prefix + length);
+}
+
 void VirtualUserHost::SendPing(NetConnection& c, uint32_t now)
 {
     ConnectionStats& s = c.stats;
@@ -225,7 +393,7 @@ void VirtualUserHost::SendPing(NetConnection& c, uint32_t now)
     ping.networkLoss = s.networkLoss;
     ping.receiverSession = c.remoteSession;
     uint8_t bytes[kPingSize];
-    SendTo(c, bytes, WritePing(bytes, ping));
+    SendSystem(c, bytes, WritePing(bytes, ping));
 }
 
 void VirtualUserHost::SendConnectRequest(NetConnection& c, uint32_t now)
@@ -238,16 +406,18 @@ void VirtualUserHost::SendConnectRequest(NetConnection& c, uint32_t now)
         return;
     }
     ConnectRequest request;
-    request.header.type = kConnectRequest;
+    request.header.type = c.relay.state == 12 ? kRelayConnectRequest : kConnectRequest;
     request.header.packetId = ++c.packetId;
     request.header.sessionId = c.ownSession;
     request.header.senderConnection = c.number;
     request.header.receiverConnection = c.remoteNumber;
     request.configCRC = c.config->CRC();
-    uint8_t bytes[kConnectRequestSize];
-    SendTo(c, bytes, WriteConnectRequest(bytes, request));
-    c.connectArmed = true;
-    c.nextConnect = now + c.config->Profile().ConnectTimeout;
+    request.ownRelayNode = c.relay.ownNode;
+    request.peerRelayNode = c.relay.peerNode;
+    request.networkId = c.relay.networkId;
+    uint8_t bytes[kRelayConnectRequestSize];
+    SendSystem(c, bytes, WriteConnectRequest(bytes, request));
+    ArmConnect(c, c.config->Profile().ConnectTimeout, now);
 }
 
 void VirtualUserHost::SendDisconnect(NetConnection& c, uint8_t reason)
@@ -257,7 +427,37 @@ void VirtualUserHost::SendDisconnect(NetConnection& c, uint8_t reason)
     header.senderConnection = c.number;
     header.receiverConnection = c.remoteNumber;
     uint8_t bytes[kDisconnectSize];
-    SendTo(c, bytes, WriteDisconnect(bytes, header, reason));
+    SendSystem(c, bytes, WriteDisconnect(bytes, header, reason));
+}
+
+void VirtualUserHost::DoConnect(NetConnection& c, uint32_t now)
+{
+    if (c.relay.state == 4)
+        SendConnectToRelay(c, now);
+    else
+        SendConnectRequest(c, now);
+}
+
+void VirtualUserHost::SendConnectToRelay(NetConnection& c, uint32_t now)
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    if (c.relay.attemptsLeft > 0)
+        --c.relay.attemptsLeft;
+    if (c.relay.attemptsLeft == 0)
+    {
+        LogError("Log: cannot connect to relay server after %d attempt to address {%s}\n", p.MaxConnectionAttempt,
+                 ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    RelayConnect connect;
+    connect.networkId = c.relay.networkId;
+    connect.sourceId = c.relay.sourceId;
+    connect.nodeId = c.relay.nodeId;
+    connect.connection = c.number;
+    uint8_t bytes[kRelayConnectSize];
+    SendTo(c, bytes, WriteRelayConnect(bytes, connect));
+    ArmConnect(c, p.RelayConnectRetryInterval, now);
 }
 
 // ---- receive pass
@@ -332,7 +532,7 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
     }
     if (packet.type == kRelayConnect || packet.type == kRelayDisconnect)
     {
-        HandleRelayPacket(packet, from, fromLength);
+        HandleRelayPacket(packet, from, fromLength, now);
         return;
     }
     if (packet.type != kDisconnect && packet.type != kPing)
@@ -380,14 +580,16 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
 void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength,
                                            uint32_t now)
 {
-    if (packet.type == kRelayConnectRequest)
-        return; // no relay service here
     const SystemHeader& h = packet.connect.header;
-    // A repeated request whose answer was lost is answered again, not given a second slot.
+    const bool relayed = packet.type == kRelayConnectRequest;
+    // A repeated request whose answer was lost is answered again, not given a second slot. Through a
+    // relay every peer has the relay's address: its node tells them apart.
     for (auto& existing : m_Connections)
         if (existing->state == kStateIncoming && existing->remoteNumber == h.senderConnection &&
             existing->remoteSession == h.sessionId && existing->addressLength == fromLength &&
-            memcmp(&existing->address, from, fromLength) == 0)
+            memcmp(&existing->address, from, fromLength) == 0 &&
+            (existing->relay.state == 12) == relayed &&
+            (!relayed || existing->relay.peerNode == packet.connect.ownRelayNode))
         {
             SendPing(*existing, now);
             return;
@@ -409,10 +611,19 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
         c.state = kStateFree;
         SystemHeader header;
         header.receiverConnection = h.senderConnection;
-        uint8_t bytes[kDisconnectSize];
-        WriteDisconnect(bytes, header, reason);
+        // Through a relay the refusal goes back along the route the request came.
+        uint8_t bytes[4 + kDisconnectSize];
+        const size_t prefix = relayed ? 4 : 0;
+        if (relayed)
+        {
+            bytes[0] = static_cast<uint8_t>(packet.connect.peerRelayNode >> 8);
+            bytes[1] = static_cast<uint8_t>(packet.connect.peerRelayNode);
+            bytes[2] = static_cast<uint8_t>(packet.connect.ownRelayNode >> 8);
+            bytes[3] = static_cast<uint8_t>(packet.connect.ownRelayNode);
+        }
+        WriteDisconnect(bytes + prefix, header, reason);
         if (m_Socket)
-            m_Socket->Send(bytes, sizeof(bytes), from, fromLength);
+            m_Socket->Send(bytes, prefix + kDisconnectSize, from, fromLength);
         return;
     }
     ResetConnection(c, now);
@@ -421,9 +632,17 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
     c.addressLength = fromLength;
     c.remoteNumber = h.senderConnection;
     c.remoteSession = h.sessionId;
+    if (relayed)
+    {
+        c.relay.ownNode = packet.connect.peerRelayNode;
+        c.relay.peerNode = packet.connect.ownRelayNode;
+        c.relay.networkId = packet.connect.networkId;
+        c.relay.state = 12;
+    }
     c.state = kStateIncoming;
     SendPing(c, now);
-    c.stats.nextPing = now + c.config->Profile().MinUpdateTimeout;
+    if (!Timer::Armed(c.timer))
+        ArmPing(c, c.config->Profile().MinUpdateTimeout, now);
 }
 
 void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t now)
@@ -439,8 +658,9 @@ void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t no
             c.remoteSession = ping.header.sessionId;
         }
         c.lastArrival = now;
+        m_Timer.Disarm(c.timer);
         SendPing(c, now);
-        c.stats.nextPing = now + p.ReducedPingTimeout;
+        ArmPing(c, p.ReducedPingTimeout, now);
         Confirm(c, ping.header.packetId);
     }
     else
@@ -518,9 +738,16 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
         std::vector<uint16_t> acknowledged;
         c.acks.Apply(c.receiver.LastAckId(), c.receiver.LastAckMask(), c.number, acknowledged);
         for (uint16_t id : acknowledged)
-            c.inFlight.erase(std::remove_if(c.inFlight.begin(), c.inFlight.end(),
-                                            [id](const NetConnection::InFlight& f) { return f.id == id; }),
-                             c.inFlight.end());
+            for (auto f = c.inFlight.begin(); f != c.inFlight.end();)
+            {
+                if (f->id != id)
+                {
+                    ++f;
+                    continue;
+                }
+                m_Timer.Disarm(f->timer);
+                f = c.inFlight.erase(f);
+            }
     }
     if (c.receiver.AckRequested())
     {
@@ -560,6 +787,7 @@ void VirtualUserHost::UpdateSend(uint32_t now)
     std::lock_guard<std::mutex> lock(m_Lock);
     if (!m_Socket || m_Connections.empty())
         return;
+    HandleTimers(now);
     RelayHostUpdate(now);
     const size_t count = m_Connections.size();
     for (size_t i = 1; i <= count; ++i)
@@ -576,7 +804,8 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     switch (c.state)
     {
     case kStateConnectAsked:
-        if (!c.connectArmed)
+        // Once asked, the wheel's connect list sends the next requests.
+        if (!Timer::Armed(c.timer))
         {
             // The user side asked without a clock: the connection's times start now.
             c.queue.clear();
@@ -584,10 +813,8 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             c.stats.nextPing = now;
             c.lastArrival = now;
             c.lastSend = now;
-            SendConnectRequest(c, now);
+            DoConnect(c, now);
         }
-        else if (!Before(now, c.nextConnect))
-            SendConnectRequest(c, now);
         return;
     case kStateDisconnectAsked:
         SendDisconnect(c, kReasonOk);
@@ -600,27 +827,6 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     default:
         return;
     }
-    // The ping tick, which also notices silence.
-    if (!Before(now, c.stats.nextPing))
-    {
-        if (IsLater32(now, c.lastArrival + p.DisconnectTimeout) || c.stats.rtt > p.DisconnectTimeout)
-        {
-            LogError("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.number,
-                     ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
-            CloseConnection(c, kTimeout, now);
-            return;
-        }
-        SendPing(c, now);
-        uint32_t next = p.PingTimeout;
-        if (c.state == kStateIncoming)
-            next = p.ReducedPingTimeout;
-        else if (c.stats.reducedPingsLeft > 0)
-        {
-            --c.stats.reducedPingsLeft;
-            next = p.ReducedPingTimeout;
-        }
-        c.stats.nextPing = now + next;
-    }
     if (c.state != kStateConnected || Before(now, c.stats.nextSend))
         return;
     c.stats.nextSend += c.stats.sendInterval;
@@ -629,21 +835,22 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
 
     std::vector<uint8_t> packet;
     packet.reserve(p.PacketSize);
-    packet.resize(PacketHeaderSize(p.AckMode));
+    packet.resize(c.PrefixLength() + PacketHeaderSize(p.AckMode));
     const size_t headerLength = packet.size();
     // Resends that are due go first.
     const uint32_t rto = RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval);
     for (NetConnection::InFlight& f : c.inFlight)
     {
-        if (Before(now, f.resendAt))
+        if (!f.resendDue)
             continue;
+        f.resendDue = false;
         if (packet.size() + f.bytes.size() > p.PacketSize)
         {
-            f.resendAt = now + p.MinUpdateTimeout;
+            ArmResend(f, p.MinUpdateTimeout, now);
             continue;
         }
         packet.insert(packet.end(), f.bytes.begin(), f.bytes.end());
-        f.resendAt = now + (f.allCost ? p.AllCostTimeout : rto);
+        ArmResend(f, f.allCost ? p.AllCostTimeout : rto, now);
     }
     while (!c.queue.empty())
     {
@@ -715,6 +922,9 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     const size_t length = info.headerSize + message.payload.size();
     if (packet.size() + length > p.PacketSize)
         return false;
+    // Asked only for what fits, so a refused fit costs no tokens.
+    if (!c.regulator.CanSend(now, length))
+        return false;
     MessageHeader header;
     header.channel = message.channel;
     header.length = static_cast<uint16_t>(length);
@@ -737,12 +947,13 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     if (reliable)
     {
         c.acks.Push(header.reliableId);
-        NetConnection::InFlight f;
+        c.inFlight.emplace_back();
+        NetConnection::InFlight& f = c.inFlight.back();
         f.id = header.reliableId;
         f.allCost = (info.flags & kQosAllCost) != 0;
-        f.resendAt = now + (f.allCost ? p.AllCostTimeout : RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval));
         f.bytes.assign(packet.begin() + static_cast<std::ptrdiff_t>(start), packet.end());
-        c.inFlight.push_back(std::move(f));
+        f.timer.owner = &f;
+        ArmResend(f, f.allCost ? p.AllCostTimeout : RetransmissionTimeout(p, c.stats.rtt, c.stats.sendInterval), now);
         c.lastSend = now;
     }
     return true;
@@ -756,9 +967,93 @@ void VirtualUserHost::SendRegularPacket(NetConnection& c, std::vector<uint8_t>& 
     header.sessionId = c.ownSession;
     header.ackId = c.receiver.NewestReliableReceived();
     header.ackMask = c.receiver.ReliableMask();
-    WritePacketHeader(packet.data(), c.config->Profile().AckMode, header);
+    const size_t prefix = c.PrefixLength();
+    if (prefix != 0)
+        WritePrefix(c, packet.data());
+    const size_t headerLength = WritePacketHeader(packet.data() + prefix, c.config->Profile().AckMode, header);
+    c.regulator.AddPacketOverhead(prefix + headerLength);
     c.stats.packetsSentSincePing++;
     SendTo(c, packet.data(), packet.size());
+}
+
+// ---- timers
+
+void VirtualUserHost::ArmPing(NetConnection& c, uint32_t delay, uint32_t now)
+{
+    if (!m_Timer.Arm(c.timer, Timer::kPing, delay, now))
+    {
+        LogError("AddPing: Connection {%d} has already in the list", c.number);
+        return;
+    }
+    c.stats.nextPing = now + delay;
+}
+
+void VirtualUserHost::ArmConnect(NetConnection& c, uint32_t delay, uint32_t now)
+{
+    if (!m_Timer.Arm(c.timer, Timer::kConnect, delay, now))
+    {
+        LogError("AddConnection: Connection {%d} has already in the list", c.number);
+        return;
+    }
+    c.stats.nextPing = now + delay;
+}
+
+void VirtualUserHost::ArmResend(NetConnection::InFlight& f, uint32_t delay, uint32_t now)
+{
+    if (!m_Timer.Arm(f.timer, Timer::kResend, delay, now))
+        LogError("Event has already in the list");
+}
+
+void VirtualUserHost::DropInFlight(NetConnection& c)
+{
+    for (NetConnection::InFlight& f : c.inFlight)
+        m_Timer.Disarm(f.timer);
+    c.inFlight.clear();
+}
+
+void VirtualUserHost::HandleTimers(uint32_t now)
+{
+    m_Timer.Tick(now, [this, now](int list, void* owner) {
+        if (list == Timer::kResend)
+        {
+            static_cast<NetConnection::InFlight*>(owner)->resendDue = true;
+            return;
+        }
+        NetConnection& c = *static_cast<NetConnection*>(owner);
+        if (list == Timer::kConnect)
+        {
+            if (c.state == kStateConnectAsked)
+                DoConnect(c, now);
+            return;
+        }
+        PingTick(c, now);
+    });
+}
+
+void VirtualUserHost::PingTick(NetConnection& c, uint32_t now)
+{
+    if (c.state != kStateConnectAsked && c.state != kStateIncoming && c.state != kStateConnectedUnreported &&
+        c.state != kStateConnected)
+        return;
+    const ONETConnectionProfile& p = c.config->Profile();
+    // The ping tick also notices silence.
+    if (IsLater32(now, c.lastArrival + p.DisconnectTimeout) || c.stats.rtt > p.DisconnectTimeout)
+    {
+        LogError("Log: connection {%d} has been disconnected by timeout; address {%s}\n", c.number,
+                 ConvertAddressToString(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength).c_str());
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    SendPing(c, now);
+    uint32_t next = p.PingTimeout;
+    if (c.state == kStateIncoming)
+        next = p.ReducedPingTimeout;
+    else if (c.stats.reducedPingsLeft > 0)
+    {
+        --c.stats.reducedPingsLeft;
+        next = p.ReducedPingTimeout;
+    }
+    ArmPing(c, next, now);
 }
 
 // ---- user side
@@ -1259,13 +1554,18 @@ uint32_t VirtualUserHost::GetPacketReceivedRate(uint16_t connection, uint8_t& er
     return c.stats.receivedLastInterval * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
 }
 
-std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, uint8_t& error)
+std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, uint64_t& networkId, uint16_t& node,
+                                               uint8_t& error)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     port = 0;
+    networkId = 0;
+    node = 0;
     if (!ValidConnection(connection, error, true))
         return std::string();
     const NetConnection& c = *m_Connections[connection];
+    networkId = c.relay.networkId;
+    node = c.relay.peerNode;
     char host[128] = {};
     ExtractAddress(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength, host, sizeof(host), &port);
     return host;
@@ -1419,30 +1719,15 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
     }
 }
 
-namespace
-{
-bool SameEndPoint(const sockaddr* a, socklen_t length, const sockaddr* b)
-{
-    if (!a || a->sa_family != b->sa_family)
-        return false;
-    if (a->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in)))
-    {
-        const sockaddr_in& x = *reinterpret_cast<const sockaddr_in*>(a);
-        const sockaddr_in& y = *reinterpret_cast<const sockaddr_in*>(b);
-        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
-    }
-    if (a->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6)))
-    {
-        const sockaddr_in6& x = *reinterpret_cast<const sockaddr_in6*>(a);
-        const sockaddr_in6& y = *reinterpret_cast<const sockaddr_in6*>(b);
-        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(x.sin6_addr)) == 0;
-    }
-    return false;
-}
-} // namespace
 
-void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength)
+void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength,
+                                        uint32_t now)
 {
+    if (packet.type == kRelayConnect && packet.relay.connection != 0)
+    {
+        HandleConnectionRelayAnswer(packet.relay, from, fromLength, now);
+        return;
+    }
     // Only the relay server the host registered with may change its registration.
     if (m_Relay.state == 1 || !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
         return;
@@ -1458,8 +1743,7 @@ void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockad
             m_Relay.state = 3;
         return;
     }
-    // Relayed connections are not made here: answers for them are dropped.
-    if (packet.relay.connection != 0 || m_Relay.state != 4)
+    if (m_Relay.state != 4)
         return;
     if (packet.relay.error != 0)
     {
@@ -1477,5 +1761,90 @@ void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockad
         m_Relay.hasOwnNode = true;
         m_Relay.state = 8;
     }
+}
+
+void VirtualUserHost::HandleConnectionRelayAnswer(const RelayAnswer& answer, const sockaddr* from,
+                                                  socklen_t fromLength, uint32_t now)
+{
+    if (answer.connection >= m_Connections.size())
+    {
+        LogError("Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
+        return;
+    }
+    NetConnection& c = *m_Connections[answer.connection];
+    const bool routed = c.state == kStateConnectAsked || c.state == kStateIncoming ||
+                        c.state == kStateConnectedUnreported || c.state == kStateConnected;
+    if (!routed || (c.relay.state != 4 && c.relay.state != 12))
+    {
+        LogError("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", c.number,
+                 int(c.relay.state));
+        return;
+    }
+    // Only the relay server the connection goes through speaks for its route.
+    if (!SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&c.address)))
+        return;
+    if (answer.error != 0)
+    {
+        LogError("Error: relay connection request for connection {%d} failed with error code {%d}\n", c.number,
+                 int(answer.error));
+        CloseConnection(c, kTimeout, now);
+        return;
+    }
+    if (c.relay.state == 12)
+        return;
+    c.relay.ownNode = answer.second;
+    if (c.relay.peerNode == 0)
+        c.relay.peerNode = answer.first;
+    c.relay.state = 12;
+    // The route is what the connect request waited for: it goes with the next tick rather than a whole
+    // retry interval later.
+    m_Timer.Disarm(c.timer);
+    ArmConnect(c, 0, now);
+}
+
+uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* address, unsigned short port, uint16_t special,
+                                               uint16_t peerNode, uint64_t networkId, uint64_t sourceId,
+                                               uint16_t nodeId, int32_t bytesPerSecond, float bucketFactor,
+                                               uint32_t now, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    const uint16_t slot = FindFreeSlot(special);
+    if (slot == 0)
+    {
+        LogWarning("No free connection");
+        error = kNoResources;
+        return 0;
+    }
+    NetConnection& c = *m_Connections[slot];
+    sockaddr_storage resolved{};
+    const int length = address != nullptr && address[0] != '\0'
+                           ? PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&resolved), sizeof(resolved),
+                                               m_Family)
+                           : -1;
+    if (length <= 0)
+    {
+        c.state = kStateFree;
+        LogError("Wrong ip address {%s} or port {%d}", address ? address : "", port);
+        error = kWrongOperation;
+        return 0;
+    }
+    ResetConnection(c, now);
+    c.address = resolved;
+    c.addressLength = static_cast<socklen_t>(length);
+    c.regulator.Set(now, bytesPerSecond, bucketFactor);
+    c.relay.networkId = networkId;
+    c.relay.sourceId = sourceId;
+    c.relay.nodeId = nodeId;
+    c.relay.peerNode = peerNode;
+    c.relay.state = 4;
+    c.state = kStateConnectAsked;
+    return slot;
+}
+
+uint32_t VirtualUserHost::GetConnectionRelayState(uint16_t connection)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return connection < m_Connections.size() ? m_Connections[connection]->relay.state : 0;
 }
 } // namespace ONET

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,128 @@ struct ConnectionStats
     uint8_t reducedPingsLeft = 32;
 };
 
+// A token bucket limiting what one connection packs: a rate in bytes per second and a bucket of
+// rate x factor bytes (factor at least 1). A bucket of 0 means unlimited.
+class BandwidthRegulator
+{
+public:
+    void Set(uint32_t now, int32_t bytesPerSecond, float bucketFactor);
+    // Takes the length from the tokens when they allow it. A full bucket lets a message larger than
+    // the bucket pass (it could never pass otherwise), leaving the bucket empty.
+    bool CanSend(uint32_t now, size_t length);
+    // Bytes sent without asking (packet headers): taken from the tokens, not below 0.
+    void AddPacketOverhead(size_t length);
+    bool Unlimited() const { return m_Bucket == 0; }
+    uint32_t Rate() const { return m_Rate; }
+    uint32_t Bucket() const { return m_Bucket; }
+    double Tokens() const { return m_Tokens; }
+
+private:
+    uint32_t m_Rate = 0;
+    uint32_t m_Bucket = 0;
+    double m_Tokens = 0; // fractions kept, so a slow rate refilled often still grows
+    uint32_t m_Refill = 0;
+};
+
+// A connection's path through a relay server (states 1 idle, 4 asking the relay, 12 routed by it).
+struct RelayUser
+{
+    uint32_t state = 1;
+    uint8_t attemptsLeft = 0;
+    uint64_t networkId = 0;
+    uint64_t sourceId = 0;
+    uint16_t nodeId = 0;
+    uint16_t ownNode = 0;  // given by the relay's answer
+    uint16_t peerNode = 0; // the node datagrams go to
+};
+
+// A timing wheel: slots of `width` ms, one per step up to the longest timeout; each slot holds three
+// intrusive lists (connections waiting to resend a connect request, connections waiting for their next
+// ping, messages waiting for a resend). An element armed for t ms goes into the slot t / width (at least
+// 1) past the one the next tick works. Elements keep their due time: one whose slot comes round early
+// (a delay past the wheel's span) is armed again for the rest. An element is in at most one list.
+class Timer
+{
+public:
+    enum List
+    {
+        kConnect = 0,
+        kPing = 1,
+        kResend = 2,
+        kListCount = 3
+    };
+    struct Link
+    {
+        Link() = default;
+        // A copy is in no list: only the original is linked.
+        Link(const Link& other) : owner(other.owner) {}
+        Link& operator=(const Link&) { return *this; }
+        void* owner = nullptr;
+        Link* prev = nullptr;
+        Link* next = nullptr;
+        uint32_t due = 0;
+        uint32_t slot = 0;
+        int8_t list = -1; // -1: in no list
+    };
+
+    Timer() = default;
+    // longest: the longest delay anything is armed with; now: the time of the first tick.
+    void Reset(uint32_t width, uint32_t longest, uint32_t now);
+    static bool Armed(const Link& link) { return link.list >= 0; }
+    // False, with the list's error, for an element already in a list.
+    bool Arm(Link& link, List list, uint32_t delay, uint32_t now);
+    void Disarm(Link& link);
+    // Works every slot whose time has passed; fire(list, owner) for each element that is due. The
+    // callback may arm and disarm any element.
+    template<class Fire>
+    void Tick(uint32_t now, Fire fire);
+    uint32_t SlotCount() const { return static_cast<uint32_t>(m_Slots.size()); }
+    uint32_t Width() const { return m_Width; }
+
+private:
+    struct Slot
+    {
+        Link* head[kListCount] = {nullptr, nullptr, nullptr};
+    };
+    static const uint32_t kDetached = 0xFFFFFFFFu;
+    void Insert(Link& link, List list, uint32_t slot);
+    void Unlink(Link& link);
+    void Work(uint32_t index, uint32_t now, void (*fire)(void*, int, void*), void* context);
+
+    uint32_t m_Width = 1;
+    uint32_t m_Longest = 0;
+    uint32_t m_Index = 0;
+    uint32_t m_NextTick = 0;
+    std::vector<Slot> m_Slots;
+    Link* m_Detached[kListCount] = {nullptr, nullptr, nullptr}; // the slot being worked
+};
+
+template<class Fire>
+void Timer::Tick(uint32_t now, Fire fire)
+{
+    if (m_Slots.empty())
+        return;
+    if (!IsLater32(now, m_NextTick))
+    {
+        // A clock that went back (or leapt past half its range) restarts the wheel's time.
+        if (m_NextTick - now > m_Width)
+            m_NextTick = now;
+        return;
+    }
+    const uint32_t due = (now - m_NextTick - 1) / m_Width + 1;
+    const uint32_t count = static_cast<uint32_t>(m_Slots.size());
+    const uint32_t ticks = due < count ? due : count;
+    auto call = [](void* context, int list, void* owner) { (*static_cast<Fire*>(context))(list, owner); };
+    for (uint32_t i = 0; i < ticks; ++i)
+    {
+        const uint32_t index = m_Index;
+        m_Index = (m_Index + 1) % count;
+        Work(index, now, call, &fire);
+    }
+    // After a stall longer than the whole wheel every slot was worked once; time goes on from now.
+    m_NextTick = due < count ? m_NextTick + due * m_Width : now + m_Width;
+}
+
 class VirtualUserHost;
 
 // The state of one connection, network and user side.
@@ -108,7 +231,8 @@ struct NetConnection
     {
         uint16_t id = 0;
         bool allCost = false;
-        uint32_t resendAt = 0;
+        bool resendDue = false; // its resend timer fired; it goes with the connection's next packet
+        Timer::Link timer;
         std::vector<uint8_t> bytes; // the message as first packed, header included
     };
     struct Reassembly
@@ -139,18 +263,21 @@ struct NetConnection
     uint32_t lastArrival = 0;
     ConnectionStats stats;
     uint8_t attemptsLeft = 10;
-    uint32_t nextConnect = 0;
-    bool connectArmed = false;
+    Timer::Link timer; // in the connect or the ping list
     PacketReceiver receiver;
     AckWindow acks;
     uint16_t reliableId = 0;
-    std::vector<InFlight> inFlight;
+    std::list<InFlight> inFlight; // stable: the timer links into it
     std::deque<Outgoing> queue;
     std::vector<uint8_t> sequence;         // per channel, when sending
     std::vector<uint8_t> fragmentMessage;  // per channel, when sending
     std::vector<Reassembly> reassembly;     // per channel, when receiving
     uint8_t ackOnlyCounter = 0;
     uint32_t lastSend = 0;
+    RelayUser relay;
+    BandwidthRegulator regulator;
+    // Bytes in front of every datagram to the peer: its relay node ids while a relay routes them.
+    size_t PrefixLength() const { return relay.state == 12 ? 4 : 0; }
 };
 
 // A host: Host() opens it, the transport thread drives UpdateReceive/UpdateSend, scripts call the rest.
@@ -201,7 +328,10 @@ public:
     uint32_t GetNetworkLostPacketNum(uint16_t connection, uint8_t& error);
     uint32_t GetPacketSentRate(uint16_t connection, uint8_t& error);
     uint32_t GetPacketReceivedRate(uint16_t connection, uint8_t& error);
-    std::string GetConnectionInfo(uint16_t connection, int& port, uint8_t& error);
+    // The peer's address and port (the relay server's for a relayed connection), the relay network id
+    // and the peer's relay node id.
+    std::string GetConnectionInfo(uint16_t connection, int& port, uint64_t& networkId, uint16_t& node,
+                                  uint8_t& error);
     // How long ago, on this side's clock, the peer's clock read the given time (0 when not positive);
     // error 8 before the first RTT sample.
     uint32_t GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now, uint8_t& error);
@@ -215,6 +345,14 @@ public:
     // 1 once the relay accepted the host, 2 once it is gone from the relay, else 3.
     int PopRelayHostData(uint8_t& error);
     uint32_t GetRelayHostState();
+    // A connection to a peer through a relay server: the relay is asked for a route first (relay
+    // connects every RelayConnectRetryInterval), then a connect request of type 2 goes through it, and
+    // every datagram to the peer carries the two relay node ids in front. The connection's packing is
+    // limited to bytesPerSecond (0: unlimited) with a bucket of bytesPerSecond x bucketFactor.
+    uint16_t ConnectToNetworkPeer(const char* address, unsigned short port, uint16_t special, uint16_t peerNode,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, int32_t bytesPerSecond,
+                                  float bucketFactor, uint32_t now, uint8_t& error);
+    uint32_t GetConnectionRelayState(uint16_t connection);
 
     // For tests: a connection's state and send interval.
     int32_t GetConnectionState(uint16_t connection);
@@ -239,6 +377,11 @@ private:
     void Confirm(NetConnection& c, uint16_t packetId);
     uint16_t FindFreeSlot(uint16_t special);
     void SendTo(NetConnection& c, const uint8_t* data, size_t length);
+    // A system packet to the peer, behind the relay prefix when a relay routes the connection.
+    void SendSystem(NetConnection& c, const uint8_t* data, size_t length);
+    void WritePrefix(const NetConnection& c, uint8_t* out) const;
+    void DoConnect(NetConnection& c, uint32_t now);
+    void SendConnectToRelay(NetConnection& c, uint32_t now);
     void SendPing(NetConnection& c, uint32_t now);
     void SendConnectRequest(NetConnection& c, uint32_t now);
     void SendDisconnect(NetConnection& c, uint8_t reason);
@@ -255,7 +398,15 @@ private:
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
     void RelayHostUpdate(uint32_t now);
-    void HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength);
+    void HandleTimers(uint32_t now);
+    void PingTick(NetConnection& c, uint32_t now);
+    void ArmPing(NetConnection& c, uint32_t delay, uint32_t now);
+    void ArmConnect(NetConnection& c, uint32_t delay, uint32_t now);
+    void ArmResend(NetConnection::InFlight& f, uint32_t delay, uint32_t now);
+    void DropInFlight(NetConnection& c);
+    void HandleRelayPacket(const SystemPacket& packet, const sockaddr* from, socklen_t fromLength, uint32_t now);
+    void HandleConnectionRelayAnswer(const RelayAnswer& answer, const sockaddr* from, socklen_t fromLength,
+                                     uint32_t now);
     void SendToRelay(const uint8_t* data, size_t length);
 
     struct RelayHost
@@ -290,5 +441,6 @@ private:
     uint32_t m_IncomingCount = 0;
     std::vector<uint8_t> m_ReceiveBuffer;
     RelayHost m_Relay;
+    Timer m_Timer;
 };
 } // namespace ONET

@@ -536,6 +536,29 @@ void NetLibraryManager::ConnectAsNetworkHost(int host, const char* address, int 
                             GetCurrentTimeStamp(), error);
 }
 
+int NetLibraryManager::ConnectToNetworkPeer(int host, const char* address, int port, int special, int peerNode,
+                                            uint64_t networkId, uint64_t sourceId, int nodeId, int bytesPerSecond,
+                                            float bucketFactor, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+    {
+        LogError("Host doesn't exist");
+        error = kWrongChannel;
+        return 0;
+    }
+    if (port < 0 || port > 0xFFFF || special < 0 || special > 0xFFFF || peerNode < 0 || peerNode > 0xFFFF ||
+        nodeId < 0 || nodeId > 0xFFFF)
+    {
+        LogError("Wrong ip address {%s} or port {%d}", address ? address : "", port);
+        error = kWrongOperation;
+        return 0;
+    }
+    return h->ConnectToNetworkPeer(address, static_cast<unsigned short>(port), static_cast<uint16_t>(special),
+                                   static_cast<uint16_t>(peerNode), networkId, sourceId, static_cast<uint16_t>(nodeId),
+                                   bytesPerSecond, bucketFactor, GetCurrentTimeStamp(), error);
+}
+
 void NetLibraryManager::DisconnectNetworkHost(int host, uint8_t& error)
 {
     if (VirtualUserHost* h = CheckHost(host, error))
@@ -665,7 +688,17 @@ int NetLibraryManager::GetRemotePacketReceivedRate(int host, int connection, uin
 
 std::string NetLibraryManager::GetConnectionInfo(int host, int connection, int& port, uint8_t& error)
 {
+    uint64_t networkId = 0;
+    uint16_t node = 0;
+    return GetConnectionInfo(host, connection, port, networkId, node, error);
+}
+
+std::string NetLibraryManager::GetConnectionInfo(int host, int connection, int& port, uint64_t& networkId,
+                                                 uint16_t& node, uint8_t& error)
+{
     port = 0;
+    networkId = 0;
+    node = 0;
     if (host == kWebSocketHostId)
     {
         error = kWrongOperation;
@@ -678,7 +711,7 @@ std::string NetLibraryManager::GetConnectionInfo(int host, int connection, int& 
             error = kWrongConnection;
         return std::string();
     }
-    return h->GetConnectionInfo(static_cast<uint16_t>(connection), port, error);
+    return h->GetConnectionInfo(static_cast<uint16_t>(connection), port, networkId, node, error);
 }
 
 int NetLibraryManager::GetRemoteDelayTimeMS(int host, int connection, int peerTimestamp, uint8_t& error)

@@ -71,6 +71,10 @@ public:
     // The host's registration with a relay server; an unknown host is error 3 here.
     void ConnectAsNetworkHost(int host, const char* address, int port, uint64_t networkId, uint64_t sourceId,
                               uint16_t nodeId, uint8_t& error);
+    // A connection through a relay server to the peer at the given relay node (0: the relay names it),
+    // its packing limited to bytesPerSecond (0: unlimited); an unknown host is error 3 here.
+    int ConnectToNetworkPeer(int host, const char* address, int port, int special, int peerNode, uint64_t networkId,
+                             uint64_t sourceId, int nodeId, int bytesPerSecond, float bucketFactor, uint8_t& error);
     void DisconnectNetworkHost(int host, uint8_t& error);
     int PopRelayHostData(int host, uint8_t& error);
     void SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error);
@@ -86,6 +90,8 @@ public:
     int GetPacketReceivedRate(int host, int connection, uint8_t& error);
     int GetRemotePacketReceivedRate(int host, int connection, uint8_t& error);
     std::string GetConnectionInfo(int host, int connection, int& port, uint8_t& error);
+    std::string GetConnectionInfo(int host, int connection, int& port, uint64_t& networkId, uint16_t& node,
+                                  uint8_t& error);
     int GetRemoteDelayTimeMS(int host, int connection, int peerTimestamp, uint8_t& error);
 
     int GetCurrentIncomingMessageAmount();

@@ -348,9 +348,23 @@ bool ReadSystemPacket(const uint8_t* data, size_t length, uint16_t connectionCou
         return false;
     }
     if (packet.type == kRelayConnect)
-        return ReadRelayAnswer(data, length, packet.relay);
+    {
+        if (!ReadRelayAnswer(data, length, packet.relay))
+        {
+            LogWarning("Log: malformed connection packet from relay come in\n");
+            return false;
+        }
+        return true;
+    }
     if (packet.type == kRelayDisconnect)
-        return ReadRelayDisconnect(data, length, packet.networkId);
+    {
+        if (!ReadRelayDisconnect(data, length, packet.networkId))
+        {
+            LogWarning("Log: malformed disconnection packet from relay come in\n");
+            return false;
+        }
+        return true;
+    }
     // A 10-byte packet of another type would end inside its own header.
     if (!ReadSystemHeader(data, length, packet.header))
     {

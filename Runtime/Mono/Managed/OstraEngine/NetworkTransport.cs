@@ -272,6 +272,14 @@ namespace OstraEngine.Networking
         public static extern void ConnectAsNetworkHost(int hostId, string address, int port, ulong network, ulong source, int node, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void DisconnectNetworkHost(int hostId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkEventType ReceiveRelayEventFromHost(int hostId, out byte error);
+        // A connection through the relay server at address:port to the peer at relay node peerNode (0: the
+        // relay names it); bytesPerSec 0 leaves its sending unlimited.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int ConnectToNetworkPeer(int hostId, string address, int port, int exceptionConnectionId, int relaySlotId, ulong network, ulong source, int node, int bytesPerSec, float bucketSizeFactor, out byte error);
+        public static int ConnectToNetworkPeer(int hostId, string address, int port, int exceptionConnectionId, int relaySlotId, ulong network, ulong source, int node, out byte error)
+        {
+            return ConnectToNetworkPeer(hostId, address, port, exceptionConnectionId, relaySlotId, network, source, node, 0, 0.0f, out error);
+        }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentIncomingMessageAmount();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentOutgoingMessageAmount();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetCurrentRtt(int hostId, int connectionId, out byte error);
