@@ -2,6 +2,7 @@
 // velocity sampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -358,6 +359,131 @@ TEST(ProximityGrid, NearestCellsFirstAndEachItemOnce)
     EXPECT_EQ(12, ids[0]);
     const float outside[4] = {50, 50, 51, 51};
     EXPECT_EQ(0, grid.queryItems(outside, ids, 8));
+}
+
+namespace
+{
+// The grid's queries as first described: entries in a list in the order they were added, a one-cell box
+// answered from that cell alone, any other box by the whole square spiral with each id reported once.
+struct LiteralGrid
+{
+    struct Entry
+    {
+        unsigned short id;
+        int x, z;
+    };
+    float inv;
+    int pool;
+    std::vector<Entry> entries;
+    int bounds[4] = {65535, 65535, -65535, -65535};
+
+    void add(unsigned short id, const float* b)
+    {
+        const int x0 = dtProximityGrid::CellOf(b[0], inv), z0 = dtProximityGrid::CellOf(b[1], inv);
+        const int x1 = dtProximityGrid::CellOf(b[2], inv), z1 = dtProximityGrid::CellOf(b[3], inv);
+        bounds[0] = std::min(bounds[0], x0);
+        bounds[1] = std::min(bounds[1], z0);
+        bounds[2] = std::max(bounds[2], x1);
+        bounds[3] = std::max(bounds[3], z1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+            {
+                if ((int)entries.size() >= pool)
+                    return;
+                entries.push_back({id, x, z});
+            }
+    }
+    std::vector<unsigned short> query(const float* b, int maxIds) const
+    {
+        const int x0 = std::max(dtProximityGrid::CellOf(b[0], inv), bounds[0]);
+        const int z0 = std::max(dtProximityGrid::CellOf(b[1], inv), bounds[1]);
+        const int x1 = std::min(dtProximityGrid::CellOf(b[2], inv), bounds[2]);
+        const int z1 = std::min(dtProximityGrid::CellOf(b[3], inv), bounds[3]);
+        std::vector<unsigned short> out;
+        if (x0 > x1 || z0 > z1)
+            return out;
+        auto cell = [&](int x, int z, bool once) {
+            for (size_t i = entries.size(); i-- > 0 && (int)out.size() < maxIds;)
+                if (entries[i].x == x && entries[i].z == z &&
+                    !(once && std::find(out.begin(), out.end(), entries[i].id) != out.end()))
+                    out.push_back(entries[i].id);
+        };
+        if (x0 == x1 && z0 == z1)
+        {
+            cell(x0, z0, false);
+            return out;
+        }
+        const int side = std::max((x1 - x0 + 1) | 1, (z1 - z0 + 1) | 1);
+        const int cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+        int ox = 0, oz = 0, dx = 0, dz = -1;
+        for (int s = 0; s < side * side; ++s)
+        {
+            if (cx + ox >= x0 && cx + ox <= x1 && cz + oz >= z0 && cz + oz <= z1)
+                cell(cx + ox, cz + oz, true);
+            if (ox == oz || (ox < 0 && ox == -oz) || (ox > 0 && ox == 1 - oz))
+            {
+                const int t = dx;
+                dx = -dz;
+                dz = t;
+            }
+            ox += dx;
+            oz += dz;
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST(ProximityGrid, PreparedOrNotQueriesAnswerAsTheSpiralOverTheAddedItems)
+{
+    struct Case
+    {
+        const char* name;
+        float cell, spread, itemSize, boxSize;
+        int items, pool, distinctIds;
+    } cases[] = {
+        {"a crowd", 1.6f, 40, 0.8f, 10, 300, 2400, 300},
+        {"wide obstacles", 1, 20, 6, 12, 40, 4000, 40},
+        {"negative side", 1, 30, 2, 9, 120, 2000, 120},
+        {"a pool that fills", 1, 10, 3, 8, 60, 100, 60},
+        {"ids added twice", 1, 10, 2, 8, 80, 2000, 20},
+        {"points only", 0.5f, 8, 0, 4, 100, 2000, 100},
+    };
+    unsigned seed = 7;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(seed >> 8) / (float)(1u << 24);
+    };
+    for (const Case& c : cases)
+    {
+        dtProximityGrid grid;
+        ASSERT_TRUE(grid.init(c.pool));
+        grid.resetCellSize(c.cell, c.cell);
+        LiteralGrid literal = {1.0f / c.cell, c.pool, {}};
+        const float low = c.name[0] == 'n' ? -c.spread : 0;
+        for (int i = 0; i < c.items; ++i)
+        {
+            const float x = next(low, c.spread), z = next(low, c.spread);
+            const float b[4] = {x, z, x + next(0, c.itemSize), z + next(0, c.itemSize)};
+            grid.addItem((unsigned short)(i % c.distinctIds), b);
+            literal.add((unsigned short)(i % c.distinctIds), b);
+        }
+        for (int prepared = 0; prepared < 2; ++prepared)
+        {
+            if (prepared)
+                grid.prepareQueries();
+            for (int q = 0; q < 60; ++q)
+            {
+                const float x = next(low - 2, c.spread + 2), z = next(low - 2, c.spread + 2);
+                const float b[4] = {x, z, x + next(0, c.boxSize), z + next(0, c.boxSize)};
+                const int maxIds = q % 3 == 0 ? 4 : 64;
+                unsigned short ids[64];
+                const int n = grid.queryItems(b, ids, maxIds);
+                ASSERT_EQ(literal.query(b, maxIds), std::vector<unsigned short>(ids, ids + n))
+                    << c.name << (prepared ? " prepared" : " chains") << " query " << q;
+            }
+        }
+    }
 }
 
 TEST(ProximityGrid, PositionsOutOfRangeSaturateOrStayOut)

@@ -1,8 +1,10 @@
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
@@ -122,6 +124,17 @@ void NavMeshAgent::Reset()
 void NavMeshAgent::SmartReset()
 {
     Super::SmartReset();
+    AABB box;
+    if (CalculateNavMeshLocalBounds(GetGameObjectPtr(), &box))
+    {
+        // The agent stands on the box's floor and is as wide as its farther side from the origin.
+        const Vector3f c = box.GetCenter(), e = box.GetExtent();
+        const float offset = c.y + e.y;
+        SetBaseOffset(offset);
+        SetHeight(2.0f * offset);
+        SetRadius(std::max(c.x + e.x, c.z + e.z));
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(2.0f);
     SetBaseOffset(0.0f);

@@ -12,6 +12,8 @@
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/NavMesh.h"
 
+class AABB;
+class GameObject;
 class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
@@ -245,3 +247,11 @@ void CleanupNavMeshManager();
 void SetNavMeshDeltaTimeSource(float (*source)());
 float (*GetNavMeshDeltaTimeSource())();
 float GetNavMeshDeltaTime();
+
+// The local bounding box of a game object, which agents and obstacles fit their size to when reset.
+// The renderers that know it sit above this module, so the player installs it; null: no object has one.
+typedef bool (*NavMeshLocalBoundsFunction)(GameObject& gameObject, AABB* out);
+void SetNavMeshLocalBoundsFunction(NavMeshLocalBoundsFunction function);
+NavMeshLocalBoundsFunction GetNavMeshLocalBoundsFunction();
+// False (out untouched) without an installed function, a game object or a box of finite numbers.
+bool CalculateNavMeshLocalBounds(GameObject* gameObject, AABB* out);
