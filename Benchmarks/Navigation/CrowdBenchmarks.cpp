@@ -20,6 +20,7 @@ struct CrowdWorld
     std::deque<std::vector<unsigned char>> tiles;
     dtNavMesh mesh;
     dtCrowd crowd;
+    std::vector<dtCrowdHandle> handles;
 
     explicit CrowdWorld(int agents)
     {
@@ -55,6 +56,7 @@ struct CrowdWorld
                                   1.0f + 38.0f * (float)(i / side) / (float)side};
             dtCrowdHandle h = -1;
             crowd.addAgent(h, pos, &p);
+            handles.push_back(h);
             const float target[3] = {39.0f - pos[0], 0, 39.0f - pos[2]};
             crowd.requestMoveTarget(h, target);
         }
@@ -64,12 +66,25 @@ struct CrowdWorld
 void BM_CrowdUpdate(benchmark::State& state)
 {
     CrowdWorld world((int)state.range(0));
-    for (int i = 0; i < 10; ++i)
+    // The path queue serves one search after another within 100 iterations a frame: the first frame
+    // serves every agent's, so that all walk in the timed frames, as the library's crowd's agents do
+    // after its quick first searches.
+    world.crowd.setMaxPathIterations(1 << 24);
+    world.crowd.update(1.0f / 30.0f);
+    world.crowd.setMaxPathIterations(100);
+    for (int i = 1; i < 10; ++i)
         world.crowd.update(1.0f / 30.0f);
     for (auto _ : state)
         world.crowd.update(1.0f / 30.0f);
+    double speed = 0;
+    for (dtCrowdHandle h : world.handles)
+        if (const dtCrowdAgent* ag = h >= 0 ? world.crowd.getAgent(h) : nullptr)
+            speed += std::sqrt((double)(ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2]));
+    state.counters["mean_speed"] = speed / (double)state.range(0);
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+// A fixed number of frames, so that every run (and NavigationReferenceBenchmarks' crowd) times the same
+// stretch of the walk rather than as many frames as fit a time.
+BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(500)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 // 500 agents on a 40 x 40 square, each gathering its six nearest others within 4 units, as the crowd
 // does each frame: through the proximity grid (rebuilt, as every frame), or by testing every pair.

@@ -253,9 +253,26 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
         const float w = c.weight;
         const float v[2] = {vcand[0] - (w * c.vel[0] + (1 - w) * vel[0]),
                             vcand[1] - (w * c.vel[1] + (1 - w) * vel[1])};
-        float t0 = 0, t1 = 0;
-        if (!SweepCircle(c.p, c.rad, pos, v, t0, t1))
+        // SweepCircle's roots, with the divisions left out where the sign of a numerator already
+        // shows that the circle cannot lower tmin (the answer is the same: a > 0).
+        const float s2[2] = {c.p[0] - pos[0], c.p[1] - pos[1]};
+        const float a = Dot2(v, v);
+        if (a < 1e-4f)
             continue;
+        const float b = Dot2(v, s2);
+        const float cc = Dot2(s2, s2) - c.rad * c.rad;
+        if (cc > 0 && b <= 0)
+            continue; // outside and moving away: both times negative
+        const float disc = b * b - a * cc;
+        if (disc < 0)
+            continue;
+        const float root = sqrtf(disc);
+        if (b + root <= 0)
+            continue; // leaves (or never enters) before time 0
+        if (b - root >= 0 && b - root > tmin * a * 1.0001f)
+            continue; // enters only after tmin
+        float t0 = (b - root) / a;
+        const float t1 = (b + root) / a;
         if (t0 < 0 && t1 > 0)
             t0 = -2 * t0 / t1; // already overlapping: the deeper, the sooner
         if (t0 >= 0 && t0 < tmin)

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <new>
+#include <stdlib.h>
 #include <string.h>
 
 #include "Runtime/Navigation/NavMeshAlloc.h"
@@ -24,8 +25,38 @@ bool Finite(const float* b)
 }
 
 // Per id, whether the running query has written it: each query marks the ids it writes and unmarks them
-// before it returns, so queries of one grid or of several may run at once on different threads.
-thread_local unsigned char tWritten[65536];
+// before it returns, so queries of one grid or of several may run at once on different threads. Made on
+// a thread's first query (only a pointer lives in thread storage, which a loaded library has little of),
+// from the C heap: a buffer of the thread, not of any game, kept until the thread ends.
+struct WrittenMarks
+{
+    unsigned char* marks = nullptr;
+    ~WrittenMarks() { free(marks); }
+};
+thread_local WrittenMarks tWritten;
+
+// Whether id is among the n written, marking it when not; without marks (their memory ran out) by a
+// look through the output.
+bool Written(unsigned char* marks, const unsigned short* ids, int n, unsigned short id)
+{
+    if (marks)
+    {
+        const bool was = marks[id] != 0;
+        marks[id] = 1;
+        return was;
+    }
+    for (int i = 0; i < n; ++i)
+        if (ids[i] == id)
+            return true;
+    return false;
+}
+
+unsigned char* ThreadMarks()
+{
+    if (tWritten.marks == nullptr)
+        tWritten.marks = (unsigned char*)calloc(65536, 1);
+    return tWritten.marks;
+}
 } // namespace
 
 dtProximityGrid* dtAllocProximityGrid()
@@ -254,7 +285,7 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
                 ids[n++] = m_Pool[i].id;
         return n;
     }
-    unsigned char* marks = tWritten;
+    unsigned char* marks = ThreadMarks();
     const int w = (range[2] - range[0] + 1) | 1, d = (range[3] - range[1] + 1) | 1;
     const int side = dtMax(w, d);
     if ((int64_t)side * side > kMaxSpiralCells)
@@ -264,17 +295,15 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         {
             const Item& item = m_Pool[i];
             if (item.x >= range[0] && item.x <= range[2] && item.z >= range[1] && item.z <= range[3] &&
-                !marks[item.id])
-            {
-                marks[item.id] = 1;
+                !Written(marks, ids, n, item.id))
                 ids[n++] = item.id;
-            }
         }
     }
     else
-        n = m_Prepared ? querySpiralLaidOut(range, marks, ids, maxIds) : querySpiral(range, marks, ids, maxIds);
-    for (int i = 0; i < n; ++i)
-        marks[ids[i]] = 0;
+        n = m_Prepared && marks ? querySpiralLaidOut(range, marks, ids, maxIds) : querySpiral(range, marks, ids, maxIds);
+    if (marks)
+        for (int i = 0; i < n; ++i)
+            marks[ids[i]] = 0;
     return n;
 }
 
@@ -290,9 +319,8 @@ int dtProximityGrid::querySpiral(const int* range, unsigned char* marks, unsigne
         for (unsigned short i = m_Buckets[hashPos(x, z)]; i != kEmpty; i = m_Pool[i].next)
         {
             const Item& item = m_Pool[i];
-            if (item.x != x || item.z != z || marks[item.id])
+            if (item.x != x || item.z != z || Written(marks, ids, n, item.id))
                 continue;
-            marks[item.id] = 1;
             ids[n++] = item.id;
             if (n >= maxIds)
                 return false;

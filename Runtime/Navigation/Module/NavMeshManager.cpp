@@ -481,6 +481,11 @@ void NavMeshManager::UpdateCrowdSystem()
     if (!(dt > 0.0f) || m_Agents.empty() || m_Crowd == nullptr)
         return;
     m_Crowd->update(dt, nullptr, 0);
+    WriteBackAgentTransforms(dt);
+}
+
+void NavMeshManager::WriteBackAgentTransforms(float dt)
+{
     // The agents' own moves are no outside change to them; the list may not change meanwhile.
     const std::vector<NavMeshAgent*> agents = m_Agents;
     const int n = (int)agents.size();

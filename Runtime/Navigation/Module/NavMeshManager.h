@@ -172,6 +172,9 @@ public:
     NavMeshCarving* GetCarvingSystem() const { return m_Carving; }
     // Steps the crowd by the frame's delta and writes the agents' transforms back.
     void UpdateCrowdSystem();
+    // The write-back alone: each agent's transform from the crowd in jobs of about ten agents, then one
+    // transform-changed message per agent with the agents' own handler off.
+    void WriteBackAgentTransforms(float dt);
     // Fills a path from polygons computed elsewhere (an agent's corridor).
     static void SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, int count, const Vector3f& source,
                                 const Vector3f& target, int status);
