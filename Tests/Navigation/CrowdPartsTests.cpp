@@ -11,6 +11,7 @@
 #include "Runtime/Navigation/LocalBoundary.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/ObstacleAvoidance.h"
+#include "Runtime/Navigation/ObstacleShapes.h"
 #include "Runtime/Navigation/PathCorridor.h"
 #include "Runtime/Navigation/PathQueue.h"
 #include "Runtime/Navigation/ProximityGrid.h"
@@ -641,4 +642,166 @@ TEST(ObstacleAvoidance, HeadOnAgentsEachTurnToTheirOwnRight)
     EXPECT_GT(nb[2], 0.05f);
     EXPECT_LT(na[0] * na[0] + na[2] * na[2], 1.0f + 0.01f);
     EXPECT_GT(na[0], 0.0f); // still heading on, not stopping
+}
+
+TEST(ObstacleShapes, CapsuleAndBoxExtentsInTheWorld)
+{
+    const float up[3] = {0, 1, 0}, alongX[3] = {1, 0, 0}, none[3] = {0, 0, 0};
+    struct Case
+    {
+        const char* name;
+        float extents[3];
+        const float* yAxis;
+        float radius, half;
+        float world[3];
+    } capsules[] = {
+        {"upright", {0.5f, 2, 0.3f}, up, 0.5f, 1.5f, {0.5f, 2, 0.5f}},
+        {"lying along x", {0.5f, 2, 0.3f}, alongX, 0.5f, 1.5f, {2, 0.5f, 0.5f}},
+        {"a ball", {1, 0.5f, 1}, up, 1, 0, {1, 1, 1}},
+    };
+    for (const Case& c : capsules)
+    {
+        float r = 0, h = 0, world[3];
+        FitCapsuleToExtents(&r, &h, c.extents);
+        EXPECT_EQ(c.radius, r) << c.name;
+        EXPECT_EQ(c.half, h) << c.name;
+        CalcCapsuleWorldExtents(world, c.extents, none, c.yAxis, none);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(c.world[k], world[k]) << c.name << " " << k;
+    }
+    // A box turned a quarter about y: its x and z extents swap.
+    const float x[3] = {0, 0, -1}, z[3] = {1, 0, 0}, extents[3] = {2, 0.5f, 1};
+    float world[3];
+    CalcBoxWorldExtents(world, extents, x, up, z);
+    EXPECT_EQ(1, world[0]);
+    EXPECT_EQ(0.5f, world[1]);
+    EXPECT_EQ(2, world[2]);
+}
+
+TEST(ObstacleShapes, HullsAreClockwiseWithoutCollinearPoints)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector2f> points;
+        size_t size;
+    } cases[] = {
+        {"square with inner and edge points",
+         {{1, 1}, {-1, -1}, {0, 0}, {1, -1}, {0, 1}, {-1, 1}, {1, 0}},
+         4},
+        {"three in a row", {{0, 0}, {2, 0}, {1, 0}}, 2},
+        {"one point", {{3, 3}}, 0},
+        {"none", {}, 0},
+    };
+    for (Case& c : cases)
+    {
+        std::vector<Vector2f> hull;
+        CalculateConvexHull(hull, c.points);
+        ASSERT_EQ(c.size, hull.size()) << c.name;
+        for (size_t i = 0; hull.size() >= 3 && i < hull.size(); ++i)
+        {
+            const Vector2f& a = hull[i];
+            const Vector2f& b = hull[(i + 1) % hull.size()];
+            const Vector2f& p = hull[(i + 2) % hull.size()];
+            EXPECT_GT((b.y - a.y) * (p.x - a.x) - (b.x - a.x) * (p.y - a.y), 0) << c.name << " turn " << i;
+        }
+    }
+}
+
+TEST(ObstacleShapes, ClippedCapsulesBetweenTwoHeights)
+{
+    const float up[3] = {0, 1, 0}, alongX[3] = {1, 0, 0};
+    const float pos[3] = {0, 1, 0}, extents[3] = {0.5f, 1, 0.5f};
+    const float flat[3] = {0, 0, 0}, longExtents[3] = {0.5f, 1.5f, 0.5f};
+    struct Case
+    {
+        const char* name;
+        const float* pos;
+        const float* extents;
+        const float* axis;
+        float ymin, ymax;
+        int kind;
+        float radius;
+        float seg[4];
+    } cases[] = {
+        {"upright, whole", pos, extents, up, 0, 2, 2, 0.5f, {0, 0, 0, 0}},
+        {"upright, above the slice within its radius: a circle", pos, extents, up, 0, 0.2f, 1, 0.4f, {0, 0, 0, 0}},
+        {"upright, far above", pos, extents, up, -3, -1, 0, 0.5f, {0, 0, 0, 0}},
+        // Lying flat exactly one radius below the slice: its height span is zero, so the far point is the
+        // segment's start rather than 0 / 0.
+        {"lying, one radius below", flat, longExtents, alongX, 0.5f, 2, 2, 0, {1, 0, -1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        float seg[4] = {9, 9, 9, 9}, r = -1;
+        const int kind = CalculateClippedCapsule(seg, &r, c.pos, c.extents, c.axis, c.ymin, c.ymax);
+        ASSERT_EQ(c.kind, kind) << c.name;
+        if (kind == 0)
+            continue;
+        EXPECT_NEAR(c.radius, r, 1e-6f) << c.name;
+        for (int k = 0; k < (kind == 1 ? 2 : 4); ++k)
+            EXPECT_NEAR(c.seg[k], seg[k], 1e-6f) << c.name << " " << k;
+    }
+}
+
+TEST(ObstacleShapes, CylindersAgainstHullsCapsulesAndBoxes)
+{
+    struct Line
+    {
+        Vector2f p, a, b;
+        float distance;
+    } lines[] = {{{1, 1}, {0, 0}, {2, 0}, 1}, {{4, 0}, {0, 0}, {2, 0}, 2}, {{3, 4}, {0, 0}, {0, 0}, 5}};
+    for (const Line& l : lines)
+        EXPECT_FLOAT_EQ(l.distance, DistancePointLine(l.p, l.a, l.b)) << l.p.x << ", " << l.p.y;
+
+    std::vector<Vector2f> square = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, hull;
+    CalculateConvexHull(hull, square);
+    struct Circle
+    {
+        Vector2f c;
+        float radius;
+        bool overlaps;
+        float depth;
+    } circles[] = {
+        {{0, 0.5f}, 0.5f, true, 1.0f}, // inside: to the edge of its wedge plus the radius
+        {{1.3f, 0}, 0.5f, true, 0.2f},
+        {{2, 0}, 0.5f, false, 0},
+    };
+    for (const Circle& c : circles)
+    {
+        float depth = -1;
+        EXPECT_EQ(c.overlaps, CircleHullOverlap(&depth, hull, c.c, c.radius)) << c.c.x;
+        EXPECT_NEAR(c.depth, depth, 1e-5f) << c.c.x;
+    }
+
+    // An upright capsule and a box of the same footprint size, an agent's cylinder beside them.
+    const float pos[3] = {0, 1, 0}, extents[3] = {0.5f, 1, 0.5f}, up[3] = {0, 1, 0};
+    float corners[24];
+    for (int i = 0; i < 8; ++i)
+    {
+        corners[i * 3] = (i & 1) ? 1.0f : -1.0f;
+        corners[i * 3 + 1] = (i & 4) ? 2.0f : 0.0f;
+        corners[i * 3 + 2] = (i & 2) ? 1.0f : -1.0f;
+    }
+    struct Cylinder
+    {
+        float x, ymin, ymax;
+        bool capsule, box;
+        float capsuleDepth, boxDepth;
+    } cylinders[] = {
+        {0.8f, 0.5f, 1.5f, true, true, 0.2f, 0.7f},
+        {1.2f, 0.5f, 1.5f, false, true, 0, 0.3f},
+        {0.8f, -3, -2, false, false, 0, 0}, // below both
+    };
+    for (const Cylinder& c : cylinders)
+    {
+        const float at[3] = {c.x, 0, 0};
+        float depth = -1;
+        EXPECT_EQ(c.capsule, AlignedCylinderOverlapsOrientedCapsule(&depth, pos, extents, up, at, 0.5f, c.ymin, c.ymax))
+            << c.x;
+        EXPECT_NEAR(c.capsuleDepth, depth, 1e-5f) << c.x;
+        depth = -1;
+        EXPECT_EQ(c.box, AlignedCylinderOverlapsOrientedBox(&depth, corners, at, 0.5f, c.ymin, c.ymax)) << c.x;
+        EXPECT_NEAR(c.boxDepth, depth, 1e-5f) << c.x;
+    }
 }
