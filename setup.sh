@@ -18,6 +18,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   libbox2d-dev
   libbullet-dev
+  librecast-dev
   g++-arm-linux-gnueabihf qemu-user-static
 )
 

@@ -1,6 +1,6 @@
 // The crowd's update on a 2 x 2-tile mesh (avoidance type 4) for 25, 100 and 500 agents walking
-// across it; and the neighbour gathering of 500 agents through the proximity grid beside a scan of
-// every pair.
+// across it (NavigationReferenceBenchmarks runs the same world on the Debian crowd library); and the
+// neighbour gathering of 500 agents through the proximity grid beside a scan of every pair.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +20,7 @@ struct CrowdWorld
     std::deque<std::vector<unsigned char>> tiles;
     dtNavMesh mesh;
     dtCrowd crowd;
+    std::vector<dtCrowdHandle> handles;
 
     explicit CrowdWorld(int agents)
     {
@@ -55,6 +56,7 @@ struct CrowdWorld
                                   1.0f + 38.0f * (float)(i / side) / (float)side};
             dtCrowdHandle h = -1;
             crowd.addAgent(h, pos, &p);
+            handles.push_back(h);
             const float target[3] = {39.0f - pos[0], 0, 39.0f - pos[2]};
             crowd.requestMoveTarget(h, target);
         }
@@ -64,14 +66,28 @@ struct CrowdWorld
 void BM_CrowdUpdate(benchmark::State& state)
 {
     CrowdWorld world((int)state.range(0));
-    for (int i = 0; i < 10; ++i)
+    // The path queue serves one search after another within 100 iterations a frame: the first frame
+    // serves every agent's, so that all walk in the timed frames, as the library's crowd's agents do
+    // after its quick first searches.
+    world.crowd.setMaxPathIterations(1 << 24);
+    world.crowd.update(1.0f / 30.0f);
+    world.crowd.setMaxPathIterations(100);
+    for (int i = 1; i < 10; ++i)
         world.crowd.update(1.0f / 30.0f);
     for (auto _ : state)
         world.crowd.update(1.0f / 30.0f);
+    double speed = 0;
+    for (dtCrowdHandle h : world.handles)
+        if (const dtCrowdAgent* ag = h >= 0 ? world.crowd.getAgent(h) : nullptr)
+            speed += std::sqrt((double)(ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2]));
+    state.counters["mean_speed"] = speed / (double)state.range(0);
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+// A fixed number of frames, so that every run (and NavigationReferenceBenchmarks' crowd) times the same
+// stretch of the walk rather than as many frames as fit a time.
+BENCHMARK(BM_CrowdUpdate)->Arg(25)->Arg(100)->Arg(500)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
-// 500 agents on a 40 x 40 square, each asking for the others within 4 units.
+// 500 agents on a 40 x 40 square, each gathering its six nearest others within 4 units, as the crowd
+// does each frame: through the proximity grid (rebuilt, as every frame), or by testing every pair.
 struct Points
 {
     std::vector<float> xz;
@@ -86,57 +102,113 @@ struct Points
     }
 };
 const float kRange = 4.0f;
+const float kRadius = 0.4f;
+const int kNeighbours = 6;
+
+struct Neighbours
+{
+    int count = 0;
+    int idx[kNeighbours];
+    float dist[kNeighbours];
+    // Nearest first; equal distances by index, so both ways keep the same six.
+    void offer(int j, float d)
+    {
+        int at = count;
+        while (at > 0 && (dist[at - 1] > d || (dist[at - 1] == d && idx[at - 1] > j)))
+            --at;
+        if (at >= kNeighbours)
+            return;
+        for (int k = dtMin(count, kNeighbours - 1); k > at; --k)
+        {
+            idx[k] = idx[k - 1];
+            dist[k] = dist[k - 1];
+        }
+        idx[at] = j;
+        dist[at] = d;
+        count = dtMin(count + 1, kNeighbours);
+    }
+};
+
+void Offer(const Points& pts, int i, int j, Neighbours& out)
+{
+    if (i == j)
+        return;
+    const float dx = pts.xz[j * 2] - pts.xz[i * 2], dz = pts.xz[j * 2 + 1] - pts.xz[i * 2 + 1];
+    const float d = dx * dx + dz * dz;
+    if (d < kRange * kRange)
+        out.offer(j, d);
+}
+
+long Checksum(const std::vector<Neighbours>& all)
+{
+    long sum = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        for (int k = 0; k < all[i].count; ++k)
+            sum += (long)(i + 1) * (all[i].idx[k] + 1) * (k + 1);
+    return sum;
+}
+
+void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<Neighbours>& out)
+{
+    grid.resetCellSize(1.6f, 1.6f);
+    for (int i = 0; i < 500; ++i)
+    {
+        const float b[4] = {pts.xz[i * 2] - kRadius, pts.xz[i * 2 + 1] - kRadius, pts.xz[i * 2] + kRadius,
+                            pts.xz[i * 2 + 1] + kRadius};
+        grid.addItem((unsigned short)i, b);
+    }
+    grid.prepareQueries();
+    unsigned short ids[64];
+    for (int i = 0; i < 500; ++i)
+    {
+        const float b[4] = {pts.xz[i * 2] - kRange, pts.xz[i * 2 + 1] - kRange, pts.xz[i * 2] + kRange,
+                            pts.xz[i * 2 + 1] + kRange};
+        const int n = grid.queryItems(b, ids, 64);
+        out[(size_t)i].count = 0;
+        for (int k = 0; k < n; ++k)
+            Offer(pts, i, ids[k], out[(size_t)i]);
+    }
+}
+
+void GatherAllPairs(const Points& pts, std::vector<Neighbours>& out)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        out[(size_t)i].count = 0;
+        for (int j = 0; j < 500; ++j)
+            Offer(pts, i, j, out[(size_t)i]);
+    }
+}
 
 void BM_NeighboursThroughTheGrid(benchmark::State& state)
 {
     Points pts;
     dtProximityGrid grid;
     grid.init(500 * 8);
-    unsigned short ids[64];
-    int found = 0;
+    std::vector<Neighbours> out(500), check(500);
+    GatherAllPairs(pts, check);
+    GatherThroughTheGrid(pts, grid, out);
+    if (Checksum(out) != Checksum(check))
+        state.SkipWithError("the grid gathered other neighbours than the scan of every pair");
     for (auto _ : state)
     {
-        grid.resetCellSize(1.6f, 1.6f);
-        for (int i = 0; i < 500; ++i)
-        {
-            const float b[4] = {pts.xz[i * 2] - 0.4f, pts.xz[i * 2 + 1] - 0.4f, pts.xz[i * 2] + 0.4f,
-                                pts.xz[i * 2 + 1] + 0.4f};
-            grid.addItem((unsigned short)i, b);
-        }
-        found = 0;
-        for (int i = 0; i < 500; ++i)
-        {
-            const float b[4] = {pts.xz[i * 2] - kRange, pts.xz[i * 2 + 1] - kRange, pts.xz[i * 2] + kRange,
-                                pts.xz[i * 2 + 1] + kRange};
-            found += grid.queryItems(b, ids, 64);
-        }
-        benchmark::DoNotOptimize(found);
+        GatherThroughTheGrid(pts, grid, out);
+        benchmark::DoNotOptimize(out.data());
     }
-    state.counters["found"] = found;
+    state.counters["checksum"] = (double)Checksum(out);
 }
 BENCHMARK(BM_NeighboursThroughTheGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_NeighboursAllPairs(benchmark::State& state)
 {
     Points pts;
-    int found = 0;
+    std::vector<Neighbours> out(500);
     for (auto _ : state)
     {
-        found = 0;
-        for (int i = 0; i < 500; ++i)
-        {
-            int n = 0;
-            for (int j = 0; j < 500 && n < 64; ++j)
-            {
-                const float dx = pts.xz[j * 2] - pts.xz[i * 2], dz = pts.xz[j * 2 + 1] - pts.xz[i * 2 + 1];
-                if (std::fabs(dx) <= kRange + 0.4f && std::fabs(dz) <= kRange + 0.4f)
-                    ++n;
-            }
-            found += n;
-        }
-        benchmark::DoNotOptimize(found);
+        GatherAllPairs(pts, out);
+        benchmark::DoNotOptimize(out.data());
     }
-    state.counters["found"] = found;
+    state.counters["checksum"] = (double)Checksum(out);
 }
 BENCHMARK(BM_NeighboursAllPairs)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Navigation/Module/NavMeshCarving.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -74,6 +76,7 @@ struct World
         RegisterClass_NavMeshSettings();
         RegisterClass_OffMeshLink();
         RegisterClass_NavMeshObstacle();
+        RegisterClass_NavMeshAgent();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
@@ -325,4 +328,77 @@ void BM_PlainIntegerCompares100(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainIntegerCompares100);
+
+// The write-back of 500 agents standing on the grid (positions, and headings unless switched off, from the
+// crowd, then one transform-changed message each) beside SetPosition of the same 500 transforms.
+struct StandingAgents
+{
+    std::vector<NavMeshAgent*> agents;
+    std::vector<Vector3f> places;
+
+    StandingAgents()
+    {
+        TheWorld();
+        SetIsWorldPlaying(true);
+        for (int i = 0; i < 500; ++i)
+        {
+            const Vector3f at((float)(i % 25) * 4 + 2, 0, (float)(i / 25) * 3 + 1.5f);
+            GameObject& go = CreateGameObject("Agent", "Transform", "NavMeshAgent", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(at);
+            agents.push_back(go.QueryComponent<NavMeshAgent>());
+            places.push_back(at);
+        }
+        SetIsWorldPlaying(false);
+    }
+};
+
+StandingAgents& TheStandingAgents()
+{
+    static StandingAgents standing;
+    return standing;
+}
+
+void BM_AgentWriteBack500(benchmark::State& state)
+{
+    StandingAgents& standing = TheStandingAgents();
+    int inCrowd = 0;
+    for (NavMeshAgent* agent : standing.agents)
+        inCrowd += agent->InCrowdSystem();
+    if (inCrowd != (int)standing.agents.size())
+    {
+        state.SkipWithError("not every agent joined the crowd");
+        return;
+    }
+    // Argument 0: positions only, as the plain loop writes; 1: the headings too (the default).
+    for (NavMeshAgent* agent : standing.agents)
+        agent->SetUpdateRotation(state.range(0) != 0);
+    for (auto _ : state)
+        GetNavMeshManager()->WriteBackAgentTransforms(1.0f / 30.0f);
+    for (NavMeshAgent* agent : standing.agents)
+        agent->SetUpdateRotation(true);
+}
+BENCHMARK(BM_AgentWriteBack500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainSetPosition500(benchmark::State& state)
+{
+    StandingAgents& standing = TheStandingAgents();
+    std::vector<Transform*> transforms;
+    for (NavMeshAgent* agent : standing.agents)
+        transforms.push_back(agent->GetGameObject()->QueryComponent<Transform>());
+    // The agents' transforms with their own handler off, as the write-back delivers its messages;
+    // every other round a centimetre off, since a transform set to where it is announces nothing.
+    MessageHandler* handler = GameObject::GetMessageHandlerPtr();
+    handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
+    float shift = 0;
+    for (auto _ : state)
+    {
+        shift = shift == 0 ? 0.01f : 0;
+        for (size_t i = 0; i < transforms.size(); ++i)
+            transforms[i]->SetPosition(standing.places[i] + Vector3f(shift, 0, 0));
+    }
+    handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, true);
+    for (size_t i = 0; i < transforms.size(); ++i)
+        transforms[i]->SetPositionWithoutNotification(standing.places[i]);
+}
+BENCHMARK(BM_PlainSetPosition500)->Unit(benchmark::kMicrosecond);
 } // namespace

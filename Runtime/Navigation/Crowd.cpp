@@ -1089,6 +1089,7 @@ void dtCrowd::UpdateProximityGrid()
         CalculateRangeBounds(t, b, o.pos, o.vel, o.worldExtents);
         m_Grid->addItem((unsigned short)(n + k), b);
     }
+    m_Grid->prepareQueries();
 }
 
 void dtCrowd::Frame::collectNeighbours(dtCrowdAgent* ag, int activeIndex)

@@ -50,21 +50,6 @@ bool SweepCircle(const float* center, float r, const float* pos, const float* v,
     return true;
 }
 
-// Time at which the ray pos + t * v crosses segment pq; false when parallel or missed.
-bool RaySegment(const float* pos, const float* v, const float* p, const float* q, float& t)
-{
-    const float u[2] = {q[0] - p[0], q[1] - p[1]};
-    const float w[2] = {pos[0] - p[0], pos[1] - p[1]};
-    const float d = v[0] * u[1] - v[1] * u[0];
-    if (fabsf(d) < 1e-6f)
-        return false;
-    const float inv = 1.0f / d;
-    t = (u[0] * w[1] - u[1] * w[0]) * inv;
-    if (t < 0)
-        return false;
-    const float s = (v[0] * w[1] - v[1] * w[0]) * inv;
-    return s >= 0 && s <= 1;
-}
 } // namespace
 
 dtObstacleAvoidanceParams dtDefaultObstacleAvoidanceParams()
@@ -246,16 +231,63 @@ void dtObstacleAvoidanceQuery::prepare(const float* /*pos*/, const float* /*dvel
 float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* pos, const float* vel,
                                               const float* dvel, float /*radius*/)
 {
-    float tmin = m_Horizon;
+    prepareSampleTerms(pos, vel);
+    return sampleCost(vcand, pos, vel, dvel);
+}
+
+void dtObstacleAvoidanceQuery::prepareSampleTerms(const float* pos, const float* vel)
+{
     for (int i = 0; i < m_CircleCount; ++i)
     {
         const dtObstacleCircle& c = m_Circles[i];
+        CircleTerms& k = m_CircleTerms[i];
         const float w = c.weight;
-        const float v[2] = {vcand[0] - (w * c.vel[0] + (1 - w) * vel[0]),
-                            vcand[1] - (w * c.vel[1] + (1 - w) * vel[1])};
-        float t0 = 0, t1 = 0;
-        if (!SweepCircle(c.p, c.rad, pos, v, t0, t1))
+        k.against[0] = w * c.vel[0] + (1 - w) * vel[0];
+        k.against[1] = w * c.vel[1] + (1 - w) * vel[1];
+        k.rel[0] = c.p[0] - pos[0];
+        k.rel[1] = c.p[1] - pos[1];
+        k.gap = Dot2(k.rel, k.rel) - c.rad * c.rad;
+    }
+    for (int i = 0; i < m_WallCount; ++i)
+    {
+        const dtObstacleWall& wall = m_Walls[i];
+        WallTerms& k = m_WallTerms[i];
+        k.u[0] = wall.q[0] - wall.p[0];
+        k.u[1] = wall.q[1] - wall.p[1];
+        k.w[0] = pos[0] - wall.p[0];
+        k.w[1] = pos[1] - wall.p[1];
+        k.uw = k.u[0] * k.w[1] - k.u[1] * k.w[0];
+    }
+}
+
+// The penalty of one candidate velocity, from the terms prepareSampleTerms left for this agent.
+float dtObstacleAvoidanceQuery::sampleCost(const float* vcand, const float* pos, const float* vel,
+                                           const float* dvel) const
+{
+    float tmin = m_Horizon;
+    for (int i = 0; i < m_CircleCount; ++i)
+    {
+        const CircleTerms& k = m_CircleTerms[i];
+        const float v[2] = {vcand[0] - k.against[0], vcand[1] - k.against[1]};
+        // SweepCircle's roots, with the divisions left out where the sign of a numerator already
+        // shows that the circle cannot lower tmin (the answer is the same: a > 0).
+        const float a = Dot2(v, v);
+        if (a < 1e-4f)
             continue;
+        const float b = Dot2(v, k.rel);
+        const float cc = k.gap;
+        if (cc > 0 && b <= 0)
+            continue; // outside and moving away: both times negative
+        const float disc = b * b - a * cc;
+        if (disc < 0)
+            continue;
+        const float root = sqrtf(disc);
+        if (b + root <= 0)
+            continue; // leaves (or never enters) before time 0
+        if (b - root >= 0 && b - root > tmin * a * 1.0001f)
+            continue; // enters only after tmin
+        float t0 = (b - root) / a;
+        const float t1 = (b + root) / a;
         if (t0 < 0 && t1 > 0)
             t0 = -2 * t0 / t1; // already overlapping: the deeper, the sooner
         if (t0 >= 0 && t0 < tmin)
@@ -314,18 +346,26 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
     for (int i = 0; i < m_WallCount; ++i)
     {
         const dtObstacleWall& w = m_Walls[i];
-        const float s[2] = {w.q[0] - w.p[0], w.q[1] - w.p[1]};
+        const WallTerms& k = m_WallTerms[i];
         if (w.touch)
         {
-            if (s[1] * vcand[0] - s[0] * vcand[1] <= 0)
+            if (k.u[1] * vcand[0] - k.u[0] * vcand[1] <= 0)
             {
                 tmin = 0; // moving into a wall it touches
                 break;
             }
             continue;
         }
-        float t = 0;
-        if (!RaySegment(pos, vcand, w.p, w.q, t))
+        // RaySegment of the candidate against the wall.
+        const float d = vcand[0] * k.u[1] - vcand[1] * k.u[0];
+        if (fabsf(d) < 1e-6f)
+            continue;
+        const float inv = 1.0f / d;
+        float t = k.uw * inv;
+        if (t < 0)
+            continue;
+        const float along = (vcand[0] * k.w[1] - vcand[1] * k.w[0]) * inv;
+        if (!(along >= 0 && along <= 1))
             continue;
         t /= w.costDivisor;
         if (t <= tmin)
@@ -356,6 +396,7 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* vel, const flo
     const float pos2[2] = {m_Pos[0], m_Pos[2]};
     const float vel2[2] = {vel[0], vel[2]};
     const float dvel2[2] = {dvel[0], dvel[2]};
+    prepareSampleTerms(pos2, vel2);
 
     const int nd = dtClamp((int)params->adaptiveDivs, 1, 7);
     const int nr = dtClamp((int)params->adaptiveRings, 1, 3);
@@ -403,7 +444,7 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* vel, const flo
                 if (Dot2(vcand, vcand) > limitSqr)
                     continue;
             }
-            const float penalty = processSample(vcand, pos2, vel2, dvel2, radius);
+            const float penalty = sampleCost(vcand, pos2, vel2, dvel2);
             ++samples;
             if (penalty < minPenalty)
             {

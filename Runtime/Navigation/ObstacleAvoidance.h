@@ -79,6 +79,22 @@ public:
     const dtObstacleSegment& getSegment(int i) const { return m_Segments[i]; }
 
 private:
+    // What a sample's cost needs of each circle and wall that does not depend on the sample: its place
+    // relative to the agent, the velocity the candidate is taken against, the squared gap.
+    struct CircleTerms
+    {
+        float rel[2];
+        float against[2];
+        float gap;
+    };
+    struct WallTerms
+    {
+        float u[2];
+        float w[2];
+        float uw;
+    };
+    void prepareSampleTerms(const float* pos, const float* vel);
+    float sampleCost(const float* vcand, const float* pos, const float* vel, const float* dvel) const;
     void pushCircle(float x, float z, const float* vel, float rad, float weight);
     void pushSegment(float px, float pz, float qx, float qz, const float* vel, float rad, float weight);
 
@@ -91,6 +107,8 @@ private:
     float m_InvVmax;
     dtObstacleCircle m_Circles[kMaxCircles];
     dtObstacleWall m_Walls[kMaxWalls];
+    CircleTerms m_CircleTerms[kMaxCircles];
+    WallTerms m_WallTerms[kMaxWalls];
     dtObstacleSegment m_Segments[kMaxSegments];
     int m_CircleCount;
     int m_WallCount;

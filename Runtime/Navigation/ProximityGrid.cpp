@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <new>
+#include <stdlib.h>
 #include <string.h>
 
 #include "Runtime/Navigation/NavMeshAlloc.h"
@@ -13,10 +14,48 @@ const unsigned short kEmpty = 0xFFFF;
 const int kMaxCell = 32767;
 // Past this many cells a query walks the stored items instead of the spiral.
 const int kMaxSpiralCells = 65536;
+// The cell layout covers the grid's bounds: beyond this many cells per pool entry (items spread far
+// apart) the queries keep to the hash chains.
+const int kDenseCellsPerEntry = 4;
+const int kMinDenseCells = 4096;
 
 bool Finite(const float* b)
 {
     return isfinite(b[0]) && isfinite(b[1]) && isfinite(b[2]) && isfinite(b[3]);
+}
+
+// Per id, whether the running query has written it: each query marks the ids it writes and unmarks them
+// before it returns, so queries of one grid or of several may run at once on different threads. Made on
+// a thread's first query (only a pointer lives in thread storage, which a loaded library has little of),
+// from the C heap: a buffer of the thread, not of any game, kept until the thread ends.
+struct WrittenMarks
+{
+    unsigned char* marks = nullptr;
+    ~WrittenMarks() { free(marks); }
+};
+thread_local WrittenMarks tWritten;
+
+// Whether id is among the n written, marking it when not; without marks (their memory ran out) by a
+// look through the output.
+bool Written(unsigned char* marks, const unsigned short* ids, int n, unsigned short id)
+{
+    if (marks)
+    {
+        const bool was = marks[id] != 0;
+        marks[id] = 1;
+        return was;
+    }
+    for (int i = 0; i < n; ++i)
+        if (ids[i] == id)
+            return true;
+    return false;
+}
+
+unsigned char* ThreadMarks()
+{
+    if (tWritten.marks == nullptr)
+        tWritten.marks = (unsigned char*)calloc(65536, 1);
+    return tWritten.marks;
 }
 } // namespace
 
@@ -36,7 +75,7 @@ void dtFreeProximityGrid(dtProximityGrid* grid)
 
 dtProximityGrid::dtProximityGrid()
     : m_InvCellWidth(1), m_InvCellDepth(1), m_Pool(nullptr), m_PoolHead(0), m_PoolSize(0), m_Buckets(nullptr),
-      m_BucketsSize(0), m_SeenStamp(nullptr), m_Query(0)
+      m_BucketsSize(0), m_Cells(0), m_CellStart(nullptr), m_CellStartSize(0), m_CellIds(nullptr), m_Prepared(false)
 {
     m_Bounds[0] = m_Bounds[1] = 65535;
     m_Bounds[2] = m_Bounds[3] = -65535;
@@ -46,17 +85,20 @@ dtProximityGrid::~dtProximityGrid()
 {
     dtFree(m_Buckets);
     dtFree(m_Pool);
-    dtFree(m_SeenStamp);
+    dtFree(m_CellStart);
+    dtFree(m_CellIds);
 }
 
 int dtProximityGrid::CellOf(float v, float inv)
 {
-    const float f = floorf(v * inv);
-    if (!(f > -(float)kMaxCell))
+    // floor without the library call: the crowd converts four of these a query.
+    const float q = v * inv;
+    if (!(q > -(float)kMaxCell))
         return -kMaxCell; // also a quotient that is not a number
-    if (f > (float)kMaxCell)
+    if (q >= (float)kMaxCell)
         return kMaxCell;
-    return (int)f;
+    const int i = (int)q;
+    return i - (q < (float)i ? 1 : 0);
 }
 
 bool dtProximityGrid::init(int maxItems)
@@ -70,23 +112,21 @@ bool dtProximityGrid::init(int maxItems)
         buckets <<= 1;
     unsigned short* b = (unsigned short*)dtAlloc((int)sizeof(unsigned short) * buckets);
     Item* pool = (Item*)dtAlloc((int)sizeof(Item) * maxItems);
-    uint32_t* seen = (uint32_t*)dtAlloc((int)sizeof(uint32_t) * 65536);
-    if (!b || !pool || !seen)
+    unsigned short* cellIds = (unsigned short*)dtAlloc((int)sizeof(unsigned short) * kLayouts * maxItems);
+    if (!b || !pool || !cellIds)
     {
         dtFree(b);
         dtFree(pool);
-        dtFree(seen);
+        dtFree(cellIds);
         return false;
     }
     dtFree(m_Buckets);
     dtFree(m_Pool);
-    dtFree(m_SeenStamp);
-    memset(seen, 0, sizeof(uint32_t) * 65536);
-    m_SeenStamp = seen;
-    m_Query = 0;
+    dtFree(m_CellIds);
     m_Buckets = b;
     m_BucketsSize = buckets;
     m_Pool = pool;
+    m_CellIds = cellIds;
     m_PoolSize = maxItems;
     m_InvCellWidth = m_InvCellDepth = 1.0f;
     clear();
@@ -107,6 +147,7 @@ void dtProximityGrid::clear()
     m_PoolHead = 0;
     m_Bounds[0] = m_Bounds[1] = 65535;
     m_Bounds[2] = m_Bounds[3] = -65535;
+    m_Prepared = false;
 }
 
 int dtProximityGrid::hashPos(int x, int z) const
@@ -118,6 +159,7 @@ void dtProximityGrid::addItem(unsigned short id, const float* bounds)
 {
     if (!m_Buckets || !Finite(bounds))
         return;
+    m_Prepared = false;
     const int x0 = CellOf(bounds[0], m_InvCellWidth), z0 = CellOf(bounds[1], m_InvCellDepth);
     const int x1 = CellOf(bounds[2], m_InvCellWidth), z1 = CellOf(bounds[3], m_InvCellDepth);
     m_Bounds[0] = dtMin(m_Bounds[0], x0);
@@ -140,36 +182,111 @@ void dtProximityGrid::addItem(unsigned short id, const float* bounds)
         }
 }
 
+void dtProximityGrid::prepareQueries()
+{
+    m_Prepared = false;
+    if (!m_Buckets || m_PoolHead == 0)
+        return;
+    const int64_t w = (int64_t)m_Bounds[2] - m_Bounds[0] + 1, d = (int64_t)m_Bounds[3] - m_Bounds[1] + 1;
+    const int64_t cells = w * d;
+    if (cells > dtMax((int64_t)kMinDenseCells, (int64_t)kDenseCellsPerEntry * m_PoolSize))
+        return;
+    const int64_t need = kLayouts * (cells + 1);
+    if (need > m_CellStartSize)
+    {
+        int* starts = (int*)dtAlloc((int)(sizeof(int) * (size_t)need));
+        if (!starts)
+            return;
+        dtFree(m_CellStart);
+        m_CellStart = starts;
+        m_CellStartSize = (int)need;
+    }
+    m_Cells = (int)cells;
+    const int width = (int)w, depth = (int)d;
+    // Rows: a counting sort of the pool by cell, filled from each cell's end in pool order, so the latest
+    // entry leads as at the head of its chain.
+    int* rows = m_CellStart + kRows * (m_Cells + 1);
+    unsigned short* rowIds = m_CellIds + kRows * m_PoolSize;
+    memset(rows, 0, sizeof(int) * (size_t)(m_Cells + 1));
+    for (int i = 0; i < m_PoolHead; ++i)
+        ++rows[(m_Pool[i].z - m_Bounds[1]) * width + (m_Pool[i].x - m_Bounds[0])];
+    int sum = 0;
+    for (int c = 0; c < m_Cells; ++c)
+    {
+        sum += rows[c];
+        rows[c] = sum;
+    }
+    rows[m_Cells] = sum;
+    for (int i = 0; i < m_PoolHead; ++i)
+        rowIds[--rows[(m_Pool[i].z - m_Bounds[1]) * width + (m_Pool[i].x - m_Bounds[0])]] = m_Pool[i].id;
+    // The other three: the cells' runs of the rows copied in their order.
+    for (int layout = kRowsBackwards; layout < kLayouts; ++layout)
+    {
+        int* start = m_CellStart + layout * (m_Cells + 1);
+        unsigned short* ids = m_CellIds + layout * m_PoolSize;
+        const bool columns = layout == kColumns || layout == kColumnsBackwards;
+        const bool backwards = layout == kRowsBackwards || layout == kColumnsBackwards;
+        const int outer = columns ? width : depth, inner = columns ? depth : width;
+        int at = 0, o = 0;
+        for (int a = 0; a < outer; ++a)
+            for (int b = 0; b < inner; ++b, ++o)
+            {
+                const int u = backwards ? outer - 1 - a : a, v = backwards ? inner - 1 - b : b;
+                const int r = columns ? v * width + u : u * width + v;
+                start[o] = at;
+                for (int i = rows[r], end = rows[r + 1]; i < end; ++i)
+                    ids[at++] = rowIds[i];
+            }
+        start[m_Cells] = at;
+    }
+    m_Prepared = true;
+}
+
+int dtProximityGrid::cellOrdinal(int layout, int x, int z) const
+{
+    const int w = m_Bounds[2] - m_Bounds[0] + 1, d = m_Bounds[3] - m_Bounds[1] + 1;
+    switch (layout)
+    {
+    case kRows:
+        return (z - m_Bounds[1]) * w + (x - m_Bounds[0]);
+    case kRowsBackwards:
+        return m_Cells - 1 - ((z - m_Bounds[1]) * w + (x - m_Bounds[0]));
+    case kColumns:
+        return (x - m_Bounds[0]) * d + (z - m_Bounds[1]);
+    default:
+        return m_Cells - 1 - ((x - m_Bounds[0]) * d + (z - m_Bounds[1]));
+    }
+}
+
 int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int maxIds) const
 {
     if (!m_Buckets || !Finite(bounds) || maxIds <= 0)
         return 0;
-    const int x0 = dtMax(CellOf(bounds[0], m_InvCellWidth), m_Bounds[0]);
-    const int z0 = dtMax(CellOf(bounds[1], m_InvCellDepth), m_Bounds[1]);
-    const int x1 = dtMin(CellOf(bounds[2], m_InvCellWidth), m_Bounds[2]);
-    const int z1 = dtMin(CellOf(bounds[3], m_InvCellDepth), m_Bounds[3]);
-    if (x0 > x1 || z0 > z1)
+    const int range[4] = {dtMax(CellOf(bounds[0], m_InvCellWidth), m_Bounds[0]),
+                          dtMax(CellOf(bounds[1], m_InvCellDepth), m_Bounds[1]),
+                          dtMin(CellOf(bounds[2], m_InvCellWidth), m_Bounds[2]),
+                          dtMin(CellOf(bounds[3], m_InvCellDepth), m_Bounds[3])};
+    if (range[0] > range[2] || range[1] > range[3])
         return 0;
     int n = 0;
-    if (++m_Query == 0)
+    if (range[0] == range[2] && range[1] == range[3])
     {
-        memset(m_SeenStamp, 0, sizeof(uint32_t) * 65536);
-        m_Query = 1;
-    }
-    auto seen = [&](unsigned short id) {
-        if (m_SeenStamp[id] == m_Query)
-            return true;
-        m_SeenStamp[id] = m_Query;
-        return false;
-    };
-    if (x0 == x1 && z0 == z1)
-    {
-        for (unsigned short i = m_Buckets[hashPos(x0, z0)]; i != kEmpty && n < maxIds; i = m_Pool[i].next)
-            if (m_Pool[i].x == x0 && m_Pool[i].z == z0)
+        // One cell: its entries as they are, an id added twice there twice.
+        if (m_Prepared)
+        {
+            const unsigned short* cellIds = m_CellIds + kRows * m_PoolSize;
+            const int c = cellOrdinal(kRows, range[0], range[1]);
+            for (int i = m_CellStart[c], end = m_CellStart[c + 1]; i < end && n < maxIds; ++i)
+                ids[n++] = cellIds[i];
+            return n;
+        }
+        for (unsigned short i = m_Buckets[hashPos(range[0], range[1])]; i != kEmpty && n < maxIds; i = m_Pool[i].next)
+            if (m_Pool[i].x == range[0] && m_Pool[i].z == range[1])
                 ids[n++] = m_Pool[i].id;
         return n;
     }
-    const int w = (x1 - x0 + 1) | 1, d = (z1 - z0 + 1) | 1;
+    unsigned char* marks = ThreadMarks();
+    const int w = (range[2] - range[0] + 1) | 1, d = (range[3] - range[1] + 1) | 1;
     const int side = dtMax(w, d);
     if ((int64_t)side * side > kMaxSpiralCells)
     {
@@ -177,34 +294,123 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         for (int i = 0; i < m_PoolHead && n < maxIds; ++i)
         {
             const Item& item = m_Pool[i];
-            if (item.x >= x0 && item.x <= x1 && item.z >= z0 && item.z <= z1 && !seen(item.id))
+            if (item.x >= range[0] && item.x <= range[2] && item.z >= range[1] && item.z <= range[3] &&
+                !Written(marks, ids, n, item.id))
                 ids[n++] = item.id;
         }
-        return n;
     }
-    const int cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
-    int ox = 0, oz = 0, dx = 0, dz = -1;
-    const int steps = side * side;
-    for (int s = 0; s < steps && n < maxIds; ++s)
-    {
-        const int x = cx + ox, z = cz + oz;
-        if (x >= x0 && x <= x1 && z >= z0 && z <= z1)
+    else
+        n = m_Prepared && marks ? querySpiralLaidOut(range, marks, ids, maxIds) : querySpiral(range, marks, ids, maxIds);
+    if (marks)
+        for (int i = 0; i < n; ++i)
+            marks[ids[i]] = 0;
+    return n;
+}
+
+// The square spiral around the box's centre cell, ring by ring (ring k is the cells k cells away, from
+// its east side's southern end counter-clockwise), each ring's four sides cut to the box.
+int dtProximityGrid::querySpiral(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const
+{
+    const int cx = (range[0] + range[2]) / 2, cz = (range[1] + range[3]) / 2;
+    const int lx = range[0] - cx, hx = range[2] - cx, lz = range[1] - cz, hz = range[3] - cz;
+    const int rings = dtMax(dtMax(-lx, hx), dtMax(-lz, hz));
+    int n = 0;
+    auto cell = [&](int x, int z) {
+        for (unsigned short i = m_Buckets[hashPos(x, z)]; i != kEmpty; i = m_Pool[i].next)
         {
-            for (unsigned short i = m_Buckets[hashPos(x, z)]; i != kEmpty && n < maxIds; i = m_Pool[i].next)
+            const Item& item = m_Pool[i];
+            if (item.x != x || item.z != z || Written(marks, ids, n, item.id))
+                continue;
+            ids[n++] = item.id;
+            if (n >= maxIds)
+                return false;
+        }
+        return true;
+    };
+    if (!cell(cx, cz))
+        return n;
+    for (int k = 1; k <= rings; ++k)
+    {
+        if (lx <= k && k <= hx)
+            for (int oz = dtMax(1 - k, lz), e = dtMin(k, hz); oz <= e; ++oz)
+                if (!cell(cx + k, cz + oz))
+                    return n;
+        if (lz <= k && k <= hz)
+            for (int ox = dtMin(k - 1, hx), e = dtMax(-k, lx); ox >= e; --ox)
+                if (!cell(cx + ox, cz + k))
+                    return n;
+        if (lx <= -k && -k <= hx)
+            for (int oz = dtMin(k - 1, hz), e = dtMax(-k, lz); oz >= e; --oz)
+                if (!cell(cx - k, cz + oz))
+                    return n;
+        if (lz <= -k && -k <= hz)
+            for (int ox = dtMax(1 - k, lx), e = dtMin(k, hx); ox <= e; ++ox)
+                if (!cell(cx + ox, cz - k))
+                    return n;
+    }
+    return n;
+}
+
+// The same spiral over the layouts: each side of a ring is a run of cells stored one after another in
+// one of them (rows or columns, forwards or backwards), so it is one loop over ids that does not branch
+// on which it has seen.
+int dtProximityGrid::querySpiralLaidOut(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const
+{
+    const int cx = (range[0] + range[2]) / 2, cz = (range[1] + range[3]) / 2;
+    const int lx = range[0] - cx, hx = range[2] - cx, lz = range[1] - cz, hz = range[3] - cz;
+    const int rings = dtMax(dtMax(-lx, hx), dtMax(-lz, hz));
+    int n = 0;
+    // The run of count cells from (x, z) in the layout's order; false once the output is full.
+    auto run = [&](int layout, int x, int z, int count) {
+        const int* start = m_CellStart + layout * (m_Cells + 1);
+        const unsigned short* cellIds = m_CellIds + layout * m_PoolSize;
+        const int first = cellOrdinal(layout, x, z);
+        int m = n;
+        bool room = true;
+        for (int i = start[first], end = start[first + count]; i < end; ++i)
+        {
+            const unsigned short id = cellIds[i];
+            const int fresh = marks[id] ^ 1;
+            marks[id] = 1;
+            ids[m] = id; // written always, counted only when new
+            m += fresh;
+            if (m >= maxIds)
             {
-                const Item& item = m_Pool[i];
-                if (item.x == x && item.z == z && !seen(item.id))
-                    ids[n++] = item.id;
+                room = false;
+                break;
             }
         }
-        if (ox == oz || (ox < 0 && ox == -oz) || (ox > 0 && ox == 1 - oz))
+        n = m;
+        return room;
+    };
+    if (!run(kRows, cx, cz, 1))
+        return n;
+    for (int k = 1; k <= rings; ++k)
+    {
+        if (lx <= k && k <= hx)
         {
-            const int t = dx;
-            dx = -dz;
-            dz = t;
+            const int b = dtMax(1 - k, lz), e = dtMin(k, hz);
+            if (b <= e && !run(kColumns, cx + k, cz + b, e - b + 1))
+                return n;
         }
-        ox += dx;
-        oz += dz;
+        if (lz <= k && k <= hz)
+        {
+            const int b = dtMin(k - 1, hx), e = dtMax(-k, lx);
+            if (b >= e && !run(kRowsBackwards, cx + b, cz + k, b - e + 1))
+                return n;
+        }
+        if (lx <= -k && -k <= hx)
+        {
+            const int b = dtMin(k - 1, hz), e = dtMax(-k, lz);
+            if (b >= e && !run(kColumnsBackwards, cx - k, cz + b, b - e + 1))
+                return n;
+        }
+        if (lz <= -k && -k <= hz)
+        {
+            const int b = dtMax(1 - k, lx), e = dtMin(k, hx);
+            if (b <= e && !run(kRows, cx + b, cz - k, e - b + 1))
+                return n;
+        }
     }
     return n;
 }

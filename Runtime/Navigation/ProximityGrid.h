@@ -16,6 +16,10 @@ public:
     void clear();
     // Bounds are {min x, min z, max x, max z}. Items of non-finite bounds are not stored.
     void addItem(unsigned short id, const float* bounds);
+    // Lays the items out cell by cell for the queries that follow (until the next add or clear). Queries
+    // answer the same without it, by walking the hash chains; they change nothing, so any number may
+    // run at once.
+    void prepareQueries();
     int queryItems(const float* bounds, unsigned short* ids, int maxIds) const;
 
     int getItemCountAt(int x, int z) const;
@@ -33,7 +37,12 @@ private:
         unsigned short next;
         short x, z;
     };
+    // The orders prepareQueries lays the cells out in.
+    enum { kRows, kRowsBackwards, kColumns, kColumnsBackwards, kLayouts };
     int hashPos(int x, int z) const;
+    int cellOrdinal(int layout, int x, int z) const;
+    int querySpiral(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const;
+    int querySpiralLaidOut(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const;
 
     float m_InvCellWidth;
     float m_InvCellDepth;
@@ -43,9 +52,13 @@ private:
     unsigned short* m_Buckets;
     int m_BucketsSize;
     int m_Bounds[4];
-    // Per id, the query that last wrote it: a query reports each id once without searching its output.
-    mutable uint32_t* m_SeenStamp;
-    mutable uint32_t m_Query;
+    // The layouts of prepareQueries: per layout and cell of the bounds the index of its first entry,
+    // then per layout the ids of the entries, cell after cell, each cell's in the order of its chain.
+    int m_Cells;
+    int* m_CellStart;
+    int m_CellStartSize;
+    unsigned short* m_CellIds;
+    bool m_Prepared;
 };
 
 dtProximityGrid* dtAllocProximityGrid();

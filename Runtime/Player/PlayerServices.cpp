@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/ObjectModel/Cloning/CloneObject.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
@@ -681,6 +682,8 @@ void InstallPlayerServices()
     InstallPlayerVRServices();
     // The navigation manager's frame hooks step by the frame's time.
     SetNavMeshDeltaTimeSource(&CameraDeltaTime);
+    // Agents and obstacles fit their size to their renderers' local box when reset.
+    SetNavMeshLocalBoundsFunction(&CalculateLocalAABB);
     SetNetworkManagerServices(NetworkServices());
     // Network peers started without a host bind this address: a setting of the device (empty: every
     // interface).
@@ -697,6 +700,7 @@ void UninstallPlayerServices()
     UninstallPlayerVRServices();
     SetNetworkManagerServices(NetworkManagerServices());
     SetNavMeshDeltaTimeSource(nullptr);
+    SetNavMeshLocalBoundsFunction(nullptr);
     UninstallCommandBufferRunFunctions();
     SetIMGUIServices(nullptr);
     SetLightQualityQueries(nullptr);
@@ -1027,6 +1031,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetIMGUIServices", "screen, time and input managers", StateOf(GetIMGUIServices(), &kIMGUIServices)},
         {"SetNavMeshDeltaTimeSource", "time manager",
          StateOf(FunctionAddress(GetNavMeshDeltaTimeSource()), FunctionAddress(&CameraDeltaTime))},
+        {"SetNavMeshLocalBoundsFunction", "renderers",
+         StateOf(FunctionAddress(GetNavMeshLocalBoundsFunction()), FunctionAddress(&CalculateLocalAABB))},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

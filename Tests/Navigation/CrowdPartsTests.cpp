@@ -2,6 +2,7 @@
 // velocity sampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "Runtime/Navigation/LocalBoundary.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/ObstacleAvoidance.h"
+#include "Runtime/Navigation/ObstacleShapes.h"
 #include "Runtime/Navigation/PathCorridor.h"
 #include "Runtime/Navigation/PathQueue.h"
 #include "Runtime/Navigation/ProximityGrid.h"
@@ -360,6 +362,131 @@ TEST(ProximityGrid, NearestCellsFirstAndEachItemOnce)
     EXPECT_EQ(0, grid.queryItems(outside, ids, 8));
 }
 
+namespace
+{
+// The grid's queries as first described: entries in a list in the order they were added, a one-cell box
+// answered from that cell alone, any other box by the whole square spiral with each id reported once.
+struct LiteralGrid
+{
+    struct Entry
+    {
+        unsigned short id;
+        int x, z;
+    };
+    float inv;
+    int pool;
+    std::vector<Entry> entries;
+    int bounds[4] = {65535, 65535, -65535, -65535};
+
+    void add(unsigned short id, const float* b)
+    {
+        const int x0 = dtProximityGrid::CellOf(b[0], inv), z0 = dtProximityGrid::CellOf(b[1], inv);
+        const int x1 = dtProximityGrid::CellOf(b[2], inv), z1 = dtProximityGrid::CellOf(b[3], inv);
+        bounds[0] = std::min(bounds[0], x0);
+        bounds[1] = std::min(bounds[1], z0);
+        bounds[2] = std::max(bounds[2], x1);
+        bounds[3] = std::max(bounds[3], z1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+            {
+                if ((int)entries.size() >= pool)
+                    return;
+                entries.push_back({id, x, z});
+            }
+    }
+    std::vector<unsigned short> query(const float* b, int maxIds) const
+    {
+        const int x0 = std::max(dtProximityGrid::CellOf(b[0], inv), bounds[0]);
+        const int z0 = std::max(dtProximityGrid::CellOf(b[1], inv), bounds[1]);
+        const int x1 = std::min(dtProximityGrid::CellOf(b[2], inv), bounds[2]);
+        const int z1 = std::min(dtProximityGrid::CellOf(b[3], inv), bounds[3]);
+        std::vector<unsigned short> out;
+        if (x0 > x1 || z0 > z1)
+            return out;
+        auto cell = [&](int x, int z, bool once) {
+            for (size_t i = entries.size(); i-- > 0 && (int)out.size() < maxIds;)
+                if (entries[i].x == x && entries[i].z == z &&
+                    !(once && std::find(out.begin(), out.end(), entries[i].id) != out.end()))
+                    out.push_back(entries[i].id);
+        };
+        if (x0 == x1 && z0 == z1)
+        {
+            cell(x0, z0, false);
+            return out;
+        }
+        const int side = std::max((x1 - x0 + 1) | 1, (z1 - z0 + 1) | 1);
+        const int cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+        int ox = 0, oz = 0, dx = 0, dz = -1;
+        for (int s = 0; s < side * side; ++s)
+        {
+            if (cx + ox >= x0 && cx + ox <= x1 && cz + oz >= z0 && cz + oz <= z1)
+                cell(cx + ox, cz + oz, true);
+            if (ox == oz || (ox < 0 && ox == -oz) || (ox > 0 && ox == 1 - oz))
+            {
+                const int t = dx;
+                dx = -dz;
+                dz = t;
+            }
+            ox += dx;
+            oz += dz;
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST(ProximityGrid, PreparedOrNotQueriesAnswerAsTheSpiralOverTheAddedItems)
+{
+    struct Case
+    {
+        const char* name;
+        float cell, spread, itemSize, boxSize;
+        int items, pool, distinctIds;
+    } cases[] = {
+        {"a crowd", 1.6f, 40, 0.8f, 10, 300, 2400, 300},
+        {"wide obstacles", 1, 20, 6, 12, 40, 4000, 40},
+        {"negative side", 1, 30, 2, 9, 120, 2000, 120},
+        {"a pool that fills", 1, 10, 3, 8, 60, 100, 60},
+        {"ids added twice", 1, 10, 2, 8, 80, 2000, 20},
+        {"points only", 0.5f, 8, 0, 4, 100, 2000, 100},
+    };
+    unsigned seed = 7;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(seed >> 8) / (float)(1u << 24);
+    };
+    for (const Case& c : cases)
+    {
+        dtProximityGrid grid;
+        ASSERT_TRUE(grid.init(c.pool));
+        grid.resetCellSize(c.cell, c.cell);
+        LiteralGrid literal = {1.0f / c.cell, c.pool, {}};
+        const float low = c.name[0] == 'n' ? -c.spread : 0;
+        for (int i = 0; i < c.items; ++i)
+        {
+            const float x = next(low, c.spread), z = next(low, c.spread);
+            const float b[4] = {x, z, x + next(0, c.itemSize), z + next(0, c.itemSize)};
+            grid.addItem((unsigned short)(i % c.distinctIds), b);
+            literal.add((unsigned short)(i % c.distinctIds), b);
+        }
+        for (int prepared = 0; prepared < 2; ++prepared)
+        {
+            if (prepared)
+                grid.prepareQueries();
+            for (int q = 0; q < 60; ++q)
+            {
+                const float x = next(low - 2, c.spread + 2), z = next(low - 2, c.spread + 2);
+                const float b[4] = {x, z, x + next(0, c.boxSize), z + next(0, c.boxSize)};
+                const int maxIds = q % 3 == 0 ? 4 : 64;
+                unsigned short ids[64];
+                const int n = grid.queryItems(b, ids, maxIds);
+                ASSERT_EQ(literal.query(b, maxIds), std::vector<unsigned short>(ids, ids + n))
+                    << c.name << (prepared ? " prepared" : " chains") << " query " << q;
+            }
+        }
+    }
+}
+
 TEST(ProximityGrid, PositionsOutOfRangeSaturateOrStayOut)
 {
     struct Case
@@ -515,4 +642,166 @@ TEST(ObstacleAvoidance, HeadOnAgentsEachTurnToTheirOwnRight)
     EXPECT_GT(nb[2], 0.05f);
     EXPECT_LT(na[0] * na[0] + na[2] * na[2], 1.0f + 0.01f);
     EXPECT_GT(na[0], 0.0f); // still heading on, not stopping
+}
+
+TEST(ObstacleShapes, CapsuleAndBoxExtentsInTheWorld)
+{
+    const float up[3] = {0, 1, 0}, alongX[3] = {1, 0, 0}, none[3] = {0, 0, 0};
+    struct Case
+    {
+        const char* name;
+        float extents[3];
+        const float* yAxis;
+        float radius, half;
+        float world[3];
+    } capsules[] = {
+        {"upright", {0.5f, 2, 0.3f}, up, 0.5f, 1.5f, {0.5f, 2, 0.5f}},
+        {"lying along x", {0.5f, 2, 0.3f}, alongX, 0.5f, 1.5f, {2, 0.5f, 0.5f}},
+        {"a ball", {1, 0.5f, 1}, up, 1, 0, {1, 1, 1}},
+    };
+    for (const Case& c : capsules)
+    {
+        float r = 0, h = 0, world[3];
+        FitCapsuleToExtents(&r, &h, c.extents);
+        EXPECT_EQ(c.radius, r) << c.name;
+        EXPECT_EQ(c.half, h) << c.name;
+        CalcCapsuleWorldExtents(world, c.extents, none, c.yAxis, none);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(c.world[k], world[k]) << c.name << " " << k;
+    }
+    // A box turned a quarter about y: its x and z extents swap.
+    const float x[3] = {0, 0, -1}, z[3] = {1, 0, 0}, extents[3] = {2, 0.5f, 1};
+    float world[3];
+    CalcBoxWorldExtents(world, extents, x, up, z);
+    EXPECT_EQ(1, world[0]);
+    EXPECT_EQ(0.5f, world[1]);
+    EXPECT_EQ(2, world[2]);
+}
+
+TEST(ObstacleShapes, HullsAreClockwiseWithoutCollinearPoints)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector2f> points;
+        size_t size;
+    } cases[] = {
+        {"square with inner and edge points",
+         {{1, 1}, {-1, -1}, {0, 0}, {1, -1}, {0, 1}, {-1, 1}, {1, 0}},
+         4},
+        {"three in a row", {{0, 0}, {2, 0}, {1, 0}}, 2},
+        {"one point", {{3, 3}}, 0},
+        {"none", {}, 0},
+    };
+    for (Case& c : cases)
+    {
+        std::vector<Vector2f> hull;
+        CalculateConvexHull(hull, c.points);
+        ASSERT_EQ(c.size, hull.size()) << c.name;
+        for (size_t i = 0; hull.size() >= 3 && i < hull.size(); ++i)
+        {
+            const Vector2f& a = hull[i];
+            const Vector2f& b = hull[(i + 1) % hull.size()];
+            const Vector2f& p = hull[(i + 2) % hull.size()];
+            EXPECT_GT((b.y - a.y) * (p.x - a.x) - (b.x - a.x) * (p.y - a.y), 0) << c.name << " turn " << i;
+        }
+    }
+}
+
+TEST(ObstacleShapes, ClippedCapsulesBetweenTwoHeights)
+{
+    const float up[3] = {0, 1, 0}, alongX[3] = {1, 0, 0};
+    const float pos[3] = {0, 1, 0}, extents[3] = {0.5f, 1, 0.5f};
+    const float flat[3] = {0, 0, 0}, longExtents[3] = {0.5f, 1.5f, 0.5f};
+    struct Case
+    {
+        const char* name;
+        const float* pos;
+        const float* extents;
+        const float* axis;
+        float ymin, ymax;
+        int kind;
+        float radius;
+        float seg[4];
+    } cases[] = {
+        {"upright, whole", pos, extents, up, 0, 2, 2, 0.5f, {0, 0, 0, 0}},
+        {"upright, above the slice within its radius: a circle", pos, extents, up, 0, 0.2f, 1, 0.4f, {0, 0, 0, 0}},
+        {"upright, far above", pos, extents, up, -3, -1, 0, 0.5f, {0, 0, 0, 0}},
+        // Lying flat exactly one radius below the slice: its height span is zero, so the far point is the
+        // segment's start rather than 0 / 0.
+        {"lying, one radius below", flat, longExtents, alongX, 0.5f, 2, 2, 0, {1, 0, -1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        float seg[4] = {9, 9, 9, 9}, r = -1;
+        const int kind = CalculateClippedCapsule(seg, &r, c.pos, c.extents, c.axis, c.ymin, c.ymax);
+        ASSERT_EQ(c.kind, kind) << c.name;
+        if (kind == 0)
+            continue;
+        EXPECT_NEAR(c.radius, r, 1e-6f) << c.name;
+        for (int k = 0; k < (kind == 1 ? 2 : 4); ++k)
+            EXPECT_NEAR(c.seg[k], seg[k], 1e-6f) << c.name << " " << k;
+    }
+}
+
+TEST(ObstacleShapes, CylindersAgainstHullsCapsulesAndBoxes)
+{
+    struct Line
+    {
+        Vector2f p, a, b;
+        float distance;
+    } lines[] = {{{1, 1}, {0, 0}, {2, 0}, 1}, {{4, 0}, {0, 0}, {2, 0}, 2}, {{3, 4}, {0, 0}, {0, 0}, 5}};
+    for (const Line& l : lines)
+        EXPECT_FLOAT_EQ(l.distance, DistancePointLine(l.p, l.a, l.b)) << l.p.x << ", " << l.p.y;
+
+    std::vector<Vector2f> square = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, hull;
+    CalculateConvexHull(hull, square);
+    struct Circle
+    {
+        Vector2f c;
+        float radius;
+        bool overlaps;
+        float depth;
+    } circles[] = {
+        {{0, 0.5f}, 0.5f, true, 1.0f}, // inside: to the edge of its wedge plus the radius
+        {{1.3f, 0}, 0.5f, true, 0.2f},
+        {{2, 0}, 0.5f, false, 0},
+    };
+    for (const Circle& c : circles)
+    {
+        float depth = -1;
+        EXPECT_EQ(c.overlaps, CircleHullOverlap(&depth, hull, c.c, c.radius)) << c.c.x;
+        EXPECT_NEAR(c.depth, depth, 1e-5f) << c.c.x;
+    }
+
+    // An upright capsule and a box of the same footprint size, an agent's cylinder beside them.
+    const float pos[3] = {0, 1, 0}, extents[3] = {0.5f, 1, 0.5f}, up[3] = {0, 1, 0};
+    float corners[24];
+    for (int i = 0; i < 8; ++i)
+    {
+        corners[i * 3] = (i & 1) ? 1.0f : -1.0f;
+        corners[i * 3 + 1] = (i & 4) ? 2.0f : 0.0f;
+        corners[i * 3 + 2] = (i & 2) ? 1.0f : -1.0f;
+    }
+    struct Cylinder
+    {
+        float x, ymin, ymax;
+        bool capsule, box;
+        float capsuleDepth, boxDepth;
+    } cylinders[] = {
+        {0.8f, 0.5f, 1.5f, true, true, 0.2f, 0.7f},
+        {1.2f, 0.5f, 1.5f, false, true, 0, 0.3f},
+        {0.8f, -3, -2, false, false, 0, 0}, // below both
+    };
+    for (const Cylinder& c : cylinders)
+    {
+        const float at[3] = {c.x, 0, 0};
+        float depth = -1;
+        EXPECT_EQ(c.capsule, AlignedCylinderOverlapsOrientedCapsule(&depth, pos, extents, up, at, 0.5f, c.ymin, c.ymax))
+            << c.x;
+        EXPECT_NEAR(c.capsuleDepth, depth, 1e-5f) << c.x;
+        depth = -1;
+        EXPECT_EQ(c.box, AlignedCylinderOverlapsOrientedBox(&depth, corners, at, 0.5f, c.ymin, c.ymax)) << c.x;
+        EXPECT_NEAR(c.boxDepth, depth, 1e-5f) << c.x;
+    }
 }

@@ -206,6 +206,24 @@ TEST(Crowd, TwoAgentsOnOneSpotPartSidewaysBySlot)
     EXPECT_LT(t.Agent(b).npos[0], 5.0f);
 }
 
+// A neighbour within 2.5 radii pushes the desired velocity sideways; when that makes it longer than the
+// desired speed it is scaled by the squared ratio of the two, so it ends shorter than the speed.
+TEST(Crowd, SeparationBeyondTheDesiredSpeedScalesByTheSquaredRatio)
+{
+    TestCrowd t(10, W::SquareTile());
+    const dtCrowdHandle a = t.Add(5, 5);
+    t.Add(5.6f, 5);
+    ASSERT_TRUE(t.Request(a, 5, 9));
+    t.crowd.update(kStep);
+    const dtCrowdAgent& ag = t.Agent(a);
+    ASSERT_GT(ag.desiredSpeed, 3.0f);
+    // Raw: (-1.08, 0, s) for the neighbour 0.6 away at D = 1.25; scaled by s^2 / |raw|^2.
+    const float d = 0.6f, D = 1.25f, push = 2 * 0.5f * 0.7f * (1 - (d / D) * (d / D)) / d * d;
+    const float s = ag.desiredSpeed, raw = std::sqrt(push * push + s * s);
+    EXPECT_NEAR(s * s / raw, std::sqrt(ag.dvel[0] * ag.dvel[0] + ag.dvel[2] * ag.dvel[2]), 1e-3f);
+    EXPECT_LT(ag.dvel[0], 0.0f);
+}
+
 namespace
 {
 struct LinkCrowd : TestCrowd

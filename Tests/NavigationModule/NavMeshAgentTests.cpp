@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Navigation/Module/NavMeshCarving.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -47,6 +48,7 @@ protected:
                 if (object->IsDerivedFrom(GameObject::GetClassIDStatic()))
                     DestroyObjectHighLevel(object);
         SetNavMeshDeltaTimeSource(nullptr);
+        SetNavMeshLocalBoundsFunction(nullptr);
         Stop(m_Objects);
     }
     NavMeshManager& Manager() { return *GetNavMeshManager(); }
@@ -607,4 +609,71 @@ TEST_F(NavMeshObstacleTest, AWalkingAgentGoesRoundAHoleCutUnderWay)
     EXPECT_GT(closest, 0.9f);
     EXPECT_NEAR(9.0f, agent.GetGroundPosition().x, 0.1f);
     EXPECT_NEAR(5.0f, agent.GetGroundPosition().z, 0.1f);
+}
+
+namespace
+{
+// The local box the fitting tests hand out, as the renderers would; an empty one stands for none.
+AABB gFittingBox;
+bool gFittingHasBox = false;
+bool FittingBox(GameObject&, AABB* out)
+{
+    if (gFittingHasBox)
+        *out = gFittingBox;
+    return gFittingHasBox;
+}
+} // namespace
+
+TEST_F(NavMeshObstacleTest, ResetFitsAgentsAndObstaclesToTheObjectsLocalBox)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        bool installed, hasBox;
+        Vector3f center, extent;
+        // The agent's radius, height and base offset.
+        float radius, height, offset;
+        // The box obstacle's centre and extents, the capsule's extents.
+        Vector3f boxCenter, boxExtents, capsuleExtents;
+    } cases[] = {
+        {"no function", false, true, Vector3f(0, 1, 0), Vector3f(2, 2, 2), 0.5f, 2.0f, 0.0f, Vector3f(0, 0, 0),
+         Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.5f, 1, 0.5f)},
+        {"no box", true, false, Vector3f(0, 1, 0), Vector3f(2, 2, 2), 0.5f, 2.0f, 0.0f, Vector3f(0, 0, 0),
+         Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.5f, 1, 0.5f)},
+        {"a box", true, true, Vector3f(0.1f, 0.5f, -0.2f), Vector3f(0.3f, 0.4f, 0.7f), 0.5f, 1.8f, 0.9f,
+         Vector3f(0.1f, 0.5f, -0.2f), Vector3f(0.3f, 0.4f, 0.7f), Vector3f(0.7f, 0.4f, 0.7f)},
+        {"noisy", true, true, Vector3f(0.00049f, 1.0004f, 0), Vector3f(0.2506f, 1, 0.1f), 0.25109f, 4.0008f,
+         2.0004f, Vector3f(0, 1, 0), Vector3f(0.251f, 1, 0.1f), Vector3f(0.251f, 1, 0.251f)},
+        {"not a number", true, true, Vector3f(0, nan, 0), Vector3f(1, 1, 1), 0.5f, 2.0f, 0.0f, Vector3f(0, 0, 0),
+         Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.5f, 1, 0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        SetNavMeshLocalBoundsFunction(c.installed ? &FittingBox : nullptr);
+        gFittingBox = AABB(c.center, c.extent);
+        gFittingHasBox = c.hasBox;
+        NavMeshAgent& agent = NewAgent(Vector3f(50, 0, 50));
+        agent.SetRadius(3);
+        agent.SetHeight(7);
+        agent.SetBaseOffset(-1);
+        agent.SmartReset();
+        EXPECT_NEAR(c.radius, agent.GetRadius(), 1e-6f) << c.name;
+        EXPECT_NEAR(c.height, agent.GetHeight(), 1e-6f) << c.name;
+        EXPECT_NEAR(c.offset, agent.GetBaseOffset(), 1e-6f) << c.name;
+
+        NavMeshObstacle& box = NewObstacle(Vector3f(50, 0, 50));
+        box.SetShape(NavMeshObstacle::kBox);
+        box.SetCenter(Vector3f(9, 9, 9));
+        box.SmartReset();
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(c.boxCenter[k], box.GetCenter()[k], 1e-6f) << c.name << " " << k;
+            EXPECT_NEAR(c.boxExtents[k], box.GetExtents()[k], 1e-6f) << c.name << " " << k;
+        }
+        box.SetShape(NavMeshObstacle::kCapsule);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(c.capsuleExtents[k], box.GetExtents()[k], 1e-6f) << c.name << " " << k;
+    }
+    SetNavMeshLocalBoundsFunction(nullptr);
 }

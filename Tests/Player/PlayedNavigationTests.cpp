@@ -72,7 +72,7 @@ TEST(PlayedNavigation, ScriptArgumentsAndLinksOverTheBakedMesh)
 // Agents over the same mesh, played through Game_Main and judged by what the game logs: a walk ends
 // at rest within the stopping distance, a head-on pair passes without overlapping, a frozen clock
 // moves nobody, an agent off the mesh gets the engine's warnings and errors, broken arguments break
-// nothing.
+// nothing, an agent scaled (2, 1, 3) keeps others at its radius 0.5 times 3.
 TEST(PlayedNavigation, AgentsWalkStopAndPassOverTheBakedMesh)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
@@ -97,6 +97,7 @@ TEST(PlayedNavigation, AgentsWalkStopAndPassOverTheBakedMesh)
         {"Agents: walker stopped within its stopping distance True\n", 1},
         {"Agents: head-on passed True, overlapped less than 0.05 True\n", 1},
         {"Agents: frozen clock moved nobody True\n", 1},
+        {"Agents: the scaled agent keeps its simulated radius 1.5 True\n", 1},
         {"Agents: quitting\n", 1},
         {"Memory leak report: no allocation left\n", 1},
     };

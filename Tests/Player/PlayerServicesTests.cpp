@@ -177,7 +177,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCommandBufferRunFunctions",
                                                "SetSkinnedMeshSettingsFunctions",
                                                "SetRectTransformSpriteFunctions", "SetIMGUIServices",
-                                               "SetNavMeshDeltaTimeSource"};
+                                               "SetNavMeshDeltaTimeSource",
+                                               "SetNavMeshLocalBoundsFunction"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

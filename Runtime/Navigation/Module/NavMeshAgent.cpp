@@ -1,8 +1,10 @@
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
@@ -95,6 +97,16 @@ dtCrowd* NavMeshAgent::Crowd()
     return manager != nullptr ? manager->GetCrowdSystem() : nullptr;
 }
 
+namespace
+{
+// The position at which the transform's local point (0, offset, 0) lies on p. Without an offset that is
+// p itself: the agents' usual case skips two walks up the hierarchy in every frame's write-back.
+Vector3f OffsetFromGround(const Transform& t, const Vector3f& p, float offset)
+{
+    return offset == 0.0f ? p : t.TransformPointWithLocalOffset(p, Vector3f(0, offset, 0));
+}
+} // namespace
+
 void NavMeshAgent::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
@@ -122,6 +134,17 @@ void NavMeshAgent::Reset()
 void NavMeshAgent::SmartReset()
 {
     Super::SmartReset();
+    AABB box;
+    if (CalculateNavMeshLocalBounds(GetGameObjectPtr(), &box))
+    {
+        // The agent stands on the box's floor and is as wide as its farther side from the origin.
+        const Vector3f c = box.GetCenter(), e = box.GetExtent();
+        const float offset = c.y + e.y;
+        SetBaseOffset(offset);
+        SetHeight(2.0f * offset);
+        SetRadius(std::max(c.x + e.x, c.z + e.z));
+        return;
+    }
     SetRadius(0.5f);
     SetHeight(2.0f);
     SetBaseOffset(0.0f);
@@ -177,13 +200,13 @@ void NavMeshAgent::OnNavMeshAdded()
 Vector3f NavMeshAgent::GetGroundPositionFromTransform() const
 {
     const Transform* t = static_cast<const Transform*>(GetGameObject()->GetTransformPtr());
-    return t->TransformPoint(Vector3f(0, -m_BaseOffset, 0));
+    return m_BaseOffset == 0.0f ? t->GetPosition() : t->TransformPoint(Vector3f(0, -m_BaseOffset, 0));
 }
 
 void NavMeshAgent::SetTransformFromGroundPosition(const Vector3f& ground)
 {
     Transform* t = static_cast<Transform*>(GetGameObject()->GetTransformPtr());
-    t->SetPosition(t->TransformPointWithLocalOffset(ground, Vector3f(0, -m_BaseOffset, 0)));
+    t->SetPosition(OffsetFromGround(*t, ground, -m_BaseOffset));
 }
 
 float NavMeshAgent::CalculateScaledRadius() const
@@ -325,7 +348,7 @@ Vector3f NavMeshAgent::GetPosition() const
     const dtCrowdAgent* ag = GetInternalAgent();
     if (!ag)
         return t->GetPosition();
-    return t->TransformPointWithLocalOffset(AgentVector(ag->npos), Vector3f(0, -m_BaseOffset, 0));
+    return OffsetFromGround(*t, AgentVector(ag->npos), -m_BaseOffset);
 }
 
 void NavMeshAgent::SetPosition(const Vector3f& pos)
@@ -333,7 +356,7 @@ void NavMeshAgent::SetPosition(const Vector3f& pos)
     if (!InCrowdSystem() || !Crowd())
         return;
     const Transform* t = static_cast<const Transform*>(GetGameObject()->GetTransformPtr());
-    const Vector3f ground = t->TransformPointWithLocalOffset(pos, Vector3f(0, m_BaseOffset, 0));
+    const Vector3f ground = OffsetFromGround(*t, pos, m_BaseOffset);
     if (!AgentFinite(ground))
         return;
     Crowd()->moveAgent(m_AgentHandle, ground.GetPtr());
@@ -717,7 +740,7 @@ int NavMeshAgent::UpdateTransformGetMessageMask(float dt, Transform** outTransfo
     if (GetUpdatePosition())
     {
         t->SetPositionWithoutNotification(
-            t->TransformPointWithLocalOffset(AgentVector(ag->npos), Vector3f(0, -m_BaseOffset, 0)));
+            OffsetFromGround(*t, AgentVector(ag->npos), -m_BaseOffset));
         mask |= 1;
     }
     if (GetUpdateRotation())

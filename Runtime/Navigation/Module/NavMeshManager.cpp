@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
@@ -195,6 +196,37 @@ void SetNavMeshDeltaTimeSource(float (*source)())
 float (*GetNavMeshDeltaTimeSource())()
 {
     return gDeltaTimeSource;
+}
+
+namespace
+{
+NavMeshLocalBoundsFunction gLocalBoundsFunction = nullptr;
+}
+
+void SetNavMeshLocalBoundsFunction(NavMeshLocalBoundsFunction function)
+{
+    gLocalBoundsFunction = function;
+}
+
+NavMeshLocalBoundsFunction GetNavMeshLocalBoundsFunction()
+{
+    return gLocalBoundsFunction;
+}
+
+bool CalculateNavMeshLocalBounds(GameObject* gameObject, AABB* out)
+{
+    if (gLocalBoundsFunction == nullptr || gameObject == nullptr)
+        return false;
+    AABB box;
+    if (!gLocalBoundsFunction(*gameObject, &box))
+        return false;
+    // A renderer of broken bounds must not turn into sizes that are not numbers.
+    const Vector3f c = box.GetCenter(), e = box.GetExtent();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(e.x) ||
+        !std::isfinite(e.y) || !std::isfinite(e.z))
+        return false;
+    *out = box;
+    return true;
 }
 
 float GetNavMeshDeltaTime()
@@ -449,6 +481,11 @@ void NavMeshManager::UpdateCrowdSystem()
     if (!(dt > 0.0f) || m_Agents.empty() || m_Crowd == nullptr)
         return;
     m_Crowd->update(dt, nullptr, 0);
+    WriteBackAgentTransforms(dt);
+}
+
+void NavMeshManager::WriteBackAgentTransforms(float dt)
+{
     // The agents' own moves are no outside change to them; the list may not change meanwhile.
     const std::vector<NavMeshAgent*> agents = m_Agents;
     const int n = (int)agents.size();

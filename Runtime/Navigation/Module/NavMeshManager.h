@@ -12,6 +12,8 @@
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/NavMesh.h"
 
+class AABB;
+class GameObject;
 class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
@@ -170,6 +172,9 @@ public:
     NavMeshCarving* GetCarvingSystem() const { return m_Carving; }
     // Steps the crowd by the frame's delta and writes the agents' transforms back.
     void UpdateCrowdSystem();
+    // The write-back alone: each agent's transform from the crowd in jobs of about ten agents, then one
+    // transform-changed message per agent with the agents' own handler off.
+    void WriteBackAgentTransforms(float dt);
     // Fills a path from polygons computed elsewhere (an agent's corridor).
     static void SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, int count, const Vector3f& source,
                                 const Vector3f& target, int status);
@@ -245,3 +250,11 @@ void CleanupNavMeshManager();
 void SetNavMeshDeltaTimeSource(float (*source)());
 float (*GetNavMeshDeltaTimeSource())();
 float GetNavMeshDeltaTime();
+
+// The local bounding box of a game object, which agents and obstacles fit their size to when reset.
+// The renderers that know it sit above this module, so the player installs it; null: no object has one.
+typedef bool (*NavMeshLocalBoundsFunction)(GameObject& gameObject, AABB* out);
+void SetNavMeshLocalBoundsFunction(NavMeshLocalBoundsFunction function);
+NavMeshLocalBoundsFunction GetNavMeshLocalBoundsFunction();
+// False (out untouched) without an installed function, a game object or a box of finite numbers.
+bool CalculateNavMeshLocalBounds(GameObject* gameObject, AABB* out);

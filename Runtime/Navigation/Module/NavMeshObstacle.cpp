@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Navigation/CarveHull.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
@@ -219,16 +220,24 @@ void NavMeshObstacle::SetCarveOnlyStationary(bool only)
 
 void NavMeshObstacle::FitExtents()
 {
-    // The object's local bounds come from the renderers' library above this module: the defaults.
+    AABB box;
+    const bool fitted = CalculateNavMeshLocalBounds(GetGameObjectPtr(), &box);
+    // Sizes rounded to thousandths, so a fitted obstacle does not carry the renderer's float noise.
+    auto round = [](float v) { return std::floor(v / 0.001f + 0.5f) * 0.001f; };
+    const Vector3f c = fitted ? Vector3f(round(box.GetCenter().x), round(box.GetCenter().y), round(box.GetCenter().z))
+                              : Vector3f(0, 0, 0);
+    const Vector3f h = fitted ? Vector3f(round(box.GetExtent().x), round(box.GetExtent().y), round(box.GetExtent().z))
+                              : Vector3f(0, 0, 0);
     if (m_Shape == kBox)
     {
-        SetCenter(Vector3f(0, 0, 0));
-        SetExtents(kDefaultBoxExtents);
+        SetCenter(c);
+        SetExtents(fitted ? h : kDefaultBoxExtents);
     }
     else if (m_Shape == kCapsule)
     {
-        SetCenter(Vector3f(0, 0, 0));
-        SetExtents(kDefaultCylinderExtents);
+        const float radius = round(std::max(h.x, h.z));
+        SetCenter(c);
+        SetExtents(fitted ? Vector3f(radius, h.y, radius) : kDefaultCylinderExtents);
     }
     else
         DebugStringToFile("Unknown NavMeshObstacle shape", 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());

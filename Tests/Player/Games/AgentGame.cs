@@ -4,8 +4,8 @@ using OstraEngine;
 
 // Agents on the demo's baked floor (x -8..-6, z 0..4, and a strip x -6..-4, z 0..1.2): one walks
 // to a destination and stops there, two walk head-on past each other, a frozen clock moves nobody,
-// an agent off the mesh answers with the engine's messages, and a storm of broken arguments changes
-// nothing for good. Each rule shows in a line of the log, counted in frames; the game quits by itself.
+// an agent off the mesh answers with the engine's messages, a storm of broken arguments changes
+// nothing for good, and a scaled agent is simulated at its scaled radius. Each rule shows in a line of the log, counted in frames; the game quits by itself.
 public class DemoMover : DavaVurudirov
 {
     static string F(float v) { return v.ToString("F2", CultureInfo.InvariantCulture); }
@@ -23,7 +23,7 @@ public class DemoMover : DavaVurudirov
         return agent;
     }
 
-    NavMeshAgent m_Walker, m_North, m_South, m_Lost;
+    NavMeshAgent m_Walker, m_North, m_South, m_Lost, m_Wide, m_Small;
     int m_Frames;
     float m_Closest = 100.0f;
     bool m_Arrived;
@@ -97,6 +97,21 @@ public class DemoMover : DavaVurudirov
         {
             Debug.Log("Agents: frozen clock moved nobody " + (m_South.transform.position == m_Frozen));
             Time.timeScale = 1.0f;
+            // The floor to two agents standing half a unit apart: one of radius 0.5 scaled (2, 1, 3)
+            // is simulated with radius 1.5, so the crowd pushes them about 1.5 + 0.25 apart.
+            m_Walker.gameObject.SetActive(false);
+            m_North.gameObject.SetActive(false);
+            m_South.gameObject.SetActive(false);
+            m_Wide = MakeAgent("Wide", new Vector3(-7.0f, 0.0f, 2.0f));
+            m_Wide.transform.localScale = new Vector3(2.0f, 1.0f, 3.0f);
+            m_Wide.radius = 0.5f;
+            m_Small = MakeAgent("Small", new Vector3(-7.0f, 0.0f, 2.5f));
+        }
+        if (m_Frames == 200)
+        {
+            Vector3 a = m_Wide.nextPosition, b = m_Small.nextPosition;
+            a.y = 0; b.y = 0;
+            Debug.Log("Agents: the scaled agent keeps its simulated radius 1.5 " + (Vector3.Distance(a, b) >= 1.75f - 0.1f));
             Debug.Log("Agents: quitting");
             Application.Quit();
         }

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Navigation/Module/NavigationBindings.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -129,6 +130,7 @@ TEST_F(PlayerBindingTest, EachExportRegistersItsCountOfDeclaredInternalCalls)
         {"Tizen", &ExportTizenBindings, 0},
         {"DynamicGI", &ExportDynamicGIBindings, 10},
         {"GIDebugVisualisation", &ExportGIDebugVisualisationBindings, 10},
+        {"NavMeshAgent", &ExportNavMeshAgentBindings, 68},
     };
     for (const Case& c : cases)
     {
