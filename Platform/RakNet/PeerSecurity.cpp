@@ -100,7 +100,7 @@ void MakeSession(const unsigned char (&secret)[32], bool connector, Session& out
 
 bool Seal(Session& session, unsigned channel, const unsigned char* data, size_t length, std::vector<unsigned char>& out)
 {
-    if (channel >= 4)
+    if (channel >= kChannels)
         return false;
     const uint64_t counter = session.sent[channel]++;
     unsigned char nonce[12];
@@ -113,7 +113,7 @@ bool Seal(Session& session, unsigned channel, const unsigned char* data, size_t 
 
 bool Open(Session& session, unsigned channel, const unsigned char* data, size_t length, std::vector<unsigned char>& out)
 {
-    if (channel >= 4 || !data || length < kSealOverhead)
+    if (channel >= kChannels || !data || length < kSealOverhead)
         return false;
     uint64_t counter = 0;
     for (int i = 0; i < 8; ++i)

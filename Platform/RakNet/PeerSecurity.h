@@ -29,12 +29,15 @@ private:
     unsigned char m_Public[kPublicKeyLength];
 };
 
+// The peer's ENet channels: control, a reliable and an unreliable one per ordering channel.
+constexpr unsigned kChannels = 65;
+
 struct Session
 {
     unsigned char sendKey[32];
     unsigned char receiveKey[32];
-    uint64_t sent[4] = {};     // the next counter to send, per channel
-    uint64_t received[4] = {}; // the next counter expected, per channel
+    uint64_t sent[kChannels] = {};     // the next counter to send, per channel
+    uint64_t received[kChannels] = {}; // the next counter expected, per channel
 };
 
 // The two directions' keys from the secret; the connecting side sends with the one the accepting

@@ -26,7 +26,17 @@
 namespace
 {
 // ENet channels: our control frames, then the users' reliable and unreliable messages.
-enum Channel : enet_uint8 { kControlChannel = 0, kReliableChannel = 1, kUnreliableChannel = 2, kChannelCount = 3 };
+// ENet channel 0 carries the control frames; each ordering channel has a reliable ENet channel of its own
+// and an unreliable one, so that a message held for a lost one waits only for those of its channel.
+const unsigned kOrderingChannels = 32;
+enum Channel : enet_uint8
+{
+    kControlChannel = 0,
+    kReliableChannel = 1,
+    kUnreliableChannel = 1 + kOrderingChannels,
+    kChannelCount = 1 + 2 * kOrderingChannels
+};
+static_assert(kChannelCount == PeerSecurity::kChannels, "every channel seals with a counter of its own");
 
 // The 32-bit word of ENet's disconnect: a notified close, or our rejection after the handshake reply.
 enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
@@ -70,6 +80,17 @@ struct Remote
     bool secure = false;
     bool reportedModified = false;
     PeerSecurity::Session session;
+    // Messages that came before the first pong gave the clock offset: handed out, in order, once it has.
+    std::vector<Packet*> held;
+
+    ~Remote()
+    {
+        for (Packet* p : held)
+        {
+            delete[] p->data;
+            delete p;
+        }
+    }
 };
 
 Packet* MakePacket(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
@@ -408,10 +429,11 @@ public:
                     reliability, channel, target, broadcast);
     }
 
-    bool Send(const char* data, int length, PacketPriority, PacketReliability reliability, char, SystemAddress target,
-              bool broadcast) override
+    bool Send(const char* data, int length, PacketPriority, PacketReliability reliability, char orderingChannel,
+              SystemAddress target, bool broadcast) override
     {
-        if (!data || length <= 0)
+        const unsigned ordering = static_cast<unsigned char>(orderingChannel);
+        if (!data || length <= 0 || ordering >= kOrderingChannels)
             return false;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (!m_Host)
@@ -420,7 +442,7 @@ public:
         enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
         if (reliability == UNRELIABLE)
             flags |= ENET_PACKET_FLAG_UNSEQUENCED;
-        enet_uint8 channel = reliable ? kReliableChannel : kUnreliableChannel;
+        const enet_uint8 channel = enet_uint8((reliable ? kReliableChannel : kUnreliableChannel) + ordering);
         bool sent = false;
         for (size_t i = 0; i < m_Host->peerCount; ++i)
         {
@@ -740,6 +762,8 @@ private:
                 if (r->state == Remote::Connecting)
                     Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
                 else if (r->state == Remote::Connected)
+                    ReleaseHeld(r);
+                if (r->state == Remote::Connected)
                     Queue(event.data == kReasonClosed || event.data == kReasonRejected ? ID_DISCONNECTION_NOTIFICATION
                                                                                         : ID_CONNECTION_LOST,
                           r->address, r->guid);
@@ -967,6 +991,7 @@ private:
                 r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
                 r->offsetRtt = rtt;
                 r->pingsSinceOffset = 0;
+                ReleaseHeld(r);
             }
         }
         else
@@ -1024,13 +1049,35 @@ private:
         ++r->stats.messagesReceived;
         r->stats.bytesReceived += length;
         Packet* p = MakePacket(data, length, r->address, r->guid);
-        // The sender's time on our clock; a stamp without an id after it is no message.
-        if (p->data[0] == ID_TIMESTAMP && !PeerFrames::RewriteTimestamp(p->data, length, r->clockOffset))
+        // A stamp without an id after it is no message.
+        if (p->data[0] == ID_TIMESTAMP && length < 10)
         {
             Free(p);
             ++m_Dropped;
             return;
         }
+        if (r->offsetRtt < 0)
+        {
+            r->held.push_back(p);
+            return;
+        }
+        Stamp(r, p);
+    }
+
+    // The messages held for the clock offset, in their order (on a close, with what offset there is).
+    void ReleaseHeld(Remote* r)
+    {
+        std::vector<Packet*> held;
+        held.swap(r->held);
+        for (Packet* p : held)
+            Stamp(r, p);
+    }
+
+    // The sender's time put on our clock, then the packet queued.
+    void Stamp(Remote* r, Packet* p)
+    {
+        if (p->data[0] == ID_TIMESTAMP)
+            PeerFrames::RewriteTimestamp(p->data, p->length, r->clockOffset);
         // No message was sent after it arrived: the offset's error never puts a stamp in our future.
         if (p->data[0] == ID_TIMESTAMP)
         {

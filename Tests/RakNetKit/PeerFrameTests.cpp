@@ -235,7 +235,7 @@ TEST(PeerSecurityTest, SealedMessagesOpenOnlyWholeOnceAndTheOtherWay)
         {"flipped tag", tagFlipped, 1},
         {"cut", std::vector<unsigned char>(first.begin(), first.begin() + 20), 1},
         {"other channel", first, 2},
-        {"no channel", first, 9},
+        {"no channel", first, PeerSecurity::kChannels},
     };
     for (const Case& c : refusedCases)
         EXPECT_FALSE(PeerSecurity::Open(acceptor, c.channel, c.bytes.data(), c.bytes.size(), opened)) << c.name;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -348,6 +349,51 @@ TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
     EXPECT_LE(stamp, received);
 }
 
+TEST(RakPeerTest, AStampFromAProcessStartedLaterLiesBetweenItsSendAndItsArrival)
+{
+    // The sender's clock starts when its process does: a second or more behind ours.
+    while (RakNet::GetTime() < RakNet::kTimeAtLoad + 1000)
+        RakSleep(10);
+    PeerPtr receiver = StartPeer(2, 2);
+    const std::string port = std::to_string(PortOf(receiver.get()));
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(0, pipe(toChild));
+    ASSERT_EQ(0, pipe(fromChild));
+    const RakNetTime before = RakNet::GetTime();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl(OSTRA_NET_SERVERS, OSTRA_NET_SERVERS, "stamp", port.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    Received r;
+    const bool arrived = WaitFor(receiver.get(), {ID_TIMESTAMP}, &r);
+    const RakNetTime after = RakNet::GetTime();
+    const RakNetTime tolerance = RakNetTime(receiver->GetLastPing(r.from) / 2 + 1);
+    close(toChild[1]); // the sender ends with its input
+    int status = -1;
+    waitpid(child, &status, 0);
+    close(fromChild[0]);
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(18u, r.data.size());
+    EXPECT_EQ(ID_USER_PACKET_ENUM + 3, r.data[9]);
+    RakNet::BitStream in(r.data.data() + 1, 17, false);
+    uint64_t stamp = 0, theirs = 0;
+    unsigned char id = 0;
+    ASSERT_TRUE(in.Read(stamp) && in.Read(id) && in.Read(theirs));
+    EXPECT_GE(before, theirs + 1000) << "the sender's clock is not its own";
+    EXPECT_GE(stamp + tolerance, before);
+    EXPECT_LE(stamp, after);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 namespace
 {
 std::atomic<int> g_RpcCalls{0};
@@ -626,6 +672,138 @@ TEST(RakPeerTest, ReliableOrderedSurvivesLossAndReordering)
     EXPECT_EQ(count, next);
     EXPECT_GT(relay.dropped.load(), 0u);
     EXPECT_GT(relay.reordered.load(), 0u);
+}
+
+namespace
+{
+bool Contains(const unsigned char* data, size_t length, const std::string& marker)
+{
+    return std::search(data, data + length, marker.begin(), marker.end()) != data + length;
+}
+
+// A relay toward a server that withholds every datagram carrying one marker until a datagram with a
+// second marker (and not the first) has gone through.
+class WithholdingRelay
+{
+public:
+    WithholdingRelay(unsigned short serverPort, std::string withheld, std::string release)
+        : m_Withheld(std::move(withheld)), m_Release(std::move(release))
+    {
+        m_Front = Bind();
+        m_Back = Bind();
+        m_Server = Loopback4(serverPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~WithholdingRelay()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        close(m_Front);
+        close(m_Back);
+    }
+    unsigned short Port() const
+    {
+        sockaddr_in a{};
+        socklen_t length = sizeof(a);
+        getsockname(m_Front, reinterpret_cast<sockaddr*>(&a), &length);
+        return ntohs(a.sin_port);
+    }
+    std::atomic<unsigned> withheld{0};
+
+private:
+    static sockaddr_in Loopback4(unsigned short port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int Bind()
+    {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = Loopback4(0);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        return s;
+    }
+    void Run()
+    {
+        unsigned char buffer[2048];
+        sockaddr_in client{};
+        bool haveClient = false, released = false;
+        while (!m_Stop)
+        {
+            pollfd fds[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
+            if (poll(fds, 2, 1) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN)
+            {
+                socklen_t length = sizeof(client);
+                ssize_t n = recvfrom(m_Front, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&client), &length);
+                haveClient = haveClient || n > 0;
+                const bool hold = n > 0 && !released && Contains(buffer, size_t(n), m_Withheld);
+                if (hold)
+                    ++withheld;
+                else if (n > 0)
+                {
+                    released = released || Contains(buffer, size_t(n), m_Release);
+                    sendto(m_Back, buffer, size_t(n), 0, reinterpret_cast<const sockaddr*>(&m_Server), sizeof(m_Server));
+                }
+            }
+            if (fds[1].revents & POLLIN)
+            {
+                ssize_t n = recvfrom(m_Back, buffer, sizeof(buffer), 0, nullptr, nullptr);
+                if (n > 0 && haveClient)
+                    sendto(m_Front, buffer, size_t(n), 0, reinterpret_cast<const sockaddr*>(&client), sizeof(client));
+            }
+        }
+    }
+
+    std::string m_Withheld, m_Release;
+    int m_Front = -1, m_Back = -1;
+    sockaddr_in m_Server{};
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST(RakPeerTest, AMessageHeldOnOneOrderingChannelDoesNotHoldAnother)
+{
+    PeerPtr server = StartPeer(2, 2);
+    const std::string first = "first on ordering channel 0", second = "second, on ordering channel 1";
+    WithholdingRelay relay(PortOf(server.get()), first, second);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
+    ASSERT_TRUE(WaitFor(server.get(), {ID_NEW_INCOMING_CONNECTION}));
+    const SystemAddress relayAddress = Loopback(relay.Port());
+    auto message = [](unsigned char id, const std::string& text) {
+        std::string m(1, char(id));
+        return m + text;
+    };
+    const std::string a = message(ID_USER_PACKET_ENUM, first), b = message(ID_USER_PACKET_ENUM + 1, second);
+    for (int channel : {-1, 32, 200})
+        EXPECT_FALSE(client->Send(a.data(), int(a.size()), HIGH_PRIORITY, RELIABLE_ORDERED, char(channel), relayAddress,
+                                  false))
+            << channel;
+    ASSERT_TRUE(client->Send(a.data(), int(a.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, relayAddress, false));
+    for (int round = 0; round < kRounds && relay.withheld == 0; ++round)
+        RakSleep(1);
+    ASSERT_GT(relay.withheld.load(), 0u);
+    ASSERT_TRUE(client->Send(b.data(), int(b.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 1, relayAddress, false));
+    std::vector<unsigned char> order;
+    for (int round = 0; round < kRounds && order.size() < 2; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->length > 0 && (p->data[0] == ID_USER_PACKET_ENUM || p->data[0] == ID_USER_PACKET_ENUM + 1))
+                order.push_back(p->data[0]);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    // The second arrives while the first is still being resent; the first then comes whole.
+    EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM + 1, ID_USER_PACKET_ENUM}), order);
 }
 
 TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
