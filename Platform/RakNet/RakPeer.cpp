@@ -20,6 +20,7 @@
 
 #include "Platform/RakNet/PeerFrames.h"
 #include "Platform/RakNet/PeerSecurity.h"
+#include "Platform/RakNet/SimulatedLink.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/StringCompressor.h"
 
@@ -364,10 +365,8 @@ public:
     void ApplyNetworkSimulator(double maxSendBPS, unsigned short minExtraPing, unsigned short extraPingVariance) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_SimBitsPerSecond = maxSendBPS > 0 ? maxSendBPS : 0;
-        m_SimExtraPing = minExtraPing;
-        m_SimVariance = extraPingVariance;
-        m_SimulatorActive = maxSendBPS > 0 || minExtraPing > 0 || extraPingVariance > 0;
+        m_Link.Configure(maxSendBPS, minExtraPing, extraPingVariance);
+        m_SimulatorActive = m_Link.Simulating();
     }
     bool IsNetworkSimulatorActive() override
     {
@@ -429,7 +428,7 @@ public:
                     reliability, channel, target, broadcast);
     }
 
-    bool Send(const char* data, int length, PacketPriority, PacketReliability reliability, char orderingChannel,
+    bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability, char orderingChannel,
               SystemAddress target, bool broadcast) override
     {
         const unsigned ordering = static_cast<unsigned char>(orderingChannel);
@@ -462,7 +461,7 @@ public:
             }
             else
                 packet = enet_packet_create(data, size_t(length), flags);
-            if (!packet || PeerSend(peer, channel, packet) != 0)
+            if (!packet || PeerSend(peer, channel, packet, priority) != 0)
             {
                 if (packet)
                     enet_packet_destroy(packet);
@@ -803,34 +802,34 @@ private:
         }
     }
 
-    // Straight to ENet, or into the simulator's queue: each packet leaves after the extra ping and a
-    // share of the variance, and no sooner than the bandwidth lets the ones before it go.
-    int PeerSend(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet)
+    // Straight to ENet, or through the simulator's link (SimulatedLink.h), which also takes the sends
+    // made while what it still holds drains after the simulation is turned off: none overtakes those.
+    int PeerSend(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet, PacketPriority priority = SYSTEM_PRIORITY)
     {
-        if (!m_SimulatorActive)
+        if (!m_Link.Simulating() && m_Link.Empty())
             return enet_peer_send(peer, channel, packet);
-        RakNetTime now = RakNet::GetTime();
-        RakNetTime release = now + m_SimExtraPing + (m_SimVariance ? m_SimRandom() % (m_SimVariance + 1u) : 0);
-        if (release < m_SimLastRelease)
-            release = m_SimLastRelease;
-        if (m_SimBitsPerSecond > 0)
-            release += RakNetTime(double(packet->dataLength) * 8000.0 / m_SimBitsPerSecond);
-        m_SimLastRelease = release;
-        m_Delayed.push_back(Delayed{peer, peer->connectID, channel, packet, release});
+        RakNet::SimulatedLink::Item item;
+        item.connection = peer;
+        item.tag = peer->connectID;
+        item.channel = channel;
+        item.bytes = packet->dataLength;
+        item.payload = packet;
+        m_Link.Push(item, priority, RakNet::GetTime());
         return 0;
     }
 
     void ReleaseDelayed(bool all)
     {
-        RakNetTime now = RakNet::GetTime();
-        while (!m_Delayed.empty() && (all || m_Delayed.front().release <= now))
+        const RakNetTime now = RakNet::GetTime();
+        RakNet::SimulatedLink::Item d;
+        while (all ? m_Link.PopAny(d) : m_Link.Pop(now, d))
         {
-            Delayed d = m_Delayed.front();
-            m_Delayed.pop_front();
+            ENetPeer* peer = static_cast<ENetPeer*>(const_cast<void*>(d.connection));
+            ENetPacket* packet = static_cast<ENetPacket*>(d.payload);
             // The connection may have gone (or its slot been taken) meanwhile.
-            bool live = !all && d.peer->state == ENET_PEER_STATE_CONNECTED && d.peer->connectID == d.connectID;
-            if (!live || enet_peer_send(d.peer, d.channel, d.packet) != 0)
-                enet_packet_destroy(d.packet);
+            bool live = !all && peer->state == ENET_PEER_STATE_CONNECTED && peer->connectID == d.tag;
+            if (!live || enet_peer_send(peer, enet_uint8(d.channel), packet) != 0)
+                enet_packet_destroy(packet);
         }
     }
 
@@ -1255,21 +1254,8 @@ private:
     uint64_t m_Dropped = 0;
     RakNetStatistics m_StatsOut;
 
-    struct Delayed
-    {
-        ENetPeer* peer;
-        enet_uint32 connectID;
-        enet_uint8 channel;
-        ENetPacket* packet;
-        RakNetTime release;
-    };
     bool m_SimulatorActive = false;
-    double m_SimBitsPerSecond = 0;
-    unsigned m_SimExtraPing = 0;
-    unsigned m_SimVariance = 0;
-    RakNetTime m_SimLastRelease = 0;
-    std::minstd_rand m_SimRandom{12345};
-    std::deque<Delayed> m_Delayed;
+    RakNet::SimulatedLink m_Link;
 
     std::mutex m_RpcMutex;
     std::map<std::string, RPCFunction> m_Rpcs;

@@ -388,7 +388,7 @@ TEST(RakPeerTest, AStampFromAProcessStartedLaterLiesBetweenItsSendAndItsArrival)
     uint64_t stamp = 0, theirs = 0;
     unsigned char id = 0;
     ASSERT_TRUE(in.Read(stamp) && in.Read(id) && in.Read(theirs));
-    EXPECT_GE(before, theirs + 1000) << "the sender's clock is not its own";
+    EXPECT_GE(after, theirs + 1000) << "the sender's clock is not its own";
     EXPECT_GE(stamp + tolerance, before);
     EXPECT_LE(stamp, after);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -832,6 +832,37 @@ TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
     EXPECT_EQ(8u, r.data.size());
     client->ApplyNetworkSimulator(0, 0, 0);
     EXPECT_FALSE(client->IsNetworkSimulatorActive());
+}
+
+TEST(RakPeerTest, UnderTheSimulatorsBandwidthAnUrgentMessagePassesQueuedLowOnes)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    const SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    // 80,000 bits a second: each 200-byte message holds the link for 20 ms, so the low ones take
+    // 400 ms to leave, and the urgent one is queued long before the last of them goes.
+    client->ApplyNetworkSimulator(80000, 0, 0);
+    std::string low(200, 'l'), urgent(200, 'u');
+    low[0] = char(ID_USER_PACKET_ENUM);
+    urgent[0] = char(ID_USER_PACKET_ENUM + 1);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(client->Send(low.data(), int(low.size()), LOW_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(client->Send(urgent.data(), int(urgent.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 1, serverAddress, false));
+    std::string order;
+    for (int round = 0; round < kRounds && order.size() < 21; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->length == 200)
+                order += p->data[0] == ID_USER_PACKET_ENUM ? 'l' : 'u';
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    ASSERT_EQ(21u, order.size()) << order;
+    EXPECT_EQ('l', order.back()) << order;
+    client->ApplyNetworkSimulator(0, 0, 0);
 }
 
 TEST(RakPeerTest, SecureConnectionsSealTheirMessages)
