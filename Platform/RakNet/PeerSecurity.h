@@ -16,6 +16,8 @@ class KeyPair
 {
 public:
     KeyPair();
+    // The pair of a given private key (Valid() false when it is none).
+    explicit KeyPair(const unsigned char (&privateKey)[kPublicKeyLength]);
     ~KeyPair();
     KeyPair(const KeyPair&) = delete;
     KeyPair& operator=(const KeyPair&) = delete;
@@ -28,6 +30,9 @@ private:
     void* m_Key;
     unsigned char m_Public[kPublicKeyLength];
 };
+
+// A key as text: 64 hexadecimal digits, either case; false for anything else.
+bool ParseKey(const char* text, unsigned char (&key)[kPublicKeyLength]);
 
 // The peer's ENet channels: control, a reliable and an unreliable one per ordering channel.
 constexpr unsigned kChannels = 65;

@@ -3,6 +3,7 @@
 // password, the addresses each side sees, the incoming limit), the life-cycle messages, clock offsets
 // for time stamps, RPCs and the unconnected ping on the same socket.
 #include <enet/enet.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +211,8 @@ public:
         address.host = target.binaryAddress;
         address.port = remotePort;
         std::unique_ptr<PeerSecurity::KeyPair> keys;
+        if (m_Secure && m_KeysBroken)
+            return false;
         if (m_Secure)
         {
             keys.reset(new PeerSecurity::KeyPair);
@@ -349,15 +352,34 @@ public:
         }
     }
 
-    void InitializeSecurity(const char*, const char*, const char*, const char*) override
+    void InitializeSecurity(const char* publicKeyE, const char*, const char* privKeyP, const char*) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Secure = true;
+        m_KeysBroken = false;
+        m_AcceptKeys.reset();
+        m_Pinned = false;
+        unsigned char key[PeerSecurity::kPublicKeyLength];
+        if (privKeyP)
+        {
+            if (PeerSecurity::ParseKey(privKeyP, key))
+                m_AcceptKeys = std::make_shared<PeerSecurity::KeyPair>(key);
+            m_KeysBroken = !m_AcceptKeys || !m_AcceptKeys->Valid();
+            OPENSSL_cleanse(key, sizeof(key));
+        }
+        if (publicKeyE)
+        {
+            m_Pinned = PeerSecurity::ParseKey(publicKeyE, m_PinnedKey);
+            m_KeysBroken = m_KeysBroken || !m_Pinned;
+        }
     }
     void DisableSecurity() override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Secure = false;
+        m_KeysBroken = false;
+        m_AcceptKeys.reset();
+        m_Pinned = false;
     }
 
     void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
@@ -870,13 +892,14 @@ private:
             r->guid.g = request.guid;
             PeerFrames::Reply reply;
             reply.answer = ID_CONNECTION_REQUEST_ACCEPTED;
-            std::unique_ptr<PeerSecurity::KeyPair> keys;
+            std::unique_ptr<PeerSecurity::KeyPair> fresh;
             unsigned char secret[32];
-            if (m_Secure)
-                keys.reset(new PeerSecurity::KeyPair);
+            if (m_Secure && !m_AcceptKeys)
+                fresh.reset(new PeerSecurity::KeyPair);
+            const PeerSecurity::KeyPair* keys = m_Secure ? (m_AcceptKeys ? m_AcceptKeys.get() : fresh.get()) : nullptr;
             if (m_Banned.count(r->address.binaryAddress))
                 reply.answer = ID_CONNECTION_BANNED;
-            else if (request.secure != m_Secure)
+            else if (request.secure != m_Secure || (m_Secure && m_KeysBroken))
                 reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
             else if (keys && !keys->Derive(request.publicKey, secret))
                 reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
@@ -924,6 +947,10 @@ private:
             {
                 unsigned char secret[32];
                 if (reply.secure != (r->keys != nullptr))
+                    mismatch = true;
+                // Not the side we were told to expect: whoever answered cannot read what we seal.
+                else if (r->keys && m_Pinned &&
+                         std::memcmp(reply.publicKey, m_PinnedKey, PeerSecurity::kPublicKeyLength) != 0)
                     mismatch = true;
                 else if (r->keys && !r->keys->Derive(reply.publicKey, secret))
                     mismatch = true;
@@ -1242,6 +1269,10 @@ private:
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_OccasionalPing{true};
     bool m_Secure = false;
+    bool m_KeysBroken = false;                              // a key text given that is no key
+    std::shared_ptr<PeerSecurity::KeyPair> m_AcceptKeys;    // this side's given key pair, if any
+    bool m_Pinned = false;                                  // the side connected to must show m_PinnedKey
+    unsigned char m_PinnedKey[PeerSecurity::kPublicKeyLength] = {};
     unsigned m_SleepMs = 1;
     unsigned short m_MaxConnections = 0;
     unsigned short m_MaxIncoming = 0;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/RakNet/PeerSecurity.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 
 namespace
@@ -905,6 +906,76 @@ TEST(RakPeerTest, PlainMeetingSecureIsRefused)
                                            ID_CONNECTION_ATTEMPT_FAILED}, &r));
         EXPECT_EQ(ID_RSA_PUBLIC_KEY_MISMATCH, r.id) << secureServer;
         EXPECT_EQ(0, client->NumberOfConnections()) << secureServer;
+    }
+}
+
+namespace
+{
+std::string Hex(const unsigned char* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+        text += std::string{digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+    return text;
+}
+
+std::string PublicKeyOf(const std::string& privateText)
+{
+    unsigned char key[PeerSecurity::kPublicKeyLength];
+    EXPECT_TRUE(PeerSecurity::ParseKey(privateText.c_str(), key));
+    PeerSecurity::KeyPair pair(key);
+    EXPECT_TRUE(pair.Valid());
+    return Hex(pair.PublicKey(), PeerSecurity::kPublicKeyLength);
+}
+} // namespace
+
+TEST(RakPeerTest, AGivenAcceptingKeyIsCheckedByTheSideThatExpectsIt)
+{
+    const std::string serverKey = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
+    const std::string otherKey = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF";
+    const std::string serverPublic = PublicKeyOf(serverKey), otherPublic = PublicKeyOf(otherKey);
+    ASSERT_NE(serverPublic, otherPublic);
+    struct Case
+    {
+        const char* name;
+        const char* serverPrivate; // null: a key pair per connection
+        const char* clientExpects; // null: any
+        unsigned char outcome;     // 0: Connect refuses at once
+    };
+    const Case cases[] = {
+        {"the expected key", serverKey.c_str(), serverPublic.c_str(), ID_CONNECTION_REQUEST_ACCEPTED},
+        {"a given key nobody checks", serverKey.c_str(), nullptr, ID_CONNECTION_REQUEST_ACCEPTED},
+        {"another side's key", otherKey.c_str(), serverPublic.c_str(), ID_RSA_PUBLIC_KEY_MISMATCH},
+        {"a key pair per connection", nullptr, serverPublic.c_str(), ID_RSA_PUBLIC_KEY_MISMATCH},
+        {"a server key that is no key", "0102", nullptr, ID_RSA_PUBLIC_KEY_MISMATCH},
+        {"an expected key that is no key", serverKey.c_str(), "not hex at all, and far too short", 0},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(2, 2);
+        PeerPtr client = StartPeer(1, 0);
+        server->InitializeSecurity(nullptr, nullptr, c.serverPrivate, nullptr);
+        client->InitializeSecurity(c.clientExpects, nullptr, nullptr, nullptr);
+        const bool started = client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0, 0, 12, 100);
+        EXPECT_EQ(c.outcome != 0, started) << c.name;
+        if (!started)
+            continue;
+        Received r;
+        ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_RSA_PUBLIC_KEY_MISMATCH,
+                                           ID_CONNECTION_ATTEMPT_FAILED}, &r))
+            << c.name;
+        EXPECT_EQ(c.outcome, r.id) << c.name;
+        if (r.id != ID_CONNECTION_REQUEST_ACCEPTED)
+        {
+            EXPECT_EQ(0, client->NumberOfConnections()) << c.name;
+            continue;
+        }
+        // Sealed under the given key, the message opens on the other side.
+        const char message[] = {char(ID_USER_PACKET_ENUM), 'k', 'e', 'y'};
+        ASSERT_TRUE(client->Send(message, 4, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(PortOf(server.get())), false));
+        ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}, &r)) << c.name;
+        EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM, 'k', 'e', 'y'}), r.data) << c.name;
     }
 }
 
