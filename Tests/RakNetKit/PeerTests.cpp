@@ -350,7 +350,7 @@ TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
     EXPECT_LE(stamp, received);
 }
 
-TEST(RakPeerTest, AStampFromAProcessStartedLaterLiesBetweenItsSendAndItsArrival)
+TEST(RakPeerTest, StampsFromAProcessStartedLaterLieBetweenTheirSendAndArrival)
 {
     // The sender's clock starts when its process does: a second or more behind ours.
     while (RakNet::GetTime() < RakNet::kTimeAtLoad + 1000)
@@ -374,24 +374,44 @@ TEST(RakPeerTest, AStampFromAProcessStartedLaterLiesBetweenItsSendAndItsArrival)
     }
     close(toChild[0]);
     close(fromChild[1]);
-    Received r;
-    const bool arrived = WaitFor(receiver.get(), {ID_TIMESTAMP}, &r);
-    const RakNetTime after = RakNet::GetTime();
-    const RakNetTime tolerance = RakNetTime(receiver->GetLastPing(r.from) / 2 + 1);
+    // Plain, then as a relay proxy's frames (the stamp after the proxy id, or after it and an address):
+    // each hop puts the stamp on its own clock.
+    struct Arrival
+    {
+        unsigned char id;
+        size_t at;
+        std::vector<unsigned char> data;
+        RakNetTime after = 0;
+        SystemAddress from;
+    };
+    std::vector<Arrival> arrivals = {{ID_TIMESTAMP, 0, {}}, {133, 1, {}}, {134, 7, {}}, {135, 7, {}}};
+    for (Arrival& a : arrivals)
+    {
+        Received r;
+        if (!WaitFor(receiver.get(), {a.id}, &r))
+            break;
+        a.data = r.data;
+        a.after = RakNet::GetTime();
+        a.from = r.from;
+    }
+    const RakNetTime tolerance = RakNetTime(receiver->GetLastPing(arrivals[0].from) / 2 + 1);
     close(toChild[1]); // the sender ends with its input
     int status = -1;
     waitpid(child, &status, 0);
     close(fromChild[0]);
-    ASSERT_TRUE(arrived);
-    ASSERT_EQ(18u, r.data.size());
-    EXPECT_EQ(ID_USER_PACKET_ENUM + 3, r.data[9]);
-    RakNet::BitStream in(r.data.data() + 1, 17, false);
-    uint64_t stamp = 0, theirs = 0;
-    unsigned char id = 0;
-    ASSERT_TRUE(in.Read(stamp) && in.Read(id) && in.Read(theirs));
-    EXPECT_GE(after, theirs + 1000) << "the sender's clock is not its own";
-    EXPECT_GE(stamp + tolerance, before);
-    EXPECT_LE(stamp, after);
+    for (const Arrival& a : arrivals)
+    {
+        ASSERT_EQ(a.at + 18, a.data.size()) << int(a.id);
+        EXPECT_EQ(ID_TIMESTAMP, a.data[a.at]) << int(a.id);
+        EXPECT_EQ(ID_USER_PACKET_ENUM + 3, a.data[a.at + 9]) << int(a.id);
+        RakNet::BitStream in(const_cast<unsigned char*>(a.data.data()) + a.at + 1, 17, false);
+        uint64_t stamp = 0, theirs = 0;
+        unsigned char id = 0;
+        ASSERT_TRUE(in.Read(stamp) && in.Read(id) && in.Read(theirs));
+        EXPECT_GE(a.after, theirs + 1000) << "the sender's clock is not its own";
+        EXPECT_GE(stamp + tolerance, before) << int(a.id);
+        EXPECT_LE(stamp, a.after) << int(a.id);
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -1068,6 +1088,10 @@ TEST(RakPeerTest, ProxiedRpcsCarryTheProxyIdAndTargetFirst)
         EXPECT_EQ(nullptr, server->HandleRPCPacket(atServer.data.data() + 7, int(atServer.data.size() - 7), clientAddress));
         EXPECT_EQ(1, g_RpcCalls.load());
         EXPECT_EQ(55u, g_RpcValue.load());
-        EXPECT_EQ(777u, g_RpcStamp.load());
+        // Each hop puts the stamp on its clock (here one clock, up to each offset's error).
+        const uint64_t tolerance =
+            uint64_t(proxy->GetLastPing(clientAddress) / 2 + server->GetLastPing(proxyAddress) / 2 + 2);
+        EXPECT_LE(g_RpcStamp.load(), 777u + tolerance);
+        EXPECT_GE(g_RpcStamp.load() + tolerance, 777u);
     }
 }

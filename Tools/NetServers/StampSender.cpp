@@ -1,7 +1,8 @@
 // "ostra-net-servers stamp <port>": a peer in a process of its own (so on a clock of its own) connects
-// to 127.0.0.1:<port> and, once accepted, sends one time-stamped message: ID_TIMESTAMP, its time, the
-// user id 130 and the same time again (which no receiver rewrites). It then serves until its standard
-// input closes.
+// to 127.0.0.1:<port> and, once accepted, sends four time-stamped messages: ID_TIMESTAMP, its time, the
+// user id 130 and the same time again (which no receiver rewrites); first plain, then framed as a relay
+// proxy's traffic: behind 133, behind 134 and an address, behind 135 and an address. It then serves
+// until its standard input closes.
 #include "StampSender.h"
 
 #include <cstdio>
@@ -36,14 +37,25 @@ int RunStampSender(const char* portText)
             {
                 if (packet->length > 0 && packet->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
                 {
-                    const RakNetTime now = RakNet::GetTime();
-                    RakNet::BitStream s;
-                    s.Write<unsigned char>(ID_TIMESTAMP);
-                    s.Write<uint64_t>(now);
-                    s.Write<unsigned char>(kStampedMessage);
-                    s.Write<uint64_t>(now);
-                    if (peer->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
-                        result = 0;
+                    result = 0;
+                    for (unsigned char frame : {0, 133, 134, 135})
+                    {
+                        const RakNetTime now = RakNet::GetTime();
+                        RakNet::BitStream s;
+                        if (frame != 0)
+                            s.Write<unsigned char>(frame);
+                        if (frame == 134 || frame == 135)
+                        {
+                            s.Write<uint32_t>(~packet->systemAddress.binaryAddress);
+                            s.Write<uint16_t>(packet->systemAddress.port);
+                        }
+                        s.Write<unsigned char>(ID_TIMESTAMP);
+                        s.Write<uint64_t>(now);
+                        s.Write<unsigned char>(kStampedMessage);
+                        s.Write<uint64_t>(now);
+                        if (!peer->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
+                            result = 1;
+                    }
                 }
                 peer->DeallocatePacket(packet);
             }
