@@ -1,6 +1,7 @@
 #include "Platform/RakNet/StringCompressor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -105,7 +106,7 @@ void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::Bit
     for (size_t i = 0; i < length; ++i)
         bits += m_Length[static_cast<unsigned char>(input[i])];
     output->Write<uint32_t>(uint32_t(bits));
-    // Codes gather in a 64-bit word and leave it a whole byte at a time.
+    // Codes gather in a 64-bit word and leave it 32 bits at a time (a 32-bit number's bits in order).
     uint64_t pending = 0;
     unsigned pendingBits = 0;
     unsigned char bytes[8];
@@ -116,11 +117,8 @@ void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::Bit
         pendingBits += m_Length[c];
         if (pendingBits >= 32)
         {
-            const unsigned whole = pendingBits / 8;
-            for (unsigned k = 0; k < whole; ++k)
-                bytes[k] = static_cast<unsigned char>(pending >> (pendingBits - 8 * (k + 1)));
-            output->WriteBits(bytes, whole * 8, true);
-            pendingBits -= whole * 8;
+            pendingBits -= 32;
+            output->Write<uint32_t>(uint32_t(pending >> pendingBits));
             pending &= (uint64_t(1) << pendingBits) - 1;
         }
     }
@@ -155,6 +153,33 @@ bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStrea
     auto bitAt = [&](BitSize_t p) { return (data[p >> 3] >> (7 - (p & 7))) & 1u; };
     while (at < end)
     {
+        // While 64 bits of the text lie ahead, a window of them (at least 57 valid from its top)
+        // decodes codes of the table's reach without touching the stream again.
+        if (end - at >= 64 && written + 1 < maxChars - 1)
+        {
+            uint64_t w;
+            std::memcpy(&w, data + (at >> 3), 8);
+            if (RakNet::BitStream::DoEndianSwap())
+                w = __builtin_bswap64(w);
+            w <<= (at & 7);
+            unsigned used = 0;
+            bool longer = false;
+            while (used + kTableBits <= 57 && written < maxChars - 1)
+            {
+                const Entry e = m_Table[w >> (64 - kTableBits)];
+                if (e.length == 0)
+                {
+                    longer = true; // the careful step below takes it
+                    break;
+                }
+                output[written++] = static_cast<char>(e.symbol);
+                used += e.length;
+                w <<= e.length;
+            }
+            at += used;
+            if (!longer)
+                continue;
+        }
         if (written == maxChars - 1)
             break; // cut: the rest of this text is skipped so the stream stays in step
         // The next kTableBits bits, zeros past the text's end.

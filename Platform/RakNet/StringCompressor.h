@@ -26,7 +26,7 @@ private:
     };
     // Codes of up to kTableBits bits decode with one look-up of the next kTableBits bits; longer
     // ones walk the tree from there.
-    static const unsigned kTableBits = 10;
+    static const unsigned kTableBits = 12;
     struct Entry
     {
         uint16_t symbol;
