@@ -21,13 +21,12 @@
 
 #include "Platform/RakNet/PeerFrames.h"
 #include "Platform/RakNet/PeerSecurity.h"
-#include "Platform/RakNet/SimulatedLink.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/SimulatedLink.h"
 #include "Platform/RakNet/StringCompressor.h"
 
 namespace
 {
-// ENet channels: our control frames, then the users' reliable and unreliable messages.
 // ENet channel 0 carries the control frames; each ordering channel has a reliable ENet channel of its own
 // and an unreliable one, so that a message held for a lost one waits only for those of its channel.
 const unsigned kOrderingChannels = 32;
@@ -786,11 +785,12 @@ private:
                 if (r->state == Remote::Connecting)
                     Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
                 else if (r->state == Remote::Connected)
-                    ReleaseHeld(r);
-                if (r->state == Remote::Connected)
+                {
+                    ReleaseHeld(r); // what came before the close is handed out before it
                     Queue(event.data == kReasonClosed || event.data == kReasonRejected ? ID_DISCONNECTION_NOTIFICATION
                                                                                         : ID_CONNECTION_LOST,
                           r->address, r->guid);
+                }
                 delete r;
                 peer->data = nullptr;
             }
