@@ -43,11 +43,8 @@ static_assert(kChannelCount == PeerSecurity::kChannels, "every channel seals wit
 enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
 
 const unsigned kMaxPasswordLength = PeerFrames::kMaxPasswordLength;
-// The proxy ids of the proxied RPC send (to the proxy's server; to a client, with its address) and of
-// the proxy handing its server what a client sent (the client's address first).
-const unsigned char kProxyToServer = 133;
+// The proxy id of the proxied RPC send to a client (with its address; 133, to the proxy's server, has none).
 const unsigned char kProxyToClient = 134;
-const unsigned char kProxyFromClient = 135;
 const int kRpcNameChars = 256;
 const RakNetTime kOccasionalPingMs = 1000;
 
@@ -1102,25 +1099,11 @@ private:
             Stamp(r, p);
     }
 
-    // Where a received message's time stamp starts: its first byte, or, in a frame a relay proxy takes or
-    // hands on, the relayed message's (after the proxy id and, to or from a client, its address); -1: none.
-    static long StampAt(const Packet* p)
-    {
-        long at = -1;
-        if (p->data[0] == ID_TIMESTAMP)
-            at = 0;
-        else if (p->data[0] == kProxyToServer)
-            at = 1;
-        else if (p->data[0] == kProxyToClient || p->data[0] == kProxyFromClient)
-            at = 7;
-        return at >= 0 && p->length >= unsigned(at) + 10 && p->data[at] == ID_TIMESTAMP ? at : -1;
-    }
-
     // The sender's time put on our clock, then the packet queued. A relayed stamp is put on our clock
     // too, so that each hop of a relay converts it once.
     void Stamp(Remote* r, Packet* p)
     {
-        const long at = StampAt(p);
+        const long at = PeerFrames::StampOffset(p->data, p->length);
         if (at >= 0)
         {
             unsigned char* stamped = p->data + at;
