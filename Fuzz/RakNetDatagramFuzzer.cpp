@@ -1,6 +1,7 @@
 // Random bytes as what our network peer receives: control frames (connection request and reply,
 // connected ping and pong), unconnected ping datagrams, and messages (time-stamped ones rewritten,
-// RPC frames run against a registered function, sealed messages of a secure connection opened).
+// RPC frames run against a registered function, sealed messages of a secure connection opened;
+// time stamps inside relay frames found and rewritten too).
 //
 // Input: byte 0 selects the reader (0 control frame, 1 unconnected datagram, 2 message, 3 sealed
 // message on the reliable channel), the rest is the received bytes.
@@ -120,6 +121,17 @@ void WriteSeeds(const char* folder)
     s.Write<unsigned char>(ID_USER_PACKET_ENUM);
     s.Write<uint32_t>(4);
     WriteStream(folder, "stamped-message", 2, s);
+    // The same inside relay frames: behind 133, and behind 135 and an address.
+    RakNet::BitStream relayed;
+    relayed.Write<unsigned char>(133);
+    relayed.Write(reinterpret_cast<const char*>(s.GetData()), s.GetNumberOfBytesUsed());
+    WriteStream(folder, "relayed-to-server", 2, relayed);
+    relayed.Reset();
+    relayed.Write<unsigned char>(135);
+    relayed.Write<uint32_t>(~0x0100007Fu);
+    relayed.Write<uint16_t>(25002);
+    relayed.Write(reinterpret_cast<const char*>(s.GetData()), s.GetNumberOfBytesUsed());
+    WriteStream(folder, "relayed-from-client", 2, relayed);
     PeerSecurity::Session connector;
     PeerSecurity::MakeSession(kSecret, true, connector);
     std::vector<unsigned char> sealed;
@@ -176,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        if (!bytes.empty() && bytes[0] == ID_TIMESTAMP)
-            PeerFrames::RewriteTimestamp(bytes.data(), bytes.size(), 17);
+        const long at = PeerFrames::StampOffset(bytes.data(), bytes.size());
+        if (at >= 0)
+            PeerFrames::RewriteTimestamp(bytes.data() + at, bytes.size() - size_t(at), 17);
         const char* error = Peer()->HandleRPCPacket(bytes.data(), int(bytes.size()), SystemAddress("127.0.0.1", 1));
         g_Sink += error ? 1 : 0;
     }

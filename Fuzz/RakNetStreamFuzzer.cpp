@@ -110,6 +110,13 @@ void WriteSeeds(const char* folder)
     query.table = "deathmatch";
     query.columnSubset = {"Game name"};
     query.rowIds = {4, 5};
+    query.filters.resize(2);
+    std::strcpy(query.filters[0].columnName, "Game name");
+    query.filters[0].columnType = DataStructures::Table::STRING;
+    query.filters[0].cellValue.Set("Arena");
+    std::strcpy(query.filters[1].columnName, "Comment");
+    query.filters[1].columnType = DataStructures::Table::STRING;
+    query.filters[1].operation = DataStructures::QF_NOT_EMPTY;
     RakNet::BitStream queryStream;
     LightweightDatabase::WriteQuery(queryStream, query);
     Write(folder, "query", 0xFF, queryStream);
@@ -252,7 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LightweightDatabase::Removal removal;
         const unsigned length = unsigned(bytes.size());
         g_Sink += LightweightDatabase::ReadUpdate(bytes.data(), length, 3, update) ? update.cells.size() : 0;
-        g_Sink += LightweightDatabase::ReadQuery(bytes.data(), length, 3, query) ? query.rowIds.size() : 0;
+        if (LightweightDatabase::ReadQuery(bytes.data(), length, 3, query))
+            g_Sink += query.rowIds.size() + query.filters.size();
         g_Sink += LightweightDatabase::ReadRemoval(bytes.data(), length, removal) ? removal.rowId : 0;
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "Platform/RakNet/BitStream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -50,7 +51,18 @@ BitStream::~BitStream()
 
 void BitStream::Reset()
 {
+    // The old bytes go, so that no later message carries them in its last byte's spare bits; a view
+    // lets go of the bytes it was over.
+    if (m_Owns && m_Data)
+        std::memset(m_Data, 0, (std::max(m_WriteOffset, m_HighWater) + 7) / 8);
+    else if (!m_Owns)
+    {
+        m_Data = nullptr;
+        m_AllocatedBits = 0;
+        m_Owns = true;
+    }
     m_WriteOffset = 0;
+    m_HighWater = 0;
     m_ReadOffset = 0;
 }
 
@@ -96,6 +108,8 @@ void BitStream::Grow(BitSize_t numberOfBits)
 
 void BitStream::SetWriteOffset(BitSize_t offset)
 {
+    if (offset < m_WriteOffset)
+        KeepHighWater();
     if (offset > m_WriteOffset)
     {
         BitSize_t extra = offset - m_WriteOffset;
@@ -104,29 +118,23 @@ void BitStream::SetWriteOffset(BitSize_t offset)
     m_WriteOffset = offset;
 }
 
-void BitStream::Write0()
+// Past the window's reach (or over bytes the stream does not own yet): byte by byte.
+void BitStream::WriteNumberNearEnd(uint32_t number, unsigned bits)
 {
-    AddBitsAndReallocate(1);
-    unsigned char& byte = m_Data[m_WriteOffset >> 3];
-    byte = static_cast<unsigned char>(byte & ~(0x80u >> (m_WriteOffset & 7)));
-    ++m_WriteOffset;
+    unsigned char bytes[4];
+    for (unsigned i = 0; i < bits / 8; ++i)
+        bytes[i] = static_cast<unsigned char>(number >> (bits - 8 * (i + 1)));
+    WriteBits(bytes, bits, true);
 }
 
-void BitStream::Write1()
+uint32_t BitStream::ReadNumberNearEnd(unsigned bits)
 {
-    AddBitsAndReallocate(1);
-    unsigned char& byte = m_Data[m_WriteOffset >> 3];
-    byte = static_cast<unsigned char>(byte | (0x80u >> (m_WriteOffset & 7)));
-    ++m_WriteOffset;
-}
-
-bool BitStream::ReadBit()
-{
-    if (m_ReadOffset >= m_WriteOffset)
-        return false;
-    bool bit = (m_Data[m_ReadOffset >> 3] & (0x80u >> (m_ReadOffset & 7))) != 0;
-    ++m_ReadOffset;
-    return bit;
+    unsigned char bytes[4] = {};
+    ReadBits(bytes, bits, true);
+    uint32_t number = 0;
+    for (unsigned i = 0; i < bits / 8; ++i)
+        number = (number << 8) | bytes[i];
+    return number;
 }
 
 void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bool rightAlignedBits)

@@ -25,7 +25,11 @@ public:
 
     void Reset();
     void ResetReadPointer() { m_ReadOffset = 0; }
-    void ResetWritePointer() { m_WriteOffset = 0; }
+    void ResetWritePointer()
+    {
+        KeepHighWater();
+        m_WriteOffset = 0;
+    }
 
     // Whether multi-byte values are byte-swapped on this machine to reach network order.
     static bool DoEndianSwap() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
@@ -40,24 +44,30 @@ public:
         }
     }
 
+    // A value's bits in network order are its number's bits from the top: each value goes in as one
+    // number of up to 32 bits (two for 8 bytes) through a 64-bit window over the stream's bytes.
     template <class T> void Write(const T& value)
     {
         static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "plain values only");
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        if (DoEndianSwap())
-            ReverseBytesInPlace(bytes, sizeof(T));
-        WriteBits(bytes, sizeof(T) * 8, true);
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "whole words only");
+        typename Unsigned<sizeof(T)>::type bits;
+        std::memcpy(&bits, &value, sizeof(T));
+        if (sizeof(T) == 8)
+            WriteNumber(uint32_t(uint64_t(bits) >> 32), 32);
+        WriteNumber(uint32_t(bits), unsigned(sizeof(T) > 4 ? 32 : sizeof(T) * 8));
     }
     template <class T> bool Read(T& value)
     {
         static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "plain values only");
-        unsigned char bytes[sizeof(T)];
-        if (!ReadBits(bytes, sizeof(T) * 8, true))
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "whole words only");
+        if (GetNumberOfUnreadBits() < sizeof(T) * 8)
             return false;
-        if (DoEndianSwap())
-            ReverseBytesInPlace(bytes, sizeof(T));
-        std::memcpy(&value, bytes, sizeof(T));
+        uint64_t bits = 0;
+        if (sizeof(T) == 8)
+            bits = uint64_t(ReadNumber(32)) << 32;
+        bits |= ReadNumber(unsigned(sizeof(T) > 4 ? 32 : sizeof(T) * 8));
+        const typename Unsigned<sizeof(T)>::type narrow = static_cast<typename Unsigned<sizeof(T)>::type>(bits);
+        std::memcpy(&value, &narrow, sizeof(T));
         return true;
     }
 
@@ -67,9 +77,16 @@ public:
     void Write(BitStream* other, BitSize_t numberOfBits);
     void Write(BitStream* other) { Write(other, other->GetNumberOfUnreadBits()); }
 
-    void Write0();
-    void Write1();
-    bool ReadBit();
+    void Write0() { WriteOneBit(false); }
+    void Write1() { WriteOneBit(true); }
+    bool ReadBit()
+    {
+        if (m_ReadOffset >= m_WriteOffset)
+            return false;
+        const bool bit = (m_Data[m_ReadOffset >> 3] & (0x80u >> (m_ReadOffset & 7))) != 0;
+        ++m_ReadOffset;
+        return bit;
+    }
 
     // The last byte's bits are its low bits when right-aligned, its high bits otherwise.
     void WriteBits(const unsigned char* input, BitSize_t numberOfBits, bool rightAlignedBits = true);
@@ -95,6 +112,70 @@ public:
     unsigned char* GetData() const { return m_Data; }
 
 private:
+    template <size_t N> struct Unsigned;
+    static uint64_t LoadWindow(const unsigned char* at)
+    {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        return DoEndianSwap() ? __builtin_bswap64(w) : w;
+    }
+    static void StoreWindow(unsigned char* at, uint64_t w)
+    {
+        if (DoEndianSwap())
+            w = __builtin_bswap64(w);
+        std::memcpy(at, &w, 8);
+    }
+    void WriteOneBit(bool one)
+    {
+        AddBitsAndReallocate(1);
+        unsigned char& byte = m_Data[m_WriteOffset >> 3];
+        const unsigned bit = 0x80u >> (m_WriteOffset & 7);
+        byte = static_cast<unsigned char>(one ? byte | bit : byte & ~bit);
+        ++m_WriteOffset;
+    }
+    // The low `bits` bits of the number (8, 16 or 32), from its top bit.
+    void WriteNumber(uint32_t number, unsigned bits)
+    {
+        const BitSize_t offset = m_WriteOffset;
+        // One test for both: the stream owns its bytes, and the whole window lies inside them.
+        if (!m_Owns || uint64_t(offset) + 64 > m_AllocatedBits)
+            return WriteNumberNearEnd(number, bits);
+        const BitSize_t at = offset >> 3;
+        const unsigned shift = 64 - (offset & 7) - bits;
+        const uint64_t mask = ((uint64_t(1) << bits) - 1) << shift;
+        const uint64_t value = (uint64_t(number) << shift) & mask;
+        unsigned char* const data = m_Data;
+        if (offset >= m_HighWater)
+        {
+            // Appending: nothing written lies past the offset, so only the first byte's earlier bits
+            // are kept (and the window is not read back over the last write's bytes, which stalls).
+            const uint64_t kept = uint64_t(data[at] & (0xFF00u >> (offset & 7))) << 56;
+            StoreWindow(data + at, kept | value);
+        }
+        else
+            StoreWindow(data + at, (LoadWindow(data + at) & ~mask) | value);
+        m_WriteOffset = offset + bits;
+    }
+    // The caller has checked the unread bits.
+    uint32_t ReadNumber(unsigned bits)
+    {
+        const BitSize_t offset = m_ReadOffset;
+        if (uint64_t(offset) + 64 > m_AllocatedBits)
+            return ReadNumberNearEnd(bits);
+        const unsigned shift = 64 - (offset & 7) - bits;
+        m_ReadOffset = offset + bits;
+        return uint32_t((LoadWindow(m_Data + (offset >> 3)) >> shift) & ((uint64_t(1) << bits) - 1));
+    }
+    void WriteNumberNearEnd(uint32_t number, unsigned bits);
+    uint32_t ReadNumberNearEnd(unsigned bits);
+
+    // Before the write offset moves back: what was written up to here stays when it is written over.
+    void KeepHighWater()
+    {
+        if (m_WriteOffset > m_HighWater)
+            m_HighWater = m_WriteOffset;
+    }
+
     void AddBitsAndReallocate(BitSize_t numberOfBits)
     {
         if (!m_Owns || uint64_t(m_WriteOffset) + numberOfBits > m_AllocatedBits)
@@ -106,8 +187,14 @@ private:
     BitSize_t m_AllocatedBits;
     BitSize_t m_WriteOffset;
     BitSize_t m_ReadOffset;
+    BitSize_t m_HighWater = 0; // the furthest the write offset reached before it last moved back
     bool m_Owns;
 };
+
+template <> struct BitStream::Unsigned<1> { typedef uint8_t type; };
+template <> struct BitStream::Unsigned<2> { typedef uint16_t type; };
+template <> struct BitStream::Unsigned<4> { typedef uint32_t type; };
+template <> struct BitStream::Unsigned<8> { typedef uint64_t type; };
 
 template <> inline void BitStream::Write(const bool& value) { value ? Write1() : Write0(); }
 template <> inline bool BitStream::Read(bool& value)

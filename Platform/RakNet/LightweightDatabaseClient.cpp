@@ -8,11 +8,12 @@ void LightweightDatabaseClient::SetVersionBytes(const unsigned char* bytes, unsi
 }
 
 bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* queryPassword, const char** columnSubset,
-                                           unsigned char numColumnSubset, const void* filter, unsigned char numFilters,
+                                           unsigned char numColumnSubset, const DatabaseFilter* filter,
+                                           unsigned char numFilters,
                                            const unsigned* rowIds, unsigned char numRowIDs, SystemAddress systemAddress,
                                            bool broadcast)
 {
-    if (!m_Peer || !tableName || !*tableName || (numFilters > 0 && filter))
+    if (!m_Peer || !tableName || !*tableName || (numFilters > 0 && !filter))
         return false;
     LightweightDatabase::Query query;
     query.version = m_Version;
@@ -22,6 +23,7 @@ bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* qu
         query.columnSubset.push_back(columnSubset[i] ? columnSubset[i] : "");
     for (unsigned i = 0; rowIds && i < numRowIDs; ++i)
         query.rowIds.push_back(rowIds[i]);
+    query.filters.assign(filter, filter + (filter ? numFilters : 0));
     RakNet::BitStream out;
     LightweightDatabase::WriteQuery(out, query);
     return m_Peer->Send(&out, HIGH_PRIORITY, RELIABLE_ORDERED, 0, systemAddress, broadcast);

@@ -11,9 +11,10 @@ public:
     // Bytes sent right after the id of every query and update (none by default).
     void SetVersionBytes(const unsigned char* bytes, unsigned count);
 
-    // Filters are not supported: a query with any is not sent (false).
+    // The answer holds the rows every filter holds for (DatabaseFilter.h); with no row ids, all rows.
     bool QueryTable(const char* tableName, const char* queryPassword, const char** columnSubset,
-                    unsigned char numColumnSubset, const void* filter, unsigned char numFilters, const unsigned* rowIds,
+                    unsigned char numColumnSubset, const DatabaseFilter* filter, unsigned char numFilters,
+                    const unsigned* rowIds,
                     unsigned char numRowIDs, SystemAddress systemAddress, bool broadcast);
     bool UpdateRow(const char* tableName, const char* updatePassword, RowUpdateMode updateMode, bool hasRowId,
                    unsigned rowId, DatabaseCellUpdate* cellUpdates, unsigned char numCellUpdates,

@@ -90,6 +90,7 @@ void WriteQuery(RakNet::BitStream& out, const Query& query)
     WriteText(out, query.password, kPasswordChars);
     WriteNames(out, query.columnSubset);
     WriteIndices(out, query.rowIds);
+    WriteFilters(out, query.filters);
 }
 
 void WriteUpdate(RakNet::BitStream& out, const Update& update)
@@ -127,7 +128,8 @@ bool ReadQuery(const unsigned char* data, unsigned length, unsigned versionLengt
     LWDB_VIEW(in, data, length);
     return ReadHead(in, ID_DATABASE_QUERY_REQUEST, versionLength, &out.version) &&
            ReadText(in, out.table, kTableNameChars) && ReadText(in, out.password, kPasswordChars) &&
-           ReadNames(in, out.columnSubset) && ReadIndices(in, out.rowIds) && in.GetNumberOfUnreadBits() < 8;
+           ReadNames(in, out.columnSubset) && ReadIndices(in, out.rowIds) && ReadFilters(in, out.filters) &&
+           in.GetNumberOfUnreadBits() < 8;
 }
 
 bool ReadUpdate(const unsigned char* data, unsigned length, unsigned versionLength, Update& out)

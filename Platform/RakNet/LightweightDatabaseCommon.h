@@ -8,6 +8,7 @@
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/DS_Table.h"
+#include "Platform/RakNet/DatabaseFilter.h"
 
 enum RowUpdateMode
 {
@@ -36,6 +37,7 @@ struct Query
     std::string password;
     std::vector<std::string> columnSubset; // names; empty: every column
     std::vector<unsigned> rowIds;
+    std::vector<DatabaseFilter> filters; // every one must hold for a row to be in the answer
 };
 
 struct Update

@@ -159,4 +159,18 @@ bool RewriteTimestamp(unsigned char* data, size_t length, int64_t clockOffset)
         data[1 + i] = static_cast<unsigned char>(local >> (56 - 8 * i));
     return true;
 }
+
+long StampOffset(const unsigned char* data, size_t length)
+{
+    if (!data || length == 0)
+        return -1;
+    long at = -1;
+    if (data[0] == ID_TIMESTAMP)
+        at = 0;
+    else if (data[0] == 133)
+        at = 1;
+    else if (data[0] == 134 || data[0] == 135)
+        at = 7;
+    return at >= 0 && length >= size_t(at) + 10 && data[at] == ID_TIMESTAMP ? at : -1;
+}
 } // namespace PeerFrames

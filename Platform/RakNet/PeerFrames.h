@@ -55,4 +55,8 @@ bool ReadOffline(const unsigned char* data, size_t length, unsigned char& id, ui
 // A message starting with ID_TIMESTAMP: its 8-byte time moved by the offset (remote clock minus ours).
 // False when the message is too short to hold the stamp and an id after it.
 bool RewriteTimestamp(unsigned char* data, size_t length, int64_t clockOffset);
+
+// Where a received message's time stamp starts: at its first byte, or inside a relay proxy's frame (after
+// 133, or after 134 or 135 and the 6-byte address); -1 when none is there whole with an id after it.
+long StampOffset(const unsigned char* data, size_t length);
 } // namespace PeerFrames

@@ -23,6 +23,34 @@ KeyPair::KeyPair() : m_Key(nullptr)
     EVP_PKEY_CTX_free(context);
 }
 
+KeyPair::KeyPair(const unsigned char (&privateKey)[kPublicKeyLength]) : m_Key(nullptr)
+{
+    std::memset(m_Public, 0, sizeof(m_Public));
+    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, privateKey, kPublicKeyLength);
+    size_t length = sizeof(m_Public);
+    if (key && EVP_PKEY_get_raw_public_key(key, m_Public, &length) == 1 && length == sizeof(m_Public))
+        m_Key = key;
+    else
+        EVP_PKEY_free(key);
+}
+
+bool ParseKey(const char* text, unsigned char (&key)[kPublicKeyLength])
+{
+    if (!text || std::strlen(text) != 2 * kPublicKeyLength)
+        return false;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (size_t i = 0; i < kPublicKeyLength; ++i)
+    {
+        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        key[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return true;
+}
+
 KeyPair::~KeyPair()
 {
     EVP_PKEY_free(static_cast<EVP_PKEY*>(m_Key));
@@ -100,7 +128,7 @@ void MakeSession(const unsigned char (&secret)[32], bool connector, Session& out
 
 bool Seal(Session& session, unsigned channel, const unsigned char* data, size_t length, std::vector<unsigned char>& out)
 {
-    if (channel >= 4)
+    if (channel >= kChannels)
         return false;
     const uint64_t counter = session.sent[channel]++;
     unsigned char nonce[12];
@@ -113,7 +141,7 @@ bool Seal(Session& session, unsigned channel, const unsigned char* data, size_t 
 
 bool Open(Session& session, unsigned channel, const unsigned char* data, size_t length, std::vector<unsigned char>& out)
 {
-    if (channel >= 4 || !data || length < kSealOverhead)
+    if (channel >= kChannels || !data || length < kSealOverhead)
         return false;
     uint64_t counter = 0;
     for (int i = 0; i < 8; ++i)

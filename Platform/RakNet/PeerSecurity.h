@@ -16,6 +16,8 @@ class KeyPair
 {
 public:
     KeyPair();
+    // The pair of a given private key (Valid() false when it is none).
+    explicit KeyPair(const unsigned char (&privateKey)[kPublicKeyLength]);
     ~KeyPair();
     KeyPair(const KeyPair&) = delete;
     KeyPair& operator=(const KeyPair&) = delete;
@@ -29,12 +31,18 @@ private:
     unsigned char m_Public[kPublicKeyLength];
 };
 
+// A key as text: 64 hexadecimal digits, either case; false for anything else.
+bool ParseKey(const char* text, unsigned char (&key)[kPublicKeyLength]);
+
+// The peer's ENet channels: control, a reliable and an unreliable one per ordering channel.
+constexpr unsigned kChannels = 65;
+
 struct Session
 {
     unsigned char sendKey[32];
     unsigned char receiveKey[32];
-    uint64_t sent[4] = {};     // the next counter to send, per channel
-    uint64_t received[4] = {}; // the next counter expected, per channel
+    uint64_t sent[kChannels] = {};     // the next counter to send, per channel
+    uint64_t received[kChannels] = {}; // the next counter expected, per channel
 };
 
 // The two directions' keys from the secret; the connecting side sends with the one the accepting

@@ -107,10 +107,23 @@ void StatisticsToString(const RakNetStatistics* s, char* buffer, int verbosityLe
 
 namespace RakNet
 {
+namespace
+{
+// Each process keeps a clock of its own, as a remote peer's does: two processes started apart disagree,
+// and the peer's clock offsets are what put a remote stamp on ours.
+std::chrono::steady_clock::time_point ClockOrigin()
+{
+    static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+    return origin;
+}
+// Fixes the origin when the library loads, unless an earlier reader already did.
+[[maybe_unused]] const std::chrono::steady_clock::time_point g_OriginAtLoad = ClockOrigin();
+} // namespace
+
 RakNetTime GetTime()
 {
     using namespace std::chrono;
-    return RakNetTime(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return kTimeAtLoad + RakNetTime(duration_cast<milliseconds>(steady_clock::now() - ClockOrigin()).count());
 }
 } // namespace RakNet
 

@@ -131,7 +131,9 @@ void StatisticsToString(const RakNetStatistics* statistics, char* buffer, int ve
 
 namespace RakNet
 {
-// Milliseconds on a monotonic clock.
+// What the clock reads when the library loads: never 0, which callers take for "not yet".
+constexpr RakNetTime kTimeAtLoad = 1000000;
+// Milliseconds on this process's monotonic clock, from kTimeAtLoad.
 RakNetTime GetTime();
 }
 

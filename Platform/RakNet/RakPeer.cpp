@@ -3,6 +3,7 @@
 // password, the addresses each side sees, the incoming limit), the life-cycle messages, clock offsets
 // for time stamps, RPCs and the unconnected ping on the same socket.
 #include <enet/enet.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,18 +22,28 @@
 #include "Platform/RakNet/PeerFrames.h"
 #include "Platform/RakNet/PeerSecurity.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/SimulatedLink.h"
 #include "Platform/RakNet/StringCompressor.h"
 
 namespace
 {
-// ENet channels: our control frames, then the users' reliable and unreliable messages.
-enum Channel : enet_uint8 { kControlChannel = 0, kReliableChannel = 1, kUnreliableChannel = 2, kChannelCount = 3 };
+// ENet channel 0 carries the control frames; each ordering channel has a reliable ENet channel of its own
+// and an unreliable one, so that a message held for a lost one waits only for those of its channel.
+const unsigned kOrderingChannels = 32;
+enum Channel : enet_uint8
+{
+    kControlChannel = 0,
+    kReliableChannel = 1,
+    kUnreliableChannel = 1 + kOrderingChannels,
+    kChannelCount = 1 + 2 * kOrderingChannels
+};
+static_assert(kChannelCount == PeerSecurity::kChannels, "every channel seals with a counter of its own");
 
 // The 32-bit word of ENet's disconnect: a notified close, or our rejection after the handshake reply.
 enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
 
 const unsigned kMaxPasswordLength = PeerFrames::kMaxPasswordLength;
-// The proxy ids of the proxied RPC send: to the proxy's server, and to a client (with its address).
+// The proxy id of the proxied RPC send to a client (with its address; 133, to the proxy's server, has none).
 const unsigned char kProxyToClient = 134;
 const int kRpcNameChars = 256;
 const RakNetTime kOccasionalPingMs = 1000;
@@ -70,6 +81,17 @@ struct Remote
     bool secure = false;
     bool reportedModified = false;
     PeerSecurity::Session session;
+    // Messages that came before the first pong gave the clock offset: handed out, in order, once it has.
+    std::vector<Packet*> held;
+
+    ~Remote()
+    {
+        for (Packet* p : held)
+        {
+            delete[] p->data;
+            delete p;
+        }
+    }
 };
 
 Packet* MakePacket(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
@@ -188,6 +210,8 @@ public:
         address.host = target.binaryAddress;
         address.port = remotePort;
         std::unique_ptr<PeerSecurity::KeyPair> keys;
+        if (m_Secure && m_KeysBroken)
+            return false;
         if (m_Secure)
         {
             keys.reset(new PeerSecurity::KeyPair);
@@ -327,15 +351,34 @@ public:
         }
     }
 
-    void InitializeSecurity(const char*, const char*, const char*, const char*) override
+    void InitializeSecurity(const char* publicKeyE, const char*, const char* privKeyP, const char*) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Secure = true;
+        m_KeysBroken = false;
+        m_AcceptKeys.reset();
+        m_Pinned = false;
+        unsigned char key[PeerSecurity::kPublicKeyLength];
+        if (privKeyP)
+        {
+            if (PeerSecurity::ParseKey(privKeyP, key))
+                m_AcceptKeys = std::make_shared<PeerSecurity::KeyPair>(key);
+            m_KeysBroken = !m_AcceptKeys || !m_AcceptKeys->Valid();
+            OPENSSL_cleanse(key, sizeof(key));
+        }
+        if (publicKeyE)
+        {
+            m_Pinned = PeerSecurity::ParseKey(publicKeyE, m_PinnedKey);
+            m_KeysBroken = m_KeysBroken || !m_Pinned;
+        }
     }
     void DisableSecurity() override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Secure = false;
+        m_KeysBroken = false;
+        m_AcceptKeys.reset();
+        m_Pinned = false;
     }
 
     void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
@@ -343,10 +386,8 @@ public:
     void ApplyNetworkSimulator(double maxSendBPS, unsigned short minExtraPing, unsigned short extraPingVariance) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_SimBitsPerSecond = maxSendBPS > 0 ? maxSendBPS : 0;
-        m_SimExtraPing = minExtraPing;
-        m_SimVariance = extraPingVariance;
-        m_SimulatorActive = maxSendBPS > 0 || minExtraPing > 0 || extraPingVariance > 0;
+        m_Link.Configure(maxSendBPS, minExtraPing, extraPingVariance);
+        m_SimulatorActive = m_Link.Simulating();
     }
     bool IsNetworkSimulatorActive() override
     {
@@ -408,10 +449,11 @@ public:
                     reliability, channel, target, broadcast);
     }
 
-    bool Send(const char* data, int length, PacketPriority, PacketReliability reliability, char, SystemAddress target,
-              bool broadcast) override
+    bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability, char orderingChannel,
+              SystemAddress target, bool broadcast) override
     {
-        if (!data || length <= 0)
+        const unsigned ordering = static_cast<unsigned char>(orderingChannel);
+        if (!data || length <= 0 || ordering >= kOrderingChannels)
             return false;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (!m_Host)
@@ -420,7 +462,7 @@ public:
         enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
         if (reliability == UNRELIABLE)
             flags |= ENET_PACKET_FLAG_UNSEQUENCED;
-        enet_uint8 channel = reliable ? kReliableChannel : kUnreliableChannel;
+        const enet_uint8 channel = enet_uint8((reliable ? kReliableChannel : kUnreliableChannel) + ordering);
         bool sent = false;
         for (size_t i = 0; i < m_Host->peerCount; ++i)
         {
@@ -440,7 +482,7 @@ public:
             }
             else
                 packet = enet_packet_create(data, size_t(length), flags);
-            if (!packet || PeerSend(peer, channel, packet) != 0)
+            if (!packet || PeerSend(peer, channel, packet, priority) != 0)
             {
                 if (packet)
                     enet_packet_destroy(packet);
@@ -740,9 +782,12 @@ private:
                 if (r->state == Remote::Connecting)
                     Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
                 else if (r->state == Remote::Connected)
+                {
+                    ReleaseHeld(r); // what came before the close is handed out before it
                     Queue(event.data == kReasonClosed || event.data == kReasonRejected ? ID_DISCONNECTION_NOTIFICATION
                                                                                         : ID_CONNECTION_LOST,
                           r->address, r->guid);
+                }
                 delete r;
                 peer->data = nullptr;
             }
@@ -779,34 +824,34 @@ private:
         }
     }
 
-    // Straight to ENet, or into the simulator's queue: each packet leaves after the extra ping and a
-    // share of the variance, and no sooner than the bandwidth lets the ones before it go.
-    int PeerSend(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet)
+    // Straight to ENet, or through the simulator's link (SimulatedLink.h), which also takes the sends
+    // made while what it still holds drains after the simulation is turned off: none overtakes those.
+    int PeerSend(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet, PacketPriority priority = SYSTEM_PRIORITY)
     {
-        if (!m_SimulatorActive)
+        if (!m_Link.Simulating() && m_Link.Empty())
             return enet_peer_send(peer, channel, packet);
-        RakNetTime now = RakNet::GetTime();
-        RakNetTime release = now + m_SimExtraPing + (m_SimVariance ? m_SimRandom() % (m_SimVariance + 1u) : 0);
-        if (release < m_SimLastRelease)
-            release = m_SimLastRelease;
-        if (m_SimBitsPerSecond > 0)
-            release += RakNetTime(double(packet->dataLength) * 8000.0 / m_SimBitsPerSecond);
-        m_SimLastRelease = release;
-        m_Delayed.push_back(Delayed{peer, peer->connectID, channel, packet, release});
+        RakNet::SimulatedLink::Item item;
+        item.connection = peer;
+        item.tag = peer->connectID;
+        item.channel = channel;
+        item.bytes = packet->dataLength;
+        item.payload = packet;
+        m_Link.Push(item, priority, RakNet::GetTime());
         return 0;
     }
 
     void ReleaseDelayed(bool all)
     {
-        RakNetTime now = RakNet::GetTime();
-        while (!m_Delayed.empty() && (all || m_Delayed.front().release <= now))
+        const RakNetTime now = RakNet::GetTime();
+        RakNet::SimulatedLink::Item d;
+        while (all ? m_Link.PopAny(d) : m_Link.Pop(now, d))
         {
-            Delayed d = m_Delayed.front();
-            m_Delayed.pop_front();
+            ENetPeer* peer = static_cast<ENetPeer*>(const_cast<void*>(d.connection));
+            ENetPacket* packet = static_cast<ENetPacket*>(d.payload);
             // The connection may have gone (or its slot been taken) meanwhile.
-            bool live = !all && d.peer->state == ENET_PEER_STATE_CONNECTED && d.peer->connectID == d.connectID;
-            if (!live || enet_peer_send(d.peer, d.channel, d.packet) != 0)
-                enet_packet_destroy(d.packet);
+            bool live = !all && peer->state == ENET_PEER_STATE_CONNECTED && peer->connectID == d.tag;
+            if (!live || enet_peer_send(peer, enet_uint8(d.channel), packet) != 0)
+                enet_packet_destroy(packet);
         }
     }
 
@@ -847,13 +892,14 @@ private:
             r->guid.g = request.guid;
             PeerFrames::Reply reply;
             reply.answer = ID_CONNECTION_REQUEST_ACCEPTED;
-            std::unique_ptr<PeerSecurity::KeyPair> keys;
+            std::unique_ptr<PeerSecurity::KeyPair> fresh;
             unsigned char secret[32];
-            if (m_Secure)
-                keys.reset(new PeerSecurity::KeyPair);
+            if (m_Secure && !m_AcceptKeys)
+                fresh.reset(new PeerSecurity::KeyPair);
+            const PeerSecurity::KeyPair* keys = m_Secure ? (m_AcceptKeys ? m_AcceptKeys.get() : fresh.get()) : nullptr;
             if (m_Banned.count(r->address.binaryAddress))
                 reply.answer = ID_CONNECTION_BANNED;
-            else if (request.secure != m_Secure)
+            else if (request.secure != m_Secure || (m_Secure && m_KeysBroken))
                 reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
             else if (keys && !keys->Derive(request.publicKey, secret))
                 reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
@@ -901,6 +947,10 @@ private:
             {
                 unsigned char secret[32];
                 if (reply.secure != (r->keys != nullptr))
+                    mismatch = true;
+                // Not the side we were told to expect: whoever answered cannot read what we seal.
+                else if (r->keys && m_Pinned &&
+                         std::memcmp(reply.publicKey, m_PinnedKey, PeerSecurity::kPublicKeyLength) != 0)
                     mismatch = true;
                 else if (r->keys && !r->keys->Derive(reply.publicKey, secret))
                     mismatch = true;
@@ -967,6 +1017,7 @@ private:
                 r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
                 r->offsetRtt = rtt;
                 r->pingsSinceOffset = 0;
+                ReleaseHeld(r);
             }
         }
         else
@@ -1033,23 +1084,47 @@ private:
         ++r->stats.messagesReceived;
         r->stats.bytesReceived += length;
         Packet* p = MakePacket(data, length, r->address, r->guid);
-        // The sender's time on our clock; a stamp without an id after it is no message.
-        if (p->data[0] == ID_TIMESTAMP && !PeerFrames::RewriteTimestamp(p->data, length, r->clockOffset))
+        // A stamp without an id after it is no message.
+        if (p->data[0] == ID_TIMESTAMP && length < 10)
         {
             Free(p);
             ++m_Dropped;
             return;
         }
-        // No message was sent after it arrived: the offset's error never puts a stamp in our future.
-        if (p->data[0] == ID_TIMESTAMP)
+        if (r->offsetRtt < 0)
         {
+            r->held.push_back(p);
+            return;
+        }
+        Stamp(r, p);
+    }
+
+    // The messages held for the clock offset, in their order (on a close, with what offset there is).
+    void ReleaseHeld(Remote* r)
+    {
+        std::vector<Packet*> held;
+        held.swap(r->held);
+        for (Packet* p : held)
+            Stamp(r, p);
+    }
+
+    // The sender's time put on our clock, then the packet queued. A relayed stamp is put on our clock
+    // too, so that each hop of a relay converts it once.
+    void Stamp(Remote* r, Packet* p)
+    {
+        const long at = PeerFrames::StampOffset(p->data, p->length);
+        if (at >= 0)
+        {
+            unsigned char* stamped = p->data + at;
+            PeerFrames::RewriteTimestamp(stamped, p->length - unsigned(at), r->clockOffset);
+            // No message was sent after it arrived: the offset's error never puts a stamp in our future.
             const RakNetTime now = RakNet::GetTime();
             uint64_t stamp = 0;
             for (int i = 0; i < 8; ++i)
-                stamp = (stamp << 8) | p->data[1 + i];
+                stamp = (stamp << 8) | stamped[1 + i];
             if (stamp > now)
                 for (int i = 0; i < 8; ++i)
-                    p->data[1 + i] = static_cast<unsigned char>(now >> (56 - 8 * i));
+                    stamped[1 + i] = static_cast<unsigned char>(now >> (56 - 8 * i));
         }
         Enqueue(p);
     }
@@ -1205,6 +1280,10 @@ private:
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_OccasionalPing{true};
     bool m_Secure = false;
+    bool m_KeysBroken = false;                              // a key text given that is no key
+    std::shared_ptr<PeerSecurity::KeyPair> m_AcceptKeys;    // this side's given key pair, if any
+    bool m_Pinned = false;                                  // the side connected to must show m_PinnedKey
+    unsigned char m_PinnedKey[PeerSecurity::kPublicKeyLength] = {};
     unsigned m_SleepMs = 1;
     unsigned short m_MaxConnections = 0;
     unsigned short m_MaxIncoming = 0;
@@ -1217,21 +1296,8 @@ private:
     uint64_t m_Dropped = 0;
     RakNetStatistics m_StatsOut;
 
-    struct Delayed
-    {
-        ENetPeer* peer;
-        enet_uint32 connectID;
-        enet_uint8 channel;
-        ENetPacket* packet;
-        RakNetTime release;
-    };
     bool m_SimulatorActive = false;
-    double m_SimBitsPerSecond = 0;
-    unsigned m_SimExtraPing = 0;
-    unsigned m_SimVariance = 0;
-    RakNetTime m_SimLastRelease = 0;
-    std::minstd_rand m_SimRandom{12345};
-    std::deque<Delayed> m_Delayed;
+    RakNet::SimulatedLink m_Link;
 
     std::mutex m_RpcMutex;
     std::map<std::string, RPCFunction> m_Rpcs;

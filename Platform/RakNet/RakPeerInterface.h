@@ -71,7 +71,12 @@ public:
     virtual void SetTimeoutTime(RakNetTime timeMS, const SystemAddress target) = 0;
 
     // Connections made after InitializeSecurity exchange keys and seal every message; the other side
-    // must be secure too (ID_RSA_PUBLIC_KEY_MISMATCH otherwise). The key arguments are not used.
+    // must be secure too (ID_RSA_PUBLIC_KEY_MISMATCH otherwise). Keys are X25519 keys as 64 hexadecimal
+    // digits, each argument may be null: privKeyP, this side's private key, is the one it accepts with
+    // (else each connection gets a key pair of its own); publicKeyE is the key the side it connects to
+    // must accept with (ID_RSA_PUBLIC_KEY_MISMATCH for another). A key text that is no key leaves
+    // security on with nothing able to connect: no connect starts, every request is refused with 21.
+    // publicKeyN and privKeyQ are not used.
     virtual void InitializeSecurity(const char* publicKeyE, const char* publicKeyN, const char* privKeyP,
                                     const char* privKeyQ) = 0;
     virtual void DisableSecurity() = 0;

@@ -1,6 +1,7 @@
 #include "Platform/RakNet/StringCompressor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -79,18 +80,39 @@ StringCompressor::StringCompressor()
         {
             m_Code[n.symbol] = s.code;
             m_Length[n.symbol] = s.length;
+            m_MaxLength = std::max<unsigned>(m_MaxLength, s.length);
             continue;
         }
         stack.push_back({n.child[0], s.code << 1, uint8_t(s.length + 1)});
         stack.push_back({n.child[1], (s.code << 1) | 1u, uint8_t(s.length + 1)});
     }
-    for (unsigned v = 0; v < (1u << kTableBits); ++v)
-    {
+    // The codes that end within the table's bits from a position, or -1 (and nothing used).
+    auto codeAt = [this](unsigned v, unsigned& used) {
         int node = m_Root;
-        unsigned used = 0;
+        const unsigned start = used;
         while (m_Nodes[node].symbol < 0 && used < kTableBits)
             node = m_Nodes[node].child[(v >> (kTableBits - 1 - used++)) & 1u];
-        m_Table[v] = m_Nodes[node].symbol >= 0 ? Entry{uint16_t(m_Nodes[node].symbol), uint8_t(used)} : Entry{0, 0};
+        if (m_Nodes[node].symbol < 0)
+            used = start;
+        return m_Nodes[node].symbol;
+    };
+    for (unsigned v = 0; v < (1u << kTableBits); ++v)
+    {
+        Entry e{0, 0, 0, 0};
+        unsigned used = 0;
+        const int first = codeAt(v, used);
+        if (first >= 0)
+        {
+            e.symbol = uint8_t(first);
+            e.length = uint8_t(used);
+            const int second = codeAt(v, used);
+            if (second >= 0)
+            {
+                e.second = uint8_t(second);
+                e.bothLength = uint8_t(used);
+            }
+        }
+        m_Table[v] = e;
     }
 }
 
@@ -101,26 +123,37 @@ void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::Bit
     size_t length = input ? std::strlen(input) : 0;
     if (length > size_t(maxChars - 1))
         length = size_t(maxChars - 1);
-    uint64_t bits = 0;
-    for (size_t i = 0; i < length; ++i)
-        bits += m_Length[static_cast<unsigned char>(input[i])];
-    output->Write<uint32_t>(uint32_t(bits));
-    // Codes gather in a 64-bit word and leave it a whole byte at a time.
+    // The bit count goes first; it is known once the codes are written, and patched in then.
+    const BitSize_t countAt = output->GetWriteOffset();
+    output->Write<uint32_t>(0);
+    // Codes gather in a 64-bit word and leave it 32 bits at a time (a 32-bit number's bits in order).
     uint64_t pending = 0;
     unsigned pendingBits = 0;
     unsigned char bytes[8];
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+    // Two codes of at most 16 bits each fit beside fewer than 32 pending ones: one test per pair.
+    if (m_MaxLength <= 16)
+        for (; i + 1 < length; i += 2)
+        {
+            const unsigned char a = static_cast<unsigned char>(input[i]), b = static_cast<unsigned char>(input[i + 1]);
+            pending = (((pending << m_Length[a]) | m_Code[a]) << m_Length[b]) | m_Code[b];
+            pendingBits += m_Length[a] + m_Length[b];
+            if (pendingBits >= 32)
+            {
+                pendingBits -= 32;
+                output->Write<uint32_t>(uint32_t(pending >> pendingBits));
+                pending &= (uint64_t(1) << pendingBits) - 1;
+            }
+        }
+    for (; i < length; ++i)
     {
         const unsigned char c = static_cast<unsigned char>(input[i]);
         pending = (pending << m_Length[c]) | m_Code[c];
         pendingBits += m_Length[c];
         if (pendingBits >= 32)
         {
-            const unsigned whole = pendingBits / 8;
-            for (unsigned k = 0; k < whole; ++k)
-                bytes[k] = static_cast<unsigned char>(pending >> (pendingBits - 8 * (k + 1)));
-            output->WriteBits(bytes, whole * 8, true);
-            pendingBits -= whole * 8;
+            pendingBits -= 32;
+            output->Write<uint32_t>(uint32_t(pending >> pendingBits));
             pending &= (uint64_t(1) << pendingBits) - 1;
         }
     }
@@ -132,6 +165,10 @@ void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::Bit
         pendingBits -= take;
         pending &= pendingBits ? (uint64_t(1) << pendingBits) - 1 : 0;
     }
+    const BitSize_t end = output->GetWriteOffset();
+    output->SetWriteOffset(countAt);
+    output->Write<uint32_t>(uint32_t(end - countAt - 32));
+    output->SetWriteOffset(end);
 }
 
 bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStream* input, int languageID)
@@ -155,6 +192,36 @@ bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStrea
     auto bitAt = [&](BitSize_t p) { return (data[p >> 3] >> (7 - (p & 7))) & 1u; };
     while (at < end)
     {
+        // While 64 bits of the text lie ahead, a window of them (at least 57 valid from its top)
+        // decodes codes of the table's reach without touching the stream again.
+        if (end - at >= 64 && written + 1 < maxChars - 1)
+        {
+            uint64_t w;
+            std::memcpy(&w, data + (at >> 3), 8);
+            if (RakNet::BitStream::DoEndianSwap())
+                w = __builtin_bswap64(w);
+            w <<= (at & 7);
+            unsigned used = 0;
+            bool longer = false;
+            while (used + kTableBits <= 57 && written + 1 < maxChars - 1)
+            {
+                const Entry e = m_Table[w >> (64 - kTableBits)];
+                if (e.length == 0)
+                {
+                    longer = true; // the careful step below takes it
+                    break;
+                }
+                output[written] = static_cast<char>(e.symbol);
+                output[written + 1] = static_cast<char>(e.second); // kept only when it is a code
+                const unsigned length = e.bothLength ? e.bothLength : e.length;
+                written += e.bothLength ? 2 : 1;
+                used += length;
+                w <<= length;
+            }
+            at += used;
+            if (!longer)
+                continue;
+        }
         if (written == maxChars - 1)
             break; // cut: the rest of this text is skipped so the stream stays in step
         // The next kTableBits bits, zeros past the text's end.

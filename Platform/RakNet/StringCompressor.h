@@ -26,14 +26,17 @@ private:
     };
     // Codes of up to kTableBits bits decode with one look-up of the next kTableBits bits; longer
     // ones walk the tree from there.
-    static const unsigned kTableBits = 10;
+    static const unsigned kTableBits = 12;
     struct Entry
     {
-        uint16_t symbol;
-        uint8_t length; // 0: no code ends within the table's bits
+        uint8_t symbol;
+        uint8_t length;     // 0: no code ends within the table's bits
+        uint8_t second;     // the code after it, when that one ends within the table's bits too
+        uint8_t bothLength; // 0: no second code
     };
     uint32_t m_Code[256];
     uint8_t m_Length[256];
+    unsigned m_MaxLength = 0;
     Node m_Nodes[511];
     int m_Root;
     Entry m_Table[1u << kTableBits];

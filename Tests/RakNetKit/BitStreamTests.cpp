@@ -119,6 +119,44 @@ TEST(BitStreamTest, MixedValuesRoundTripAtEveryBitOffset)
     }
 }
 
+TEST(BitStreamTest, AValueWrittenOverAnEarlierStretchKeepsTheBitsAroundIt)
+{
+    // A count patched in after what it counts, at every bit offset; and a stream reused after Reset
+    // holds only its new bits.
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        BitStream s;
+        for (int i = 0; i < lead; ++i)
+            s.Write1();
+        const BitSize_t countAt = s.GetWriteOffset();
+        s.Write<uint16_t>(0);
+        s.Write<uint32_t>(0xFFFFFFFFu);
+        s.Write1();
+        const BitSize_t end = s.GetWriteOffset();
+        s.SetWriteOffset(countAt);
+        s.Write<uint16_t>(0x1234);
+        s.SetWriteOffset(end);
+
+        BitStream in(s.GetData(), s.GetNumberOfBytesUsed(), false);
+        in.IgnoreBits(BitSize_t(lead));
+        uint16_t count = 0;
+        uint32_t after = 0;
+        bool last = false;
+        ASSERT_TRUE(in.Read(count) && in.Read(after) && in.Read(last)) << lead;
+        EXPECT_EQ(0x1234, count) << lead;
+        EXPECT_EQ(0xFFFFFFFFu, after) << lead;
+        EXPECT_TRUE(last) << lead;
+        for (int i = 0; i < lead; ++i)
+            EXPECT_TRUE(BitStream(s.GetData(), 1, false).ReadBit()) << lead;
+
+        s.Reset();
+        s.Write1();
+        EXPECT_EQ(0x80, s.GetData()[0]) << lead;
+        s.Write<uint8_t>(0);
+        EXPECT_EQ(0, s.GetData()[1]) << lead;
+    }
+}
+
 TEST(BitStreamTest, ReadsPastTheEndFailAndLeaveTheOffset)
 {
     unsigned char bytes[3] = {1, 2, 3};
@@ -192,6 +230,10 @@ TEST(StringCompressorTest, TextsRoundTripAndKeepTheStreamInStep)
     for (int c = 1; c < 256; ++c)
         allBytes += char(c);
     const std::string longest(4095, 'q');
+    // Short and long codes side by side, so that a fast run of short ones meets long ones anywhere.
+    std::string mixed;
+    for (int i = 0; mixed.size() < 3000; ++i)
+        mixed += std::string(size_t(i % 13), 'e') + char(1 + i % 31) + "the ";
     struct Case
     {
         std::string text;
@@ -205,6 +247,8 @@ TEST(StringCompressorTest, TextsRoundTripAndKeepTheStreamInStep)
         {allBytes, 4096, allBytes},
         {longest, 4096, longest},
         {longest + "x", 4096, longest},
+        {mixed, 4096, mixed},
+        {mixed, 2001, mixed.substr(0, 2000)},
         {"abcdef", 4, "abc"},
         {"abc", 1, ""},
     };

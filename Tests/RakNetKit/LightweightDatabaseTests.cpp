@@ -164,6 +164,104 @@ TEST(LightweightDatabaseTest, RequestsRoundTripWithTheirVersionBytes)
 
 namespace
 {
+DatabaseFilter MakeFilter(const char* column, DataStructures::FilterQueryType operation, Table::ColumnType type,
+                          const char* text = nullptr, double number = 0)
+{
+    DatabaseFilter f;
+    std::strncpy(f.columnName, column, sizeof(f.columnName) - 1);
+    f.columnType = type;
+    f.operation = operation;
+    if (type == Table::NUMERIC)
+        f.cellValue.Set(number);
+    else if (text)
+        f.cellValue.Set(text);
+    return f;
+}
+} // namespace
+
+TEST(LightweightDatabaseTest, FiltersPickTheRowsTheyHoldForAndTravelInTheQuery)
+{
+    using namespace DataStructures;
+    Table t;
+    t.AddColumn("Players", Table::NUMERIC);
+    t.AddColumn("Game name", Table::STRING);
+    t.AddRow(1)->cells[0].Set(3.0);
+    t.GetRowByID(1)->cells[1].Set("Arena");
+    t.AddRow(2)->cells[0].Set(8.0);
+    t.GetRowByID(2)->cells[1].Set("Bunker");
+    t.AddRow(3)->cells[1].Set("Arena"); // no player count
+    struct Case
+    {
+        const char* name;
+        std::vector<DatabaseFilter> filters;
+        std::vector<unsigned> rows;
+    };
+    const Case cases[] = {
+        {"none", {}, {1, 2, 3}},
+        {"equal text", {MakeFilter("Game name", QF_EQUAL, Table::STRING, "Arena")}, {1, 3}},
+        {"not equal text", {MakeFilter("Game name", QF_NOT_EQUAL, Table::STRING, "Arena")}, {2}},
+        {"text order", {MakeFilter("Game name", QF_GREATER_THAN, Table::STRING, "Arena")}, {2}},
+        {"more than", {MakeFilter("Players", QF_GREATER_THAN, Table::NUMERIC, nullptr, 3)}, {2}},
+        {"at least", {MakeFilter("Players", QF_GREATER_THAN_EQ, Table::NUMERIC, nullptr, 3)}, {1, 2}},
+        {"fewer than", {MakeFilter("Players", QF_LESS_THAN, Table::NUMERIC, nullptr, 8)}, {1}},
+        {"at most", {MakeFilter("Players", QF_LESS_THAN_EQ, Table::NUMERIC, nullptr, 8)}, {1, 2}},
+        {"empty", {MakeFilter("Players", QF_IS_EMPTY, Table::NUMERIC)}, {3}},
+        {"not empty", {MakeFilter("Players", QF_NOT_EMPTY, Table::NUMERIC)}, {1, 2}},
+        {"both hold",
+         {MakeFilter("Game name", QF_EQUAL, Table::STRING, "Arena"), MakeFilter("Players", QF_NOT_EMPTY, Table::NUMERIC)},
+         {1}},
+        {"an unknown column", {MakeFilter("Map", QF_NOT_EMPTY, Table::STRING)}, {}},
+        {"another type than the column's", {MakeFilter("Players", QF_EQUAL, Table::STRING, "3")}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        LightweightDatabase::Query query;
+        query.version = {2, 0, 0};
+        query.table = "deathmatch";
+        query.filters = c.filters;
+        RakNet::BitStream s;
+        LightweightDatabase::WriteQuery(s, query);
+        LightweightDatabase::Query back;
+        ASSERT_TRUE(LightweightDatabase::ReadQuery(s.GetData(), s.GetNumberOfBytesUsed(), 3, back)) << c.name;
+        ASSERT_EQ(c.filters.size(), back.filters.size()) << c.name;
+        std::vector<unsigned> rows;
+        for (unsigned id : {1u, 2u, 3u})
+            if (LightweightDatabase::RowMatches(t, id, back.filters))
+                rows.push_back(id);
+        EXPECT_EQ(c.rows, rows) << c.name;
+        for (unsigned cut = 0; cut + 1 < s.GetNumberOfBytesUsed(); ++cut)
+            EXPECT_FALSE(LightweightDatabase::ReadQuery(s.GetData(), cut, 3, back)) << c.name << " cut " << cut;
+    }
+    // Damaged filter lists: the query without filters ends with their count byte, which each case replaces.
+    struct Damage
+    {
+        const char* name;
+        unsigned char count, type, operation;
+    };
+    const Damage damaged[] = {
+        {"a count past the bytes", 200, 0, 0},
+        {"an unknown column type", 1, 5, 0},
+        {"an unknown operation", 1, 0, 9},
+    };
+    for (const Damage& d : damaged)
+    {
+        LightweightDatabase::Query empty;
+        empty.table = "deathmatch";
+        RakNet::BitStream head, out;
+        LightweightDatabase::WriteQuery(head, empty);
+        out.Write(&head, head.GetNumberOfBitsUsed() - 8);
+        out.Write<unsigned char>(d.count);
+        StringCompressor::Instance()->EncodeString("Players", 64, &out);
+        out.Write<unsigned char>(d.type);
+        out.Write<unsigned char>(d.operation);
+        out.Write<uint32_t>(0);
+        LightweightDatabase::Query back;
+        EXPECT_FALSE(LightweightDatabase::ReadQuery(out.GetData(), out.GetNumberOfBytesUsed(), 0, back)) << d.name;
+    }
+}
+
+namespace
+{
 const int kReplyRounds = 30000;
 
 struct Reply
@@ -264,6 +362,64 @@ TEST(LoopbackMasterServerTest, AHostRowIsMadeNamedQueriedAndRemoved)
     EXPECT_EQ(ID_DATABASE_UNKNOWN_TABLE, listed.id);
     EXPECT_EQ(0u, master.RefusedRequests());
     host->DetachPlugin(&client);
+}
+
+TEST(LoopbackMasterServerTest, AFilteredQueryAnswersOnlyTheRowsItHoldsFor)
+{
+    using namespace DataStructures;
+    TestServers::LoopbackMasterServer master;
+    ASSERT_TRUE(master.Start());
+    SocketDescriptor sd(0, "127.0.0.1");
+    SystemAddress masterAddress("127.0.0.1", master.Port());
+    using PeerPtr = std::unique_ptr<RakPeerInterface, void (*)(RakPeerInterface*)>;
+    std::vector<PeerPtr> hosts;
+    std::vector<std::unique_ptr<LightweightDatabaseClient>> clients;
+    const char* names[2] = {"Arena", "Bunker"};
+    for (int i = 0; i < 2; ++i)
+    {
+        hosts.emplace_back(RakNetworkFactory::GetRakPeerInterface(), &RakNetworkFactory::DestroyRakPeerInterface);
+        clients.emplace_back(new LightweightDatabaseClient);
+        ASSERT_TRUE(hosts[i]->Startup(1, 1, &sd, 1));
+        const unsigned char version[3] = {2, 0, 0};
+        clients[i]->SetVersionBytes(version, 3);
+        hosts[i]->AttachPlugin(clients[i].get());
+        ASSERT_TRUE(hosts[i]->Connect("127.0.0.1", master.Port(), nullptr, 0, 0, 12, 500));
+        ASSERT_TRUE(WaitForReply(hosts[i].get(), {ID_CONNECTION_REQUEST_ACCEPTED}, nullptr));
+        DatabaseCellUpdate cells[2] = {MakeCell("Game name", names[i]), MakeCell("Connected players", 4 + 4 * i)};
+        ASSERT_TRUE(clients[i]->UpdateRow("deathmatch", nullptr, RUM_UPDATE_OR_ADD_ROW, false, 0, cells, 2,
+                                          masterAddress, false));
+        ASSERT_TRUE(WaitForReply(hosts[i].get(), {TestServers::MSG_MASTER_ROW_ID}, nullptr));
+    }
+    struct Case
+    {
+        const char* name;
+        DatabaseFilter filter;
+        std::vector<std::string> games;
+    };
+    const Case cases[] = {
+        {"by name", MakeFilter("Game name", QF_EQUAL, Table::STRING, "Bunker"), {"Bunker"}},
+        {"by players", MakeFilter("Connected players", QF_LESS_THAN, Table::NUMERIC, nullptr, 8), {"Arena"}},
+        {"nobody", MakeFilter("Connected players", QF_GREATER_THAN, Table::NUMERIC, nullptr, 8), {}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(clients[0]->QueryTable("deathmatch", nullptr, nullptr, 0, &c.filter, 1, nullptr, 0, masterAddress,
+                                           false));
+        Reply listed;
+        ASSERT_TRUE(WaitForReply(hosts[0].get(), {ID_DATABASE_QUERY_REPLY}, &listed)) << c.name;
+        Table table;
+        ASSERT_TRUE(TableSerializer::DeserializeTable(listed.data.data() + 1, unsigned(listed.data.size() - 1), &table));
+        const unsigned nameColumn = table.ColumnIndex("Game name");
+        ASSERT_NE(unsigned(-1), nameColumn);
+        std::vector<std::string> games;
+        for (unsigned i = 0; i < table.GetRowCount(); ++i)
+            games.push_back(table.GetRowByIndex(i, nullptr)->cells[nameColumn].c);
+        EXPECT_EQ(c.games, games) << c.name;
+    }
+    EXPECT_FALSE(clients[0]->QueryTable("deathmatch", nullptr, nullptr, 0, nullptr, 1, nullptr, 0, masterAddress, false));
+    EXPECT_EQ(0u, master.RefusedRequests());
+    for (int i = 0; i < 2; ++i)
+        hosts[i]->DetachPlugin(clients[i].get());
 }
 
 TEST(LoopbackMasterServerTest, BannedAddressesAreRefusedAndMessagesReachTheHost)

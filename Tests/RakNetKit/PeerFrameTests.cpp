@@ -123,6 +123,34 @@ TEST(PeerFramesTest, OfflineDatagramsAndTimestamps)
     EXPECT_EQ(0x58, message[8]); // 1000 - 400 = 600
     EXPECT_EQ(ID_USER_PACKET_ENUM, message[9]);
     EXPECT_FALSE(PeerFrames::RewriteTimestamp(message, 9, 0));
+
+    // Where the stamp of a received message starts, plain or inside a relay proxy's frame.
+    const std::vector<unsigned char> stamped = {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0x03, 0xE8, ID_USER_PACKET_ENUM};
+    const std::vector<unsigned char> address = {1, 2, 3, 4, 5, 6};
+    auto framed = [&](std::vector<unsigned char> head, const std::vector<unsigned char>& body, size_t cut = 0) {
+        head.insert(head.end(), body.begin(), body.end() - long(cut));
+        return head;
+    };
+    std::vector<unsigned char> withAddress = framed({134}, address);
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        long at;
+    };
+    const Case cases[] = {
+        {"plain", stamped, 0},
+        {"to the server", framed({133}, stamped), 1},
+        {"to a client", framed(withAddress, stamped), 7},
+        {"from a client", framed(framed({135}, address), stamped), 7},
+        {"relayed without a stamp", framed({133, ID_RPC}, stamped), -1},
+        {"a relayed stamp without its id", framed({133}, stamped, 1), -1},
+        {"an address cut short", framed({134, 1, 2}, stamped), -1},
+        {"another id", framed({ID_USER_PACKET_ENUM}, stamped), -1},
+        {"nothing", {}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.at, PeerFrames::StampOffset(c.bytes.data(), c.bytes.size())) << c.name;
 }
 
 TEST(PeerFramesTest, ForeignFramesIntoARunningPeerAreDroppedAndCounted)
@@ -235,7 +263,7 @@ TEST(PeerSecurityTest, SealedMessagesOpenOnlyWholeOnceAndTheOtherWay)
         {"flipped tag", tagFlipped, 1},
         {"cut", std::vector<unsigned char>(first.begin(), first.begin() + 20), 1},
         {"other channel", first, 2},
-        {"no channel", first, 9},
+        {"no channel", first, PeerSecurity::kChannels},
     };
     for (const Case& c : refusedCases)
         EXPECT_FALSE(PeerSecurity::Open(acceptor, c.channel, c.bytes.data(), c.bytes.size(), opened)) << c.name;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/RakNet/PeerSecurity.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 
 namespace
@@ -348,6 +350,71 @@ TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
     EXPECT_LE(stamp, received);
 }
 
+TEST(RakPeerTest, StampsFromAProcessStartedLaterLieBetweenTheirSendAndArrival)
+{
+    // The sender's clock starts when its process does: a second or more behind ours.
+    while (RakNet::GetTime() < RakNet::kTimeAtLoad + 1000)
+        RakSleep(10);
+    PeerPtr receiver = StartPeer(2, 2);
+    const std::string port = std::to_string(PortOf(receiver.get()));
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(0, pipe(toChild));
+    ASSERT_EQ(0, pipe(fromChild));
+    const RakNetTime before = RakNet::GetTime();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl(OSTRA_NET_SERVERS, OSTRA_NET_SERVERS, "stamp", port.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    // Plain, then as a relay proxy's frames (the stamp after the proxy id, or after it and an address):
+    // each hop puts the stamp on its own clock.
+    struct Arrival
+    {
+        unsigned char id;
+        size_t at;
+        std::vector<unsigned char> data;
+        RakNetTime after = 0;
+        SystemAddress from;
+    };
+    std::vector<Arrival> arrivals = {{ID_TIMESTAMP, 0, {}}, {133, 1, {}}, {134, 7, {}}, {135, 7, {}}};
+    for (Arrival& a : arrivals)
+    {
+        Received r;
+        if (!WaitFor(receiver.get(), {a.id}, &r))
+            break;
+        a.data = r.data;
+        a.after = RakNet::GetTime();
+        a.from = r.from;
+    }
+    const RakNetTime tolerance = RakNetTime(receiver->GetLastPing(arrivals[0].from) / 2 + 1);
+    close(toChild[1]); // the sender ends with its input
+    int status = -1;
+    waitpid(child, &status, 0);
+    close(fromChild[0]);
+    for (const Arrival& a : arrivals)
+    {
+        ASSERT_EQ(a.at + 18, a.data.size()) << int(a.id);
+        EXPECT_EQ(ID_TIMESTAMP, a.data[a.at]) << int(a.id);
+        EXPECT_EQ(ID_USER_PACKET_ENUM + 3, a.data[a.at + 9]) << int(a.id);
+        RakNet::BitStream in(const_cast<unsigned char*>(a.data.data()) + a.at + 1, 17, false);
+        uint64_t stamp = 0, theirs = 0;
+        unsigned char id = 0;
+        ASSERT_TRUE(in.Read(stamp) && in.Read(id) && in.Read(theirs));
+        EXPECT_GE(a.after, theirs + 1000) << "the sender's clock is not its own";
+        EXPECT_GE(stamp + tolerance, before) << int(a.id);
+        EXPECT_LE(stamp, a.after) << int(a.id);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 namespace
 {
 std::atomic<int> g_RpcCalls{0};
@@ -628,6 +695,138 @@ TEST(RakPeerTest, ReliableOrderedSurvivesLossAndReordering)
     EXPECT_GT(relay.reordered.load(), 0u);
 }
 
+namespace
+{
+bool Contains(const unsigned char* data, size_t length, const std::string& marker)
+{
+    return std::search(data, data + length, marker.begin(), marker.end()) != data + length;
+}
+
+// A relay toward a server that withholds every datagram carrying one marker until a datagram with a
+// second marker (and not the first) has gone through.
+class WithholdingRelay
+{
+public:
+    WithholdingRelay(unsigned short serverPort, std::string withheld, std::string release)
+        : m_Withheld(std::move(withheld)), m_Release(std::move(release))
+    {
+        m_Front = Bind();
+        m_Back = Bind();
+        m_Server = Loopback4(serverPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~WithholdingRelay()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        close(m_Front);
+        close(m_Back);
+    }
+    unsigned short Port() const
+    {
+        sockaddr_in a{};
+        socklen_t length = sizeof(a);
+        getsockname(m_Front, reinterpret_cast<sockaddr*>(&a), &length);
+        return ntohs(a.sin_port);
+    }
+    std::atomic<unsigned> withheld{0};
+
+private:
+    static sockaddr_in Loopback4(unsigned short port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int Bind()
+    {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = Loopback4(0);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        return s;
+    }
+    void Run()
+    {
+        unsigned char buffer[2048];
+        sockaddr_in client{};
+        bool haveClient = false, released = false;
+        while (!m_Stop)
+        {
+            pollfd fds[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
+            if (poll(fds, 2, 1) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN)
+            {
+                socklen_t length = sizeof(client);
+                ssize_t n = recvfrom(m_Front, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&client), &length);
+                haveClient = haveClient || n > 0;
+                const bool hold = n > 0 && !released && Contains(buffer, size_t(n), m_Withheld);
+                if (hold)
+                    ++withheld;
+                else if (n > 0)
+                {
+                    released = released || Contains(buffer, size_t(n), m_Release);
+                    sendto(m_Back, buffer, size_t(n), 0, reinterpret_cast<const sockaddr*>(&m_Server), sizeof(m_Server));
+                }
+            }
+            if (fds[1].revents & POLLIN)
+            {
+                ssize_t n = recvfrom(m_Back, buffer, sizeof(buffer), 0, nullptr, nullptr);
+                if (n > 0 && haveClient)
+                    sendto(m_Front, buffer, size_t(n), 0, reinterpret_cast<const sockaddr*>(&client), sizeof(client));
+            }
+        }
+    }
+
+    std::string m_Withheld, m_Release;
+    int m_Front = -1, m_Back = -1;
+    sockaddr_in m_Server{};
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST(RakPeerTest, AMessageHeldOnOneOrderingChannelDoesNotHoldAnother)
+{
+    PeerPtr server = StartPeer(2, 2);
+    const std::string first = "first on ordering channel 0", second = "second, on ordering channel 1";
+    WithholdingRelay relay(PortOf(server.get()), first, second);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
+    ASSERT_TRUE(WaitFor(server.get(), {ID_NEW_INCOMING_CONNECTION}));
+    const SystemAddress relayAddress = Loopback(relay.Port());
+    auto message = [](unsigned char id, const std::string& text) {
+        std::string m(1, char(id));
+        return m + text;
+    };
+    const std::string a = message(ID_USER_PACKET_ENUM, first), b = message(ID_USER_PACKET_ENUM + 1, second);
+    for (int channel : {-1, 32, 200})
+        EXPECT_FALSE(client->Send(a.data(), int(a.size()), HIGH_PRIORITY, RELIABLE_ORDERED, char(channel), relayAddress,
+                                  false))
+            << channel;
+    ASSERT_TRUE(client->Send(a.data(), int(a.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, relayAddress, false));
+    for (int round = 0; round < kRounds && relay.withheld == 0; ++round)
+        RakSleep(1);
+    ASSERT_GT(relay.withheld.load(), 0u);
+    ASSERT_TRUE(client->Send(b.data(), int(b.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 1, relayAddress, false));
+    std::vector<unsigned char> order;
+    for (int round = 0; round < kRounds && order.size() < 2; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->length > 0 && (p->data[0] == ID_USER_PACKET_ENUM || p->data[0] == ID_USER_PACKET_ENUM + 1))
+                order.push_back(p->data[0]);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    // The second arrives while the first is still being resent; the first then comes whole.
+    EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM + 1, ID_USER_PACKET_ENUM}), order);
+}
+
 TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
 {
     PeerPtr server = StartPeer(2, 2);
@@ -654,6 +853,37 @@ TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
     EXPECT_EQ(8u, r.data.size());
     client->ApplyNetworkSimulator(0, 0, 0);
     EXPECT_FALSE(client->IsNetworkSimulatorActive());
+}
+
+TEST(RakPeerTest, UnderTheSimulatorsBandwidthAnUrgentMessagePassesQueuedLowOnes)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    const SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    // 80,000 bits a second: each 200-byte message holds the link for 20 ms, so the low ones take
+    // 400 ms to leave, and the urgent one is queued long before the last of them goes.
+    client->ApplyNetworkSimulator(80000, 0, 0);
+    std::string low(200, 'l'), urgent(200, 'u');
+    low[0] = char(ID_USER_PACKET_ENUM);
+    urgent[0] = char(ID_USER_PACKET_ENUM + 1);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(client->Send(low.data(), int(low.size()), LOW_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(client->Send(urgent.data(), int(urgent.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 1, serverAddress, false));
+    std::string order;
+    for (int round = 0; round < kRounds && order.size() < 21; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->length == 200)
+                order += p->data[0] == ID_USER_PACKET_ENUM ? 'l' : 'u';
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    ASSERT_EQ(21u, order.size()) << order;
+    EXPECT_EQ('l', order.back()) << order;
+    client->ApplyNetworkSimulator(0, 0, 0);
 }
 
 TEST(RakPeerTest, SecureConnectionsSealTheirMessages)
@@ -696,6 +926,76 @@ TEST(RakPeerTest, PlainMeetingSecureIsRefused)
                                            ID_CONNECTION_ATTEMPT_FAILED}, &r));
         EXPECT_EQ(ID_RSA_PUBLIC_KEY_MISMATCH, r.id) << secureServer;
         EXPECT_EQ(0, client->NumberOfConnections()) << secureServer;
+    }
+}
+
+namespace
+{
+std::string Hex(const unsigned char* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+        text += std::string{digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+    return text;
+}
+
+std::string PublicKeyOf(const std::string& privateText)
+{
+    unsigned char key[PeerSecurity::kPublicKeyLength];
+    EXPECT_TRUE(PeerSecurity::ParseKey(privateText.c_str(), key));
+    PeerSecurity::KeyPair pair(key);
+    EXPECT_TRUE(pair.Valid());
+    return Hex(pair.PublicKey(), PeerSecurity::kPublicKeyLength);
+}
+} // namespace
+
+TEST(RakPeerTest, AGivenAcceptingKeyIsCheckedByTheSideThatExpectsIt)
+{
+    const std::string serverKey = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
+    const std::string otherKey = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF";
+    const std::string serverPublic = PublicKeyOf(serverKey), otherPublic = PublicKeyOf(otherKey);
+    ASSERT_NE(serverPublic, otherPublic);
+    struct Case
+    {
+        const char* name;
+        const char* serverPrivate; // null: a key pair per connection
+        const char* clientExpects; // null: any
+        unsigned char outcome;     // 0: Connect refuses at once
+    };
+    const Case cases[] = {
+        {"the expected key", serverKey.c_str(), serverPublic.c_str(), ID_CONNECTION_REQUEST_ACCEPTED},
+        {"a given key nobody checks", serverKey.c_str(), nullptr, ID_CONNECTION_REQUEST_ACCEPTED},
+        {"another side's key", otherKey.c_str(), serverPublic.c_str(), ID_RSA_PUBLIC_KEY_MISMATCH},
+        {"a key pair per connection", nullptr, serverPublic.c_str(), ID_RSA_PUBLIC_KEY_MISMATCH},
+        {"a server key that is no key", "0102", nullptr, ID_RSA_PUBLIC_KEY_MISMATCH},
+        {"an expected key that is no key", serverKey.c_str(), "not hex at all, and far too short", 0},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(2, 2);
+        PeerPtr client = StartPeer(1, 0);
+        server->InitializeSecurity(nullptr, nullptr, c.serverPrivate, nullptr);
+        client->InitializeSecurity(c.clientExpects, nullptr, nullptr, nullptr);
+        const bool started = client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0, 0, 12, 100);
+        EXPECT_EQ(c.outcome != 0, started) << c.name;
+        if (!started)
+            continue;
+        Received r;
+        ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_RSA_PUBLIC_KEY_MISMATCH,
+                                           ID_CONNECTION_ATTEMPT_FAILED}, &r))
+            << c.name;
+        EXPECT_EQ(c.outcome, r.id) << c.name;
+        if (r.id != ID_CONNECTION_REQUEST_ACCEPTED)
+        {
+            EXPECT_EQ(0, client->NumberOfConnections()) << c.name;
+            continue;
+        }
+        // Sealed under the given key, the message opens on the other side.
+        const char message[] = {char(ID_USER_PACKET_ENUM), 'k', 'e', 'y'};
+        ASSERT_TRUE(client->Send(message, 4, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(PortOf(server.get())), false));
+        ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}, &r)) << c.name;
+        EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM, 'k', 'e', 'y'}), r.data) << c.name;
     }
 }
 
@@ -788,7 +1088,11 @@ TEST(RakPeerTest, ProxiedRpcsCarryTheProxyIdAndTargetFirst)
         EXPECT_EQ(nullptr, server->HandleRPCPacket(atServer.data.data() + 7, int(atServer.data.size() - 7), clientAddress));
         EXPECT_EQ(1, g_RpcCalls.load());
         EXPECT_EQ(55u, g_RpcValue.load());
-        EXPECT_EQ(777u, g_RpcStamp.load());
+        // Each hop puts the stamp on its clock (here one clock, up to each offset's error).
+        const uint64_t tolerance =
+            uint64_t(proxy->GetLastPing(clientAddress) / 2 + server->GetLastPing(proxyAddress) / 2 + 2);
+        EXPECT_LE(g_RpcStamp.load(), 777u + tolerance);
+        EXPECT_GE(g_RpcStamp.load() + tolerance, 777u);
     }
 }
 

@@ -176,7 +176,7 @@ void LoopbackMasterServer::Handle(Packet* p)
                 bool wanted = query.rowIds.empty();
                 for (unsigned r : query.rowIds)
                     wanted = wanted || r == id;
-                if (!wanted)
+                if (!wanted || !LightweightDatabase::RowMatches(source, id, query.filters))
                     continue;
                 Table::Row* copy = answer.AddRow(id);
                 for (size_t k = 0; k < columns.size(); ++k)

@@ -1,10 +1,10 @@
 #pragma once
 // A master server of our own on 127.0.0.1: a lightweight database with a table per game type. An
 // update (76, after the version bytes) adds a row or changes the sender's, answered with 200 and the
-// row id when the row is new; a query (75) answers the table (78) or 79 for an unknown one; a removal
-// (77) drops the row. Its own columns come first: the row's address, port, update count and an empty
-// password, then the clients' columns in the order of the first update, then the sender's GUID. It can
-// ban an address (22), redirect a client (201) and send it a text (202).
+// row id when the row is new; a query (75) answers the table's rows its filters hold for (78) or 79 for
+// an unknown table; a removal (77) drops the row. Its own columns come first: the row's address, port,
+// update count and an empty password, then the clients' columns in the order of the first update, then
+// the sender's GUID. It can ban an address (22), redirect a client (201) and send it a text (202).
 #include <atomic>
 #include <map>
 #include <mutex>
