@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -290,27 +291,49 @@ bool Physics2DManager::IsInJointBreakList(Joint2D* joint) const
     return joint->GetBreakListNode().IsInList();
 }
 
-void Physics2DManager::BreakOverloadedJoints(float dt)
+namespace
+{
+// Joint2D::GetReactionForce and GetReactionTorque with the step's inverse worked out once for the walk (0 for
+// steps too short to measure, or without an engine joint, which read as no reaction).
+bool ExceedsBreakLimits(const Joint2D& joint, float inverseStep)
 {
     const float largest = std::numeric_limits<float>::max();
+    const b2Joint* engine = joint.GetJoint();
+    const bool measured = engine != nullptr && inverseStep > 0.0f;
+    const float breakForce = joint.GetBreakForce();
+    if (breakForce <= largest)
+    {
+        const b2Vec2 force = measured ? engine->GetReactionForce(inverseStep) : b2Vec2(0.0f, 0.0f);
+        if (std::sqrt(force.x * force.x + force.y * force.y) > breakForce)
+            return true;
+    }
+    // The signed torque, as the limit is one-sided.
+    const float breakTorque = joint.GetBreakTorque();
+    return breakTorque <= largest && (measured ? engine->GetReactionTorque(inverseStep) : 0.0f) > breakTorque;
+}
+} // namespace
+
+void Physics2DManager::BreakOverloadedJoints(float dt)
+{
+    const float inverseStep = dt >= 0.0001f ? 1.0f / dt : 0.0f;
+    // Most steps break nothing: a walk that only reads finds that out without the safe walk's relinking of
+    // every member. The tests have no side effects, so repeating them below decides the same.
+    bool any = false;
+    for (ListNode<Joint2D>& node : m_JointBreakList)
+        if (ExceedsBreakLimits(*node.GetData(), inverseStep))
+        {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
     // A receiver may destroy or re-limit any joint: the walk survives members leaving the list.
     SafeIterator<ListNode<Joint2D> > it(m_JointBreakList);
     while (ListNode<Joint2D>* node = it.Next())
     {
         Joint2D* joint = node->GetData();
-        const float breakForce = joint->GetBreakForce();
-        const float breakTorque = joint->GetBreakTorque();
-        bool breaks = false;
-        if (breakForce <= largest)
-        {
-            const Vector2f force = joint->GetReactionForce(dt);
-            breaks = std::sqrt(force.x * force.x + force.y * force.y) > breakForce;
-        }
-        // The signed torque, as the limit is one-sided.
-        if (!breaks && breakTorque <= largest)
-            breaks = joint->GetReactionTorque(dt) > breakTorque;
         GameObject* go = joint->GetGameObjectPtr();
-        if (!breaks || go == nullptr)
+        if (go == nullptr || !ExceedsBreakLimits(*joint, inverseStep))
             continue;
         const int instanceID = joint->GetInstanceID();
         {

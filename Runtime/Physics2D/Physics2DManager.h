@@ -91,13 +91,13 @@ public:
     void AddJointBreakLimitUpdates(Joint2D* joint);
     void RemoveJointBreakLimitUpdates(Joint2D* joint);
     bool IsInJointBreakList(Joint2D* joint) const;
+    // The step's break walk over that list with the step's time (the fixed step runs it after the effectors).
+    void BreakOverloadedJoints(float dt);
 
     // The rigid bodies of one depth list in write-back order (for tests and the write-back).
     const std::list<Rigidbody2D*>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
 
 private:
-    void BreakOverloadedJoints(float dt);
-
     std::unordered_map<ColliderPair, uint32_t, ColliderPairHashFunctor> m_IgnoredPairs;
     std::list<Rigidbody2D*> m_DepthLists[kDepthListCount];
     std::vector<Rigidbody2D*> m_Interpolated;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
@@ -565,6 +566,75 @@ TEST_F(Physics2DWorldFixture, PolygonHolesFollowTheOddRule)
     EXPECT_EQ(0, ring->GetErrorState());
     EXPECT_TRUE(ring->OverlapPoint(Vector2f(1.5f, 0.0f)));
     EXPECT_FALSE(ring->OverlapPoint(Vector2f(0.0f, 0.0f)));
+}
+
+namespace
+{
+std::vector<Vector2f> RegularPath(int points, float outer, float inner)
+{
+    std::vector<Vector2f> path;
+    for (int i = 0; i < points; ++i)
+    {
+        const float angle = (float)i * 6.2831853f / (float)points;
+        const float radius = (i % 2) == 0 ? outer : inner;
+        path.push_back(Vector2f(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+    return path;
+}
+
+float SignedArea(const std::vector<Vector2f>& path)
+{
+    float area = 0.0f;
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        const Vector2f& a = path[i];
+        const Vector2f& b = path[(i + 1) % path.size()];
+        area += 0.5f * (a.x * b.y - a.y * b.x);
+    }
+    return area;
+}
+} // namespace
+
+TEST(Physics2DDecomposition, PiecesAreConvexCounterClockwiseAndCoverThePathsExactly)
+{
+    const std::vector<Vector2f> hole = {Vector2f(-1, -1), Vector2f(-1, 1), Vector2f(1, 1), Vector2f(1, -1)};
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<Vector2f>> contours;
+        float area;
+        // What the greedy merge reaches: fewer pieces mean fewer fixtures to collide.
+        size_t maxPieces;
+    } cases[] = {
+        {"octagon", {RegularPath(8, 3.0f, 3.0f)}, SignedArea(RegularPath(8, 3.0f, 3.0f)), 1},
+        {"16-gon", {RegularPath(16, 3.0f, 3.0f)}, SignedArea(RegularPath(16, 3.0f, 3.0f)), 3},
+        {"200-point star", {RegularPath(200, 10.0f, 8.0f)}, SignedArea(RegularPath(200, 10.0f, 8.0f)), 113},
+        {"octagon with a hole", {RegularPath(8, 4.0f, 4.0f), hole}, SignedArea(RegularPath(8, 4.0f, 4.0f)) - 4.0f, 5},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<Vector2f>> pieces;
+        ASSERT_TRUE(Physics2DDecomposition::ConvexPieces(c.contours, pieces)) << c.name;
+        EXPECT_LE(pieces.size(), c.maxPieces) << c.name;
+        float total = 0.0f;
+        for (const std::vector<Vector2f>& piece : pieces)
+        {
+            ASSERT_GE(piece.size(), 3u) << c.name;
+            ASSERT_LE(piece.size(), 8u) << c.name;
+            for (size_t i = 0; i < piece.size(); ++i)
+            {
+                const Vector2f& a = piece[i];
+                const Vector2f& b = piece[(i + 1) % piece.size()];
+                const Vector2f& d = piece[(i + 2) % piece.size()];
+                EXPECT_GE((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0.0f) << c.name << " corner " << i;
+            }
+            const float area = SignedArea(piece);
+            EXPECT_GT(area, 0.0f) << c.name;
+            total += area;
+        }
+        // No triangle lost or counted twice by the merging.
+        EXPECT_NEAR(c.area, total, 1e-3f * c.area) << c.name;
+    }
 }
 
 TEST_F(Physics2DWorldFixture, AConcaveColliderTouchingWithTwoPiecesMakesOneRecord)
