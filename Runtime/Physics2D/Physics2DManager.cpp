@@ -257,7 +257,8 @@ Quaternionf XRotUpdateFromRBAngle(const Quaternionf& q, float angle)
 
 // Manager ----------------------------------------------------------------------------------------------------
 
-Physics2DManager::Physics2DManager() : m_TransformMessageEnabled(true), m_InterpolationDirty(true)
+Physics2DManager::Physics2DManager()
+    : m_JointBreakCacheValid(false), m_JointBreakCacheUnmeasuredBreaks(false), m_TransformMessageEnabled(true), m_InterpolationDirty(true)
 {
     dynamic_array<int> derived;
     Object::FindAllDerivedClasses(Collider2D::GetClassIDStatic(), derived, false);
@@ -279,11 +280,13 @@ void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
 void Physics2DManager::AddJointBreakLimitUpdates(Joint2D* joint)
 {
     m_JointBreakList.push_back(joint->GetBreakListNode());
+    m_JointBreakCacheValid = false;
 }
 
 void Physics2DManager::RemoveJointBreakLimitUpdates(Joint2D* joint)
 {
     joint->GetBreakListNode().RemoveFromList();
+    m_JointBreakCacheValid = false;
 }
 
 bool Physics2DManager::IsInJointBreakList(Joint2D* joint) const
@@ -295,12 +298,10 @@ namespace
 {
 // Joint2D::GetReactionForce and GetReactionTorque with the step's inverse worked out once for the walk (0 for
 // steps too short to measure, or without an engine joint, which read as no reaction).
-bool ExceedsBreakLimits(const Joint2D& joint, float inverseStep)
+inline bool ExceedsBreakLimits(const b2Joint* engine, float breakForce, float breakTorque, float inverseStep)
 {
     const float largest = std::numeric_limits<float>::max();
-    const b2Joint* engine = joint.GetJoint();
     const bool measured = engine != nullptr && inverseStep > 0.0f;
-    const float breakForce = joint.GetBreakForce();
     if (breakForce <= largest)
     {
         const b2Vec2 force = measured ? engine->GetReactionForce(inverseStep) : b2Vec2(0.0f, 0.0f);
@@ -308,7 +309,6 @@ bool ExceedsBreakLimits(const Joint2D& joint, float inverseStep)
             return true;
     }
     // The signed torque, as the limit is one-sided.
-    const float breakTorque = joint.GetBreakTorque();
     return breakTorque <= largest && (measured ? engine->GetReactionTorque(inverseStep) : 0.0f) > breakTorque;
 }
 } // namespace
@@ -316,24 +316,47 @@ bool ExceedsBreakLimits(const Joint2D& joint, float inverseStep)
 void Physics2DManager::BreakOverloadedJoints(float dt)
 {
     const float inverseStep = dt >= 0.0001f ? 1.0f / dt : 0.0f;
-    // Most steps break nothing: a walk that only reads finds that out without the safe walk's relinking of
-    // every member. The tests have no side effects, so repeating them below decides the same.
-    bool any = false;
-    for (ListNode<Joint2D>& node : m_JointBreakList)
-        if (ExceedsBreakLimits(*node.GetData(), inverseStep))
+    // Most steps break nothing: a walk over the packed figures finds that out without touching the
+    // components or relinking them as the safe walk does. The tests have no side effects, so repeating them
+    // below decides the same.
+    if (!m_JointBreakCacheValid)
+    {
+        // Joints without an engine joint read no reaction whatever the step: whether one of them breaks is
+        // decided here, once.
+        m_JointBreakCache.clear();
+        m_JointBreakCacheUnmeasuredBreaks = false;
+        for (ListNode<Joint2D>& node : m_JointBreakList)
         {
-            any = true;
-            break;
+            const Joint2D& joint = *node.GetData();
+            if (joint.GetJoint() != nullptr)
+                m_JointBreakCache.push_back(JointBreakEntry{joint.GetJoint(), joint.GetBreakForce(), joint.GetBreakTorque()});
+            else if (ExceedsBreakLimits(nullptr, joint.GetBreakForce(), joint.GetBreakTorque(), 0.0f))
+                m_JointBreakCacheUnmeasuredBreaks = true;
         }
+        m_JointBreakCacheValid = true;
+    }
+    // A step too short to measure reads no reaction either: the safe walk below decides it. An infinite (or
+    // NaN) limit fails the comparison by itself, so the "no limit" tests drop out.
+    bool any = m_JointBreakCacheUnmeasuredBreaks || !(inverseStep > 0.0f);
+    for (size_t i = 0; i < m_JointBreakCache.size() && !any; ++i)
+    {
+        const JointBreakEntry& entry = m_JointBreakCache[i];
+        const b2Vec2 force = entry.joint->GetReactionForce(inverseStep);
+        any = std::sqrt(force.x * force.x + force.y * force.y) > entry.breakForce ||
+              entry.joint->GetReactionTorque(inverseStep) > entry.breakTorque;
+    }
     if (!any)
         return;
+    // Receivers may change anything: the figures are copied again at the next walk.
+    m_JointBreakCacheValid = false;
     // A receiver may destroy or re-limit any joint: the walk survives members leaving the list.
     SafeIterator<ListNode<Joint2D> > it(m_JointBreakList);
     while (ListNode<Joint2D>* node = it.Next())
     {
         Joint2D* joint = node->GetData();
         GameObject* go = joint->GetGameObjectPtr();
-        if (go == nullptr || !ExceedsBreakLimits(*joint, inverseStep))
+        if (go == nullptr ||
+            !ExceedsBreakLimits(joint->GetJoint(), joint->GetBreakForce(), joint->GetBreakTorque(), inverseStep))
             continue;
         const int instanceID = joint->GetInstanceID();
         {
@@ -347,6 +370,7 @@ void Physics2DManager::BreakOverloadedJoints(float dt)
         if (still != nullptr && static_cast<Joint2D*>(still)->GetGameObjectPtr() != nullptr)
             DestroyObjectHighLevel(still, true);
     }
+    m_JointBreakCacheValid = false;
 }
 
 void Physics2DManager::FixedUpdate()
