@@ -248,7 +248,9 @@ TEST_F(Physics2DEffectorFixture, ContactsAreGroupedByTargetBodyThenFixture)
     Steps(2);
     ASSERT_FALSE(area->GetContacts().empty());
     const Effector2D::EffectorContact model = area->GetContacts()[0];
-    // Stand-in addresses (never followed): bodies spaced so that from one to all bytes of the address differ.
+    // Stand-in addresses (never followed): bodies spaced so that from one to all bytes of the address differ,
+    // and, where addresses are wide enough, farther apart than 32 bits can count in units of their alignment.
+    const unsigned long long farApart = sizeof(uintptr_t) == 8 ? 0x2000000010ull : 0x00FEDCB8ull;
     const struct
     {
         size_t count;
@@ -257,7 +259,7 @@ TEST_F(Physics2DEffectorFixture, ContactsAreGroupedByTargetBodyThenFixture)
         bool presorted;
     } cases[] = {{0, 1, 16, false},   {1, 1, 16, false},          {9, 3, 16, false},         {40, 40, 16, true},
                  {300, 7, 48, false}, {300, 120, 0x10310, false}, {500, 250, 0x00FEDCB8u, false},
-                 {500, 500, 0x00FEDCB8u, true}};
+                 {500, 500, 0x00FEDCB8u, true},      {500, 300, (uintptr_t)farApart, false}};
     for (const auto& c : cases)
     {
         std::vector<Effector2D::EffectorContact> contacts;
