@@ -4,12 +4,15 @@
 // one hit per collider) beside the same questions asked of the bare engine world, and the effectors' per-step
 // updates (an area over weightless boxes, a buoyancy pool) and the joints' break walk beside plain loops applying
 // the same forces and readbacks to the same engine bodies, and the effector contacts' sorting and grouping beside
-// std::sort of the same keys.
+// std::sort of the same keys, and the collision listener's pair table beside a std::unordered_map keyed by the
+// pointers alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
@@ -570,4 +574,69 @@ void BM_StdSortContactKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StdSortContactKeys)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Pairs of the query grid's colliders, each with its next five in creation order, in the table's key order.
+std::vector<ColliderPair> GridColliderPairs()
+{
+    MakeQueryWorld();
+    std::vector<const Collider2D*> colliders;
+    for (b2Body* body = GetPhysicsWorld2D()->GetBodyList(); body != nullptr; body = body->GetNext())
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            if (const Collider2D* collider = static_cast<const Collider2D*>(fixture->GetUserData()))
+                colliders.push_back(collider);
+    std::vector<ColliderPair> pairs;
+    for (size_t i = 0; i < colliders.size(); ++i)
+        for (size_t j = i + 1; j < colliders.size() && j <= i + 5; ++j)
+            pairs.push_back(MakeColliderPair(colliders[i], colliders[j]));
+    return pairs;
+}
+
+// A step's worth of the listener's table work: each pair begins (inserted), is looked up and ends (erased).
+void BM_ListenerPairTable(benchmark::State& state)
+{
+    const std::vector<ColliderPair> pairs = GridColliderPairs();
+    CollisionListener2D::PairTable table;
+    for (auto _ : state)
+    {
+        for (const ColliderPair& pair : pairs)
+            table.emplace(pair, Collision2D()).first->second.engineContactCount = 1;
+        int found = 0;
+        for (const ColliderPair& pair : pairs)
+            found += table.find(pair)->second.engineContactCount;
+        for (const ColliderPair& pair : pairs)
+            table.erase(pair);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["pairs"] = (double)pairs.size();
+}
+BENCHMARK(BM_ListenerPairTable)->Unit(benchmark::kMicrosecond);
+
+struct PointerPairHash
+{
+    size_t operator()(const std::pair<const Collider2D*, const Collider2D*>& pair) const
+    {
+        return std::hash<const void*>()(pair.first) * 31u + std::hash<const void*>()(pair.second);
+    }
+};
+
+// The same work on a std::unordered_map of the same records keyed and hashed by the two pointers.
+void BM_PointerKeyedUnorderedMap(benchmark::State& state)
+{
+    std::vector<std::pair<const Collider2D*, const Collider2D*>> pairs;
+    for (const ColliderPair& pair : GridColliderPairs())
+        pairs.emplace_back(pair.first, pair.second);
+    std::unordered_map<std::pair<const Collider2D*, const Collider2D*>, Collision2D, PointerPairHash> table;
+    for (auto _ : state)
+    {
+        for (const auto& pair : pairs)
+            table.emplace(pair, Collision2D()).first->second.engineContactCount = 1;
+        int found = 0;
+        for (const auto& pair : pairs)
+            found += table.find(pair)->second.engineContactCount;
+        for (const auto& pair : pairs)
+            table.erase(pair);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_PointerKeyedUnorderedMap)->Unit(benchmark::kMicrosecond);
 } // namespace

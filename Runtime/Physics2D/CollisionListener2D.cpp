@@ -76,12 +76,13 @@ uint32_t HashColliderPairIDs(uint32_t a, uint32_t b)
 
 ColliderPair MakeColliderPair(const Collider2D* a, const Collider2D* b)
 {
-    return a->GetInstanceID() <= b->GetInstanceID() ? ColliderPair{a, b} : ColliderPair{b, a};
+    const int idA = a->GetInstanceID(), idB = b->GetInstanceID();
+    return idA <= idB ? ColliderPair{a, b, idA, idB} : ColliderPair{b, a, idB, idA};
 }
 
 size_t ColliderPairHashFunctor::operator()(const ColliderPair& pair) const
 {
-    return HashColliderPairIDs((uint32_t)pair.first->GetInstanceID(), (uint32_t)pair.second->GetInstanceID());
+    return HashColliderPairIDs((uint32_t)pair.firstID, (uint32_t)pair.secondID);
 }
 
 void CollisionListener2D::BeginContact(b2Contact* contact)

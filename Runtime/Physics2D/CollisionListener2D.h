@@ -43,11 +43,14 @@ struct Collision2D
     bool enabled = true;
 };
 
-// A pair of colliders, the smaller instance ID first.
+// A pair of colliders, the smaller instance ID first. The IDs ride along, read once when the pair is made, so
+// hashing the key never reaches into the colliders.
 struct ColliderPair
 {
     const Collider2D* first;
     const Collider2D* second;
+    int firstID;
+    int secondID;
     bool operator==(const ColliderPair& other) const { return first == other.first && second == other.second; }
 };
 ColliderPair MakeColliderPair(const Collider2D* a, const Collider2D* b);
