@@ -591,7 +591,8 @@ std::vector<ColliderPair> GridColliderPairs()
     return pairs;
 }
 
-// A step's worth of the listener's table work: each pair begins (inserted), is looked up and ends (erased).
+// A step's worth of the listener's table work: each pair begins (inserted), is looked up and ends (erased),
+// as the listener does it.
 void BM_ListenerPairTable(benchmark::State& state)
 {
     const std::vector<ColliderPair> pairs = GridColliderPairs();
@@ -599,12 +600,12 @@ void BM_ListenerPairTable(benchmark::State& state)
     for (auto _ : state)
     {
         for (const ColliderPair& pair : pairs)
-            table.emplace(pair, Collision2D()).first->second.engineContactCount = 1;
+            table[pair].engineContactCount = 1;
         int found = 0;
         for (const ColliderPair& pair : pairs)
             found += table.find(pair)->second.engineContactCount;
         for (const ColliderPair& pair : pairs)
-            table.erase(pair);
+            table.erase(table.find(pair));
         benchmark::DoNotOptimize(found);
     }
     state.counters["pairs"] = (double)pairs.size();
@@ -629,12 +630,12 @@ void BM_PointerKeyedUnorderedMap(benchmark::State& state)
     for (auto _ : state)
     {
         for (const auto& pair : pairs)
-            table.emplace(pair, Collision2D()).first->second.engineContactCount = 1;
+            table[pair].engineContactCount = 1;
         int found = 0;
         for (const auto& pair : pairs)
             found += table.find(pair)->second.engineContactCount;
         for (const auto& pair : pairs)
-            table.erase(pair);
+            table.erase(table.find(pair));
         benchmark::DoNotOptimize(found);
     }
 }

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -375,6 +379,75 @@ TEST_F(Physics2DWorldFixture, ATriggerCrossedWithinOneStepSendsEnterThenExit)
     const std::vector<std::string> expected = {"OnTriggerEnter2D:Trigger", "OnTriggerExit2D:Trigger"};
     EXPECT_EQ(expected, seen);
     EXPECT_LT(body->GetPosition().y, -1.1f);
+}
+
+TEST(Physics2DPairTable, InsertsFindsAndErasesAsAMapDoesAcrossRebuildsAndErasingWalks)
+{
+    // Stand-in colliders (never followed: the keys carry their IDs), paired every way.
+    std::vector<ColliderPair> keys;
+    for (int i = 0; i < 40; ++i)
+        for (int j = i + 1; j < 40; ++j)
+            keys.push_back(ColliderPair{reinterpret_cast<const Collider2D*>((uintptr_t)(0x1000 + 16 * i)),
+                                        reinterpret_cast<const Collider2D*>((uintptr_t)(0x1000 + 16 * j)), 2 + 2 * i,
+                                        2 + 2 * j});
+    ColliderPairTable table;
+    std::map<size_t, int> model;
+    uint32_t random = 12345u;
+    auto next = [&random](size_t below) {
+        random = random * 1664525u + 1013904223u;
+        return (size_t)(random >> 8) % below;
+    };
+    // Rounds that grow the table, then shrink it, then grow it again.
+    const struct
+    {
+        int inserts, erases;
+    } rounds[] = {{50, 0}, {400, 20}, {300, 200}, {10, 500}, {5, 50}, {600, 100}, {0, 0}};
+    int value = 0;
+    for (const auto& round : rounds)
+    {
+        for (int n = 0; n < round.inserts; ++n)
+        {
+            const size_t k = next(keys.size());
+            table[keys[k]].contactCount = ++value;
+            model[k] = value;
+        }
+        for (int n = 0; n < round.erases; ++n)
+        {
+            const size_t k = next(keys.size());
+            auto found = table.find(keys[k]);
+            ASSERT_EQ(model.count(k) != 0, found != table.end()) << k;
+            if (found != table.end())
+                table.erase(found);
+            model.erase(k);
+        }
+        // A walk that erases as it goes, as the step's report does: odd values go, even ones are kept.
+        size_t walked = 0;
+        for (auto it = table.begin(); it != table.end();)
+        {
+            ++walked;
+            if ((it->second.contactCount & 1) != 0)
+                it = table.erase(it);
+            else
+                ++it;
+        }
+        EXPECT_EQ(model.size(), walked);
+        for (auto it = model.begin(); it != model.end();)
+            it = (it->second & 1) != 0 ? model.erase(it) : std::next(it);
+        ASSERT_EQ(model.size(), table.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+        {
+            auto found = table.find(keys[k]);
+            ASSERT_EQ(model.count(k) != 0, found != table.end()) << k;
+            if (found != table.end())
+            {
+                EXPECT_EQ(model[k], found->second.contactCount) << k;
+            }
+        }
+    }
+    table.clear();
+    EXPECT_EQ(0u, table.size());
+    EXPECT_TRUE(table.begin() == table.end());
+    EXPECT_TRUE(table.find(keys[0]) == table.end());
 }
 
 TEST_F(Physics2DWorldFixture, OneRecordPerColliderPairWhateverTheFixtureContacts)
