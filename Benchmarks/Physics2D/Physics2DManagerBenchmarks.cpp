@@ -1,12 +1,19 @@
 // The 2D manager's fixed step of falling bodies beside a bare world's step plus the transform writes, and
 // a polygon collider's decomposition of a concave path beside the tessellator alone, and the 2D manager's
 // query mix (rays, point and box overlaps through the components' filter, ordering and
-// one hit per collider) beside the same questions asked of the bare engine world, and an area effector's
-// per-step update beside a plain loop applying the same force and drag to the same bodies.
+// one hit per collider) beside the same questions asked of the bare engine world, and the effectors' per-step
+// updates (an area over weightless boxes, a buoyancy pool) and the joints' break walk beside plain loops applying
+// the same forces and readbacks to the same engine bodies, and the effector contacts' sorting and grouping beside
+// std::sort of the same keys, and the collision listener's pair table beside a std::unordered_map keyed by the
+// pointers alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -18,12 +25,15 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
+#include "Runtime/Physics2D/Joints/JointTypes2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -292,6 +302,7 @@ struct AreaScene
     GameObject* zone = nullptr;
     AreaEffector2D* area = nullptr;
     std::vector<GameObject*> bodies;
+    std::vector<b2Vec2> velocities;
 
     explicit AreaScene(int count)
     {
@@ -318,6 +329,17 @@ struct AreaScene
         }
         GetPhysicsManager2D()->FixedUpdate();
         GetPhysicsManager2D()->FixedUpdate();
+        for (GameObject* go : bodies)
+            velocities.push_back(go->QueryComponent<Rigidbody2D>()->GetBody()->GetLinearVelocity());
+    }
+    // Without world steps the drag alone would shrink the velocities into subnormal floats, whose arithmetic
+    // is many times slower: both loops put the velocities back every 64 updates.
+    void RestoreVelocities(int& updates) const
+    {
+        if ((++updates & 63) != 0)
+            return;
+        for (size_t i = 0; i < bodies.size(); ++i)
+            bodies[i]->QueryComponent<Rigidbody2D>()->GetBody()->SetLinearVelocity(velocities[i]);
     }
     ~AreaScene()
     {
@@ -331,8 +353,12 @@ struct AreaScene
 void BM_AreaEffectorUpdate(benchmark::State& state)
 {
     AreaScene scene((int)state.range(0));
+    int updates = 0;
     for (auto _ : state)
+    {
+        scene.RestoreVelocities(updates);
         scene.area->ContactUpdateCallback(0.02f);
+    }
     state.counters["contacts"] = (double)scene.area->GetContacts().size();
 }
 BENCHMARK(BM_AreaEffectorUpdate)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
@@ -345,12 +371,273 @@ void BM_PlainForceLoop(benchmark::State& state)
     for (GameObject* go : scene.bodies)
         bodies.push_back(go->QueryComponent<Rigidbody2D>()->GetBody());
     const b2Vec2 force(10.0f, 0.0f);
+    int updates = 0;
     for (auto _ : state)
+    {
+        scene.RestoreVelocities(updates);
         for (b2Body* body : bodies)
         {
             body->ApplyForce(force, body->GetWorldCenter(), true);
             body->SetLinearVelocity((1.0f / (1.0f + 0.02f * 0.5f)) * body->GetLinearVelocity());
         }
+    }
 }
 BENCHMARK(BM_PlainForceLoop)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A buoyancy pool far off the grid: count boxes side by side, each half under the surface, with gravity.
+struct BuoyancyScene
+{
+    GameObject* pool = nullptr;
+    BuoyancyEffector2D* water = nullptr;
+    std::vector<GameObject*> bodies;
+    float surfaceY = 0.0f;
+
+    explicit BuoyancyScene(int count)
+    {
+        MakeQueryWorld();
+        const float width = (float)count;
+        pool = &CreateGameObject("Pool", "Transform", nullptr);
+        pool->QueryComponent<Transform>()->SetPosition(Vector3f(6000.0f + width * 0.5f, 0.0f, 0.0f));
+        std::string error;
+        BoxCollider2D* box = static_cast<BoxCollider2D*>(AddComponent(*pool, BoxCollider2D::GetClassIDStatic(), nullptr, &error));
+        box->SetSize(Vector2f(width + 2.0f, 4.0f));
+        box->SetIsTrigger(true);
+        box->SetUsedByEffector(true);
+        water = static_cast<BuoyancyEffector2D*>(AddComponent(*pool, BuoyancyEffector2D::GetClassIDStatic(), nullptr, &error));
+        water->SetSurfaceLevel(1.0f);
+        surfaceY = 1.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject& go = CreateGameObject("Floating", "Transform", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f(6000.5f + (float)i, surfaceY, 0.0f));
+            Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error));
+            body->SetUseAutoMass(true);
+            static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+                ->SetSize(Vector2f(0.4f, 0.4f));
+            bodies.push_back(&go);
+        }
+        GetPhysicsManager2D()->FixedUpdate();
+        GetPhysicsManager2D()->FixedUpdate();
+    }
+    ~BuoyancyScene()
+    {
+        for (GameObject* go : bodies)
+            DestroyObjectHighLevel(go, true);
+        DestroyObjectHighLevel(pool, true);
+    }
+};
+
+// The pool's per-step update: each box's submerged part, its buoyancy, the fluid's drag on it and the torque.
+void BM_BuoyancyPoolUpdate(benchmark::State& state)
+{
+    BuoyancyScene scene((int)state.range(0));
+    for (auto _ : state)
+        scene.water->ContactUpdateCallback(0.02f);
+    state.counters["contacts"] = (double)scene.water->GetContacts().size();
+}
+BENCHMARK(BM_BuoyancyPoolUpdate)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The same submerged parts, forces and torques worked out by a plain loop over the same engine bodies.
+void BM_PlainBuoyancyLoop(benchmark::State& state)
+{
+    BuoyancyScene scene((int)state.range(0));
+    std::vector<b2Body*> bodies;
+    for (GameObject* go : scene.bodies)
+        bodies.push_back(go->QueryComponent<Rigidbody2D>()->GetBody());
+    const float density = scene.water->GetDensity(), linearDrag = scene.water->GetLinearDrag();
+    const float angularDrag = scene.water->GetAngularDrag(), step = 0.02f;
+    const b2Vec2 gravity(0.0f, -9.81f);
+    for (auto _ : state)
+        for (b2Body* body : bodies)
+        {
+            const b2Fixture* fixture = body->GetFixtureList();
+            b2Vec2 centroid(0.0f, 0.0f);
+            const float area = CalculatePolygonSubmergedArea(body->GetTransform(), fixture, scene.surfaceY, centroid);
+            const b2Vec2 c = body->GetWorldCenter();
+            const float w = body->GetAngularVelocity();
+            const b2Vec2 u = body->GetLinearVelocity() + b2Vec2(-w * (centroid.y - c.y), w * (centroid.x - c.x));
+            const b2Vec2 force = (-density * area) * gravity - std::min(body->GetMass() / step, area * linearDrag) * u;
+            body->ApplyForce(force, centroid, true);
+            const float inertia = body->GetInertia() - body->GetMass() * b2Dot(body->GetLocalCenter(), body->GetLocalCenter());
+            body->ApplyTorque(-w * std::min(inertia / step, area * angularDrag), true);
+        }
+}
+BENCHMARK(BM_PlainBuoyancyLoop)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Bodies hanging from hinges to the world far off the grid, with break limits they never reach.
+struct HingeScene
+{
+    std::vector<GameObject*> bodies;
+    std::vector<HingeJoint2D*> hinges;
+
+    explicit HingeScene(int count)
+    {
+        MakeQueryWorld();
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject& go = CreateGameObject("Hinged", "Transform", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f(9000.0f + 2.0f * (float)i, 0.0f, 0.0f));
+            std::string error;
+            AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
+            static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+                ->SetSize(Vector2f(0.4f, 0.4f));
+            HingeJoint2D* hinge = static_cast<HingeJoint2D*>(AddComponent(go, HingeJoint2D::GetClassIDStatic(), nullptr, &error));
+            hinge->SetAnchor(Vector2f(0.5f, 0.0f));
+            hinge->SetBreakForce(1000000.0f);
+            hinge->SetBreakTorque(1000000.0f);
+            hinges.push_back(hinge);
+            bodies.push_back(&go);
+        }
+        GetPhysicsManager2D()->FixedUpdate();
+        GetPhysicsManager2D()->FixedUpdate();
+    }
+    ~HingeScene()
+    {
+        for (GameObject* go : bodies)
+            DestroyObjectHighLevel(go, true);
+    }
+};
+
+// The manager's break walk: each listed joint's reaction force and torque against its limits.
+void BM_JointBreakWalk(benchmark::State& state)
+{
+    HingeScene scene((int)state.range(0));
+    Physics2DManager& manager = *GetPhysicsManager2D();
+    for (auto _ : state)
+        manager.BreakOverloadedJoints(0.02f);
+    state.counters["joints"] = (double)scene.hinges.size();
+}
+BENCHMARK(BM_JointBreakWalk)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The same readbacks and tests by a plain loop over the same engine joints.
+void BM_PlainJointBreakLoop(benchmark::State& state)
+{
+    HingeScene scene((int)state.range(0));
+    std::vector<std::pair<b2Joint*, b2Vec2>> joints;
+    for (HingeJoint2D* hinge : scene.hinges)
+        joints.emplace_back(hinge->GetJoint(), b2Vec2(hinge->GetBreakForce(), hinge->GetBreakTorque()));
+    for (auto _ : state)
+    {
+        int broken = 0;
+        for (const auto& joint : joints)
+        {
+            const b2Vec2 force = joint.first->GetReactionForce(50.0f);
+            if (force.Length() > joint.second.x || joint.first->GetReactionTorque(50.0f) > joint.second.y)
+                ++broken;
+        }
+        benchmark::DoNotOptimize(broken);
+    }
+}
+BENCHMARK(BM_PlainJointBreakLoop)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The area scene's contacts in a fixed shuffled order, as a list looks after many begins and ends.
+std::vector<Effector2D::EffectorContact> ShuffledContacts(const AreaScene& scene)
+{
+    std::vector<Effector2D::EffectorContact> contacts(scene.area->GetContacts());
+    std::mt19937 random(7);
+    std::shuffle(contacts.begin(), contacts.end(), random);
+    return contacts;
+}
+
+// Sorting the shuffled contacts into the grouping order and finding each target body's run.
+void BM_EffectorContactGrouping(benchmark::State& state)
+{
+    AreaScene scene((int)state.range(0));
+    const std::vector<Effector2D::EffectorContact> shuffled = ShuffledContacts(scene);
+    std::vector<Effector2D::EffectorContact> contacts;
+    Effector2D::ContactGrouping grouping;
+    for (auto _ : state)
+    {
+        contacts = shuffled;
+        Effector2D::GroupContactsByTarget(contacts, grouping);
+        benchmark::DoNotOptimize(grouping.runs.data());
+    }
+    state.counters["runs"] = (double)grouping.runs.size();
+}
+BENCHMARK(BM_EffectorContactGrouping)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// std::sort of the same (target body, target fixture) keys taken from the same shuffled records.
+void BM_StdSortContactKeys(benchmark::State& state)
+{
+    AreaScene scene((int)state.range(0));
+    const std::vector<Effector2D::EffectorContact> shuffled = ShuffledContacts(scene);
+    std::vector<Effector2D::EffectorContact> contacts;
+    std::vector<std::pair<const b2Body*, const b2Fixture*>> keys;
+    for (auto _ : state)
+    {
+        contacts = shuffled;
+        keys.clear();
+        for (const Effector2D::EffectorContact& contact : contacts)
+            keys.emplace_back(contact.targetBody, contact.targetFixture);
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BM_StdSortContactKeys)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Pairs of the query grid's colliders, each with its next five in creation order, in the table's key order.
+std::vector<ColliderPair> GridColliderPairs()
+{
+    MakeQueryWorld();
+    std::vector<const Collider2D*> colliders;
+    for (b2Body* body = GetPhysicsWorld2D()->GetBodyList(); body != nullptr; body = body->GetNext())
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            if (const Collider2D* collider = static_cast<const Collider2D*>(fixture->GetUserData()))
+                colliders.push_back(collider);
+    std::vector<ColliderPair> pairs;
+    for (size_t i = 0; i < colliders.size(); ++i)
+        for (size_t j = i + 1; j < colliders.size() && j <= i + 5; ++j)
+            pairs.push_back(MakeColliderPair(colliders[i], colliders[j]));
+    return pairs;
+}
+
+// A step's worth of the listener's table work: each pair begins (inserted), is looked up and ends (erased),
+// as the listener does it.
+void BM_ListenerPairTable(benchmark::State& state)
+{
+    const std::vector<ColliderPair> pairs = GridColliderPairs();
+    CollisionListener2D::PairTable table;
+    for (auto _ : state)
+    {
+        for (const ColliderPair& pair : pairs)
+            table[pair].engineContactCount = 1;
+        int found = 0;
+        for (const ColliderPair& pair : pairs)
+            found += table.find(pair)->second.engineContactCount;
+        for (const ColliderPair& pair : pairs)
+            table.erase(table.find(pair));
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["pairs"] = (double)pairs.size();
+}
+BENCHMARK(BM_ListenerPairTable)->Unit(benchmark::kMicrosecond);
+
+struct PointerPairHash
+{
+    size_t operator()(const std::pair<const Collider2D*, const Collider2D*>& pair) const
+    {
+        return std::hash<const void*>()(pair.first) * 31u + std::hash<const void*>()(pair.second);
+    }
+};
+
+// The same work on a std::unordered_map of the same records keyed and hashed by the two pointers.
+void BM_PointerKeyedUnorderedMap(benchmark::State& state)
+{
+    std::vector<std::pair<const Collider2D*, const Collider2D*>> pairs;
+    for (const ColliderPair& pair : GridColliderPairs())
+        pairs.emplace_back(pair.first, pair.second);
+    std::unordered_map<std::pair<const Collider2D*, const Collider2D*>, Collision2D, PointerPairHash> table;
+    for (auto _ : state)
+    {
+        for (const auto& pair : pairs)
+            table[pair].engineContactCount = 1;
+        int found = 0;
+        for (const auto& pair : pairs)
+            found += table.find(pair)->second.engineContactCount;
+        for (const auto& pair : pairs)
+            table.erase(table.find(pair));
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_PointerKeyedUnorderedMap)->Unit(benchmark::kMicrosecond);
 } // namespace

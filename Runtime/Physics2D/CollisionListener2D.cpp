@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -76,12 +77,102 @@ uint32_t HashColliderPairIDs(uint32_t a, uint32_t b)
 
 ColliderPair MakeColliderPair(const Collider2D* a, const Collider2D* b)
 {
-    return a->GetInstanceID() <= b->GetInstanceID() ? ColliderPair{a, b} : ColliderPair{b, a};
+    const int idA = a->GetInstanceID(), idB = b->GetInstanceID();
+    return idA <= idB ? ColliderPair{a, b, idA, idB} : ColliderPair{b, a, idB, idA};
 }
 
 size_t ColliderPairHashFunctor::operator()(const ColliderPair& pair) const
 {
-    return HashColliderPairIDs((uint32_t)pair.first->GetInstanceID(), (uint32_t)pair.second->GetInstanceID());
+    return HashColliderPairIDs((uint32_t)pair.firstID, (uint32_t)pair.secondID);
+}
+
+size_t ColliderPairTable::HomeSlot(const ColliderPair& key) const
+{
+    // The high bits of a multiplicative spread of the pair hash.
+    const uint32_t spread = (uint32_t)ColliderPairHashFunctor()(key) * 0x9E3779B1u;
+    return m_Bits == 0 ? 0 : (size_t)(spread >> (32 - m_Bits));
+}
+
+size_t ColliderPairTable::FindSlot(const ColliderPair& key) const
+{
+    const size_t capacity = m_States.size();
+    if (m_Count == 0)
+        return capacity;
+    for (size_t slot = HomeSlot(key), probes = 0; probes < capacity; slot = (slot + 1) & (capacity - 1), ++probes)
+    {
+        if (m_States[slot] == kEmpty)
+            return capacity;
+        if (m_States[slot] == kFull && m_Entries[slot].first == key)
+            return slot;
+    }
+    return capacity;
+}
+
+Collision2D& ColliderPairTable::operator[](const ColliderPair& key)
+{
+    const size_t found = FindSlot(key);
+    if (found != m_States.size())
+        return m_Entries[found].second;
+    // At most three quarters used (erased slots count, as they lengthen probes), at most half full after a
+    // rebuild.
+    if ((m_Used + 1) * 4 > m_States.size() * 3)
+    {
+        size_t capacity = 16;
+        while (capacity < (m_Count + 1) * 2)
+            capacity *= 2;
+        Rebuild(capacity);
+    }
+    size_t slot = HomeSlot(key);
+    while (m_States[slot] == kFull)
+        slot = (slot + 1) & (m_States.size() - 1);
+    if (m_States[slot] == kEmpty)
+        ++m_Used;
+    m_States[slot] = kFull;
+    m_Entries[slot].first = key;
+    m_Entries[slot].second = Collision2D();
+    ++m_Count;
+    return m_Entries[slot].second;
+}
+
+ColliderPairTable::iterator ColliderPairTable::erase(iterator it)
+{
+    const size_t slot = it.GetSlot();
+    if (slot < m_States.size() && m_States[slot] == kFull)
+    {
+        m_States[slot] = kErased;
+        m_Entries[slot].second = Collision2D();
+        --m_Count;
+    }
+    return iterator(this, slot + 1);
+}
+
+void ColliderPairTable::clear()
+{
+    std::fill(m_States.begin(), m_States.end(), (uint8_t)kEmpty);
+    m_Count = m_Used = 0;
+}
+
+void ColliderPairTable::Rebuild(size_t capacity)
+{
+    std::vector<Entry> entries(capacity);
+    std::vector<uint8_t> states(capacity, (uint8_t)kEmpty);
+    entries.swap(m_Entries);
+    states.swap(m_States);
+    m_Bits = 0;
+    while (((size_t)1 << m_Bits) < capacity)
+        ++m_Bits;
+    m_Count = m_Used = 0;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i] == kFull)
+        {
+            size_t slot = HomeSlot(entries[i].first);
+            while (m_States[slot] == kFull)
+                slot = (slot + 1) & (capacity - 1);
+            m_States[slot] = kFull;
+            m_Entries[slot] = entries[i];
+            ++m_Count;
+            ++m_Used;
+        }
 }
 
 void CollisionListener2D::BeginContact(b2Contact* contact)

@@ -43,11 +43,14 @@ struct Collision2D
     bool enabled = true;
 };
 
-// A pair of colliders, the smaller instance ID first.
+// A pair of colliders, the smaller instance ID first. The IDs ride along, read once when the pair is made, so
+// hashing the key never reaches into the colliders.
 struct ColliderPair
 {
     const Collider2D* first;
     const Collider2D* second;
+    int firstID;
+    int secondID;
     bool operator==(const ColliderPair& other) const { return first == other.first && second == other.second; }
 };
 ColliderPair MakeColliderPair(const Collider2D* a, const Collider2D* b);
@@ -59,10 +62,87 @@ struct ColliderPairHashFunctor
 // The pair hash over the two instance IDs.
 uint32_t HashColliderPairIDs(uint32_t a, uint32_t b);
 
+// The listener's pair table: open addressing with linear probing over slots that hold their records, so that a
+// pair beginning allocates nothing of its own. Erasing leaves a tombstone and moves nothing, so walks that erase
+// as they go stay valid; only inserting may move the records.
+class ColliderPairTable
+{
+public:
+    struct Entry
+    {
+        ColliderPair first;
+        Collision2D second;
+    };
+
+    template<class Table, class Value>
+    class Iterator
+    {
+    public:
+        Iterator(Table* table, size_t slot) : m_Table(table), m_Slot(slot) { Settle(); }
+        Value& operator*() const { return m_Table->m_Entries[m_Slot]; }
+        Value* operator->() const { return &m_Table->m_Entries[m_Slot]; }
+        Iterator& operator++()
+        {
+            ++m_Slot;
+            Settle();
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_Slot == other.m_Slot; }
+        bool operator!=(const Iterator& other) const { return m_Slot != other.m_Slot; }
+        size_t GetSlot() const { return m_Slot; }
+
+    private:
+        // On the next full slot from here, or at the end.
+        void Settle()
+        {
+            while (m_Slot < m_Table->m_States.size() && m_Table->m_States[m_Slot] != kFull)
+                ++m_Slot;
+        }
+        Table* m_Table;
+        size_t m_Slot;
+    };
+    typedef Iterator<ColliderPairTable, Entry> iterator;
+    typedef Iterator<const ColliderPairTable, const Entry> const_iterator;
+
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, m_States.size()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_States.size()); }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+
+    iterator find(const ColliderPair& key) { return iterator(this, FindSlot(key)); }
+    const_iterator find(const ColliderPair& key) const { return const_iterator(this, FindSlot(key)); }
+    // The key's record, a fresh one when the key is new.
+    Collision2D& operator[](const ColliderPair& key);
+    // The next record after the erased one.
+    iterator erase(iterator it);
+    void clear();
+
+private:
+    enum SlotState : uint8_t
+    {
+        kEmpty = 0,
+        kFull = 1,
+        kErased = 2
+    };
+    size_t HomeSlot(const ColliderPair& key) const;
+    // The key's slot, or the slot count when the key is not in the table.
+    size_t FindSlot(const ColliderPair& key) const;
+    void Rebuild(size_t capacity);
+
+    std::vector<Entry> m_Entries;
+    std::vector<uint8_t> m_States;
+    size_t m_Count = 0;
+    // Full and erased slots: probes stop only at empty ones.
+    size_t m_Used = 0;
+    unsigned m_Bits = 0;
+};
+
 class CollisionListener2D : public b2ContactListener
 {
 public:
-    typedef std::unordered_map<ColliderPair, Collision2D, ColliderPairHashFunctor> PairTable;
+    typedef ColliderPairTable PairTable;
 
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;

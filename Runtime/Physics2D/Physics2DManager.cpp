@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -256,7 +257,8 @@ Quaternionf XRotUpdateFromRBAngle(const Quaternionf& q, float angle)
 
 // Manager ----------------------------------------------------------------------------------------------------
 
-Physics2DManager::Physics2DManager() : m_TransformMessageEnabled(true), m_InterpolationDirty(true)
+Physics2DManager::Physics2DManager()
+    : m_JointBreakCacheValid(false), m_JointBreakCacheUnmeasuredBreaks(false), m_TransformMessageEnabled(true), m_InterpolationDirty(true)
 {
     dynamic_array<int> derived;
     Object::FindAllDerivedClasses(Collider2D::GetClassIDStatic(), derived, false);
@@ -278,11 +280,13 @@ void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
 void Physics2DManager::AddJointBreakLimitUpdates(Joint2D* joint)
 {
     m_JointBreakList.push_back(joint->GetBreakListNode());
+    m_JointBreakCacheValid = false;
 }
 
 void Physics2DManager::RemoveJointBreakLimitUpdates(Joint2D* joint)
 {
     joint->GetBreakListNode().RemoveFromList();
+    m_JointBreakCacheValid = false;
 }
 
 bool Physics2DManager::IsInJointBreakList(Joint2D* joint) const
@@ -290,27 +294,69 @@ bool Physics2DManager::IsInJointBreakList(Joint2D* joint) const
     return joint->GetBreakListNode().IsInList();
 }
 
-void Physics2DManager::BreakOverloadedJoints(float dt)
+namespace
+{
+// Joint2D::GetReactionForce and GetReactionTorque with the step's inverse worked out once for the walk (0 for
+// steps too short to measure, or without an engine joint, which read as no reaction).
+inline bool ExceedsBreakLimits(const b2Joint* engine, float breakForce, float breakTorque, float inverseStep)
 {
     const float largest = std::numeric_limits<float>::max();
+    const bool measured = engine != nullptr && inverseStep > 0.0f;
+    if (breakForce <= largest)
+    {
+        const b2Vec2 force = measured ? engine->GetReactionForce(inverseStep) : b2Vec2(0.0f, 0.0f);
+        if (std::sqrt(force.x * force.x + force.y * force.y) > breakForce)
+            return true;
+    }
+    // The signed torque, as the limit is one-sided.
+    return breakTorque <= largest && (measured ? engine->GetReactionTorque(inverseStep) : 0.0f) > breakTorque;
+}
+} // namespace
+
+void Physics2DManager::BreakOverloadedJoints(float dt)
+{
+    const float inverseStep = dt >= 0.0001f ? 1.0f / dt : 0.0f;
+    // Most steps break nothing: a walk over the packed figures finds that out without touching the
+    // components or relinking them as the safe walk does. The tests have no side effects, so repeating them
+    // below decides the same.
+    if (!m_JointBreakCacheValid)
+    {
+        // Joints without an engine joint read no reaction whatever the step: whether one of them breaks is
+        // decided here, once.
+        m_JointBreakCache.clear();
+        m_JointBreakCacheUnmeasuredBreaks = false;
+        for (ListNode<Joint2D>& node : m_JointBreakList)
+        {
+            const Joint2D& joint = *node.GetData();
+            if (joint.GetJoint() != nullptr)
+                m_JointBreakCache.push_back(JointBreakEntry{joint.GetJoint(), joint.GetBreakForce(), joint.GetBreakTorque()});
+            else if (ExceedsBreakLimits(nullptr, joint.GetBreakForce(), joint.GetBreakTorque(), 0.0f))
+                m_JointBreakCacheUnmeasuredBreaks = true;
+        }
+        m_JointBreakCacheValid = true;
+    }
+    // A step too short to measure reads no reaction either: the safe walk below decides it. An infinite (or
+    // NaN) limit fails the comparison by itself, so the "no limit" tests drop out.
+    bool any = m_JointBreakCacheUnmeasuredBreaks || !(inverseStep > 0.0f);
+    for (size_t i = 0; i < m_JointBreakCache.size() && !any; ++i)
+    {
+        const JointBreakEntry& entry = m_JointBreakCache[i];
+        const b2Vec2 force = entry.joint->GetReactionForce(inverseStep);
+        any = std::sqrt(force.x * force.x + force.y * force.y) > entry.breakForce ||
+              entry.joint->GetReactionTorque(inverseStep) > entry.breakTorque;
+    }
+    if (!any)
+        return;
+    // Receivers may change anything: the figures are copied again at the next walk.
+    m_JointBreakCacheValid = false;
     // A receiver may destroy or re-limit any joint: the walk survives members leaving the list.
     SafeIterator<ListNode<Joint2D> > it(m_JointBreakList);
     while (ListNode<Joint2D>* node = it.Next())
     {
         Joint2D* joint = node->GetData();
-        const float breakForce = joint->GetBreakForce();
-        const float breakTorque = joint->GetBreakTorque();
-        bool breaks = false;
-        if (breakForce <= largest)
-        {
-            const Vector2f force = joint->GetReactionForce(dt);
-            breaks = std::sqrt(force.x * force.x + force.y * force.y) > breakForce;
-        }
-        // The signed torque, as the limit is one-sided.
-        if (!breaks && breakTorque <= largest)
-            breaks = joint->GetReactionTorque(dt) > breakTorque;
         GameObject* go = joint->GetGameObjectPtr();
-        if (!breaks || go == nullptr)
+        if (go == nullptr ||
+            !ExceedsBreakLimits(joint->GetJoint(), joint->GetBreakForce(), joint->GetBreakTorque(), inverseStep))
             continue;
         const int instanceID = joint->GetInstanceID();
         {
@@ -324,6 +370,7 @@ void Physics2DManager::BreakOverloadedJoints(float dt)
         if (still != nullptr && static_cast<Joint2D*>(still)->GetGameObjectPtr() != nullptr)
             DestroyObjectHighLevel(still, true);
     }
+    m_JointBreakCacheValid = false;
 }
 
 void Physics2DManager::FixedUpdate()

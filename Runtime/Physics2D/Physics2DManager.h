@@ -20,6 +20,7 @@
 class b2World;
 class b2Body;
 class b2Fixture;
+class b2Joint;
 class Collider2D;
 class Effector2D;
 class Joint2D;
@@ -91,17 +92,30 @@ public:
     void AddJointBreakLimitUpdates(Joint2D* joint);
     void RemoveJointBreakLimitUpdates(Joint2D* joint);
     bool IsInJointBreakList(Joint2D* joint) const;
+    // The step's break walk over that list with the step's time (the fixed step runs it after the effectors).
+    void BreakOverloadedJoints(float dt);
+    // Whenever a listed joint's engine joint or limits change: the walk copies the list's figures again.
+    void InvalidateJointBreakCache() { m_JointBreakCacheValid = false; }
 
     // The rigid bodies of one depth list in write-back order (for tests and the write-back).
     const std::list<Rigidbody2D*>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
 
 private:
-    void BreakOverloadedJoints(float dt);
-
     std::unordered_map<ColliderPair, uint32_t, ColliderPairHashFunctor> m_IgnoredPairs;
     std::list<Rigidbody2D*> m_DepthLists[kDepthListCount];
     std::vector<Rigidbody2D*> m_Interpolated;
     List<ListNode<Joint2D> > m_JointBreakList;
+    // The listed joints' engine joints and limits side by side, so that a step breaking nothing reads no
+    // component: most steps break nothing.
+    struct JointBreakEntry
+    {
+        const b2Joint* joint;
+        float breakForce;
+        float breakTorque;
+    };
+    std::vector<JointBreakEntry> m_JointBreakCache;
+    bool m_JointBreakCacheValid;
+    bool m_JointBreakCacheUnmeasuredBreaks;
     List<ListNode<Effector2D> > m_EffectorList;
     std::vector<int> m_ColliderClasses;
     bool m_TransformMessageEnabled;

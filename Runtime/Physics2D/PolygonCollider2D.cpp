@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
@@ -51,16 +50,6 @@ float Cross(const Vector2f& o, const Vector2f& a, const Vector2f& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-bool IsConvex(const std::vector<int>& polygon, const std::vector<Vector2f>& vertices)
-{
-    const size_t n = polygon.size();
-    for (size_t i = 0; i < n; ++i)
-        if (Cross(vertices[(size_t)polygon[i]], vertices[(size_t)polygon[(i + 1) % n]],
-                  vertices[(size_t)polygon[(i + 2) % n]]) < 0.0f)
-            return false;
-    return true;
-}
-
 // Equal positions give equal keys (adding 0 makes -0 the same as 0).
 uint64_t PositionKey(const Vector2f& p)
 {
@@ -77,26 +66,97 @@ uint64_t EdgeKey(int u, int v)
     return ((uint64_t)(uint32_t)u << 32) | (uint32_t)v;
 }
 
-// Joins b into a across their shared edge (a's edge u -> v is b's v -> u); empty when they share none.
-std::vector<int> MergeAcrossEdge(const std::vector<int>& a, const std::vector<int>& b)
+// An open-addressing table from 64-bit keys to non-negative ints, sized once for the keys it will hold: a
+// decomposition makes a few hundred entries and never removes one.
+class FlatTable
 {
-    for (size_t i = 0; i < a.size(); ++i)
+public:
+    explicit FlatTable(size_t capacity)
     {
-        const int u = a[i], v = a[(i + 1) % a.size()];
-        for (size_t j = 0; j < b.size(); ++j)
-        {
-            if (b[j] != v || b[(j + 1) % b.size()] != u)
-                continue;
-            std::vector<int> merged;
-            // a from v round to u, then b's vertices between u and v.
-            for (size_t k = 0; k < a.size(); ++k)
-                merged.push_back(a[(i + 1 + k) % a.size()]);
-            for (size_t k = 2; k < b.size(); ++k)
-                merged.push_back(b[(j + k) % b.size()]);
-            return merged;
-        }
+        size_t size = 16;
+        while (size < capacity * 2)
+            size *= 2;
+        m_Mask = size - 1;
+        m_Keys.resize(size);
+        m_Values.assign(size, -1);
     }
-    return std::vector<int>();
+    // The value stored under key, or value (stored now) when the key is new.
+    int FindOrInsert(uint64_t key, int value)
+    {
+        size_t slot = Slot(key);
+        while (m_Values[slot] >= 0)
+        {
+            if (m_Keys[slot] == key)
+                return m_Values[slot];
+            slot = (slot + 1) & m_Mask;
+        }
+        m_Keys[slot] = key;
+        m_Values[slot] = value;
+        return value;
+    }
+    void Set(uint64_t key, int value)
+    {
+        size_t slot = Slot(key);
+        while (m_Values[slot] >= 0 && m_Keys[slot] != key)
+            slot = (slot + 1) & m_Mask;
+        m_Keys[slot] = key;
+        m_Values[slot] = value;
+    }
+    int Find(uint64_t key) const
+    {
+        for (size_t slot = Slot(key); m_Values[slot] >= 0; slot = (slot + 1) & m_Mask)
+            if (m_Keys[slot] == key)
+                return m_Values[slot];
+        return -1;
+    }
+
+private:
+    size_t Slot(uint64_t key) const { return (size_t)((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
+
+    std::vector<uint64_t> m_Keys;
+    std::vector<int> m_Values;
+    size_t m_Mask;
+};
+
+const int kMaxPieceVertices = 8;
+
+// A convex piece being grown: its vertices and, for each edge k (vertex k to k + 1), the triangle on the
+// edge's other side at the start (-1 at the outline). Merges keep each surviving edge's neighbour.
+struct Piece
+{
+    int vertices[kMaxPieceVertices];
+    int neighbours[kMaxPieceVertices];
+    int count;
+    // Whether every corner turns left or goes straight, as the merge test demands of the union.
+    bool convex;
+};
+
+bool CornerTurnsLeft(const std::vector<Vector2f>& vertices, int previous, int corner, int next)
+{
+    return !(Cross(vertices[(size_t)previous], vertices[(size_t)corner], vertices[(size_t)next]) < 0.0f);
+}
+
+bool PieceIsConvex(const int* polygon, int n, const std::vector<Vector2f>& vertices)
+{
+    for (int i = 0; i < n; ++i)
+        if (!CornerTurnsLeft(vertices, polygon[i], polygon[(i + 1) % n], polygon[(i + 2) % n]))
+            return false;
+    return true;
+}
+
+// The piece a triangle now belongs to, shortening the path on the way.
+int FindPiece(std::vector<int>& owner, int triangle)
+{
+    int root = triangle;
+    while (owner[(size_t)root] != root)
+        root = owner[(size_t)root];
+    while (owner[(size_t)triangle] != root)
+    {
+        const int next = owner[(size_t)triangle];
+        owner[(size_t)triangle] = root;
+        triangle = next;
+    }
+    return root;
 }
 } // namespace
 
@@ -115,80 +175,117 @@ bool ConvexPieces(const std::vector<std::vector<Vector2f>>& contours, std::vecto
     const std::vector<int>& triangles = tessellator.GetTriangles();
     // Equal positions share one index, so that neighbouring triangles share their edges.
     std::vector<Vector2f> vertices;
+    vertices.reserve(output.size());
     std::vector<int> remap(output.size(), -1);
-    std::unordered_map<uint64_t, int> positions;
-    positions.reserve(output.size() * 2);
-    for (size_t i = 0; i < output.size(); ++i)
     {
-        auto inserted = positions.insert(std::make_pair(PositionKey(output[i]), (int)vertices.size()));
-        if (inserted.second)
-            vertices.push_back(output[i]);
-        remap[i] = inserted.first->second;
+        FlatTable positions(output.size());
+        for (size_t i = 0; i < output.size(); ++i)
+        {
+            remap[i] = positions.FindOrInsert(PositionKey(output[i]), (int)vertices.size());
+            if (remap[i] == (int)vertices.size())
+                vertices.push_back(output[i]);
+        }
     }
-    std::vector<std::vector<int>> polygons;
+    std::vector<Piece> polygons;
+    polygons.reserve(triangles.size() / 3);
     for (size_t t = 0; t + 2 < triangles.size(); t += 3)
     {
         const int a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         if (a < 0 || b < 0 || c < 0 || (size_t)a >= output.size() || (size_t)b >= output.size() || (size_t)c >= output.size())
             continue;
-        polygons.push_back(std::vector<int>{remap[(size_t)a], remap[(size_t)b], remap[(size_t)c]});
+        Piece piece;
+        piece.vertices[0] = remap[(size_t)a];
+        piece.vertices[1] = remap[(size_t)b];
+        piece.vertices[2] = remap[(size_t)c];
+        piece.count = 3;
+        piece.convex = PieceIsConvex(piece.vertices, 3, vertices);
+        polygons.push_back(piece);
     }
-    // Greedy merging across shared edges while the union stays convex and within 8 vertices; each
-    // directed edge names the piece it belongs to, so a neighbour is found without a search.
-    std::unordered_map<uint64_t, size_t> edges;
-    edges.reserve(triangles.size() * 2);
-    auto addEdges = [&](size_t index) {
-        const std::vector<int>& p = polygons[index];
-        for (size_t k = 0; k < p.size(); ++k)
-            edges[EdgeKey(p[k], p[(k + 1) % p.size()])] = index;
-    };
-    auto removeEdges = [&](size_t index) {
-        const std::vector<int>& p = polygons[index];
-        for (size_t k = 0; k < p.size(); ++k)
-            edges.erase(EdgeKey(p[k], p[(k + 1) % p.size()]));
-    };
-    for (size_t i = 0; i < polygons.size(); ++i)
-        addEdges(i);
-    std::vector<bool> alive(polygons.size(), true);
+    // Each triangle's neighbour across each edge, found once through the directed edges (where two triangles
+    // claim one directed edge, the later one keeps it).
+    {
+        FlatTable edges(polygons.size() * 3);
+        for (size_t i = 0; i < polygons.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                edges.Set(EdgeKey(polygons[i].vertices[k], polygons[i].vertices[(k + 1) % 3]), (int)i);
+        for (Piece& piece : polygons)
+            for (int k = 0; k < 3; ++k)
+                piece.neighbours[k] = edges.Find(EdgeKey(piece.vertices[(k + 1) % 3], piece.vertices[k]));
+    }
+    // Greedy merging across shared edges while the union stays convex and within 8 vertices. Merged triangles
+    // point to the piece that took them in, so a neighbour's piece is found without a search.
+    std::vector<int> owner(polygons.size());
+    for (size_t i = 0; i < owner.size(); ++i)
+        owner[i] = (int)i;
     for (size_t i = 0; i < polygons.size(); ++i)
     {
-        bool grew = alive[i];
+        if (owner[i] != (int)i)
+            continue;
+        bool grew = true;
         while (grew)
         {
             grew = false;
-            const std::vector<int> current = polygons[i];
-            for (size_t k = 0; k < current.size() && !grew; ++k)
+            Piece& a = polygons[i];
+            for (int k = 0; k < a.count && !grew; ++k)
             {
-                auto found = edges.find(EdgeKey(current[(k + 1) % current.size()], current[k]));
-                if (found == edges.end() || found->second == i || !alive[found->second])
+                if (a.neighbours[k] < 0)
                     continue;
-                const size_t j = found->second;
-                if (current.size() + polygons[j].size() - 2 > 8)
+                const int j = FindPiece(owner, a.neighbours[k]);
+                if (j == (int)i)
                     continue;
-                std::vector<int> joined = MergeAcrossEdge(current, polygons[j]);
-                if (joined.empty() || !IsConvex(joined, vertices))
+                const Piece& b = polygons[(size_t)j];
+                if (a.count + b.count - 2 > kMaxPieceVertices)
                     continue;
-                removeEdges(i);
-                removeEdges(j);
-                alive[j] = false;
-                polygons[i] = joined;
-                addEdges(i);
+                // a's edge u -> v is b's edge v -> u.
+                const int u = a.vertices[k], v = a.vertices[(k + 1) % a.count];
+                int m = 0;
+                while (m < b.count && (b.vertices[m] != v || b.vertices[(m + 1) % b.count] != u))
+                    ++m;
+                if (m == b.count)
+                    continue;
+                // a from v round to u, then b's vertices between u and v.
+                Piece joined;
+                joined.count = 0;
+                for (int n = 0; n < a.count; ++n)
+                {
+                    const int from = (k + 1 + n) % a.count;
+                    joined.vertices[joined.count] = a.vertices[from];
+                    joined.neighbours[joined.count++] = a.neighbours[from];
+                }
+                // The edge from u on is b's edge m + 1.
+                joined.neighbours[joined.count - 1] = b.neighbours[(m + 1) % b.count];
+                for (int n = 2; n < b.count; ++n)
+                {
+                    const int from = (m + n) % b.count;
+                    joined.vertices[joined.count] = b.vertices[from];
+                    joined.neighbours[joined.count++] = b.neighbours[from];
+                }
+                // Both parts convex: only the corners at u and v are new.
+                const int last = joined.count - 1, atU = a.count - 1;
+                const bool convex =
+                    a.convex && b.convex
+                        ? CornerTurnsLeft(vertices, joined.vertices[last], joined.vertices[0], joined.vertices[1]) &&
+                              CornerTurnsLeft(vertices, joined.vertices[atU - 1], joined.vertices[atU],
+                                              joined.vertices[(atU + 1) % joined.count])
+                        : PieceIsConvex(joined.vertices, joined.count, vertices);
+                if (!convex)
+                    continue;
+                joined.convex = true;
+                owner[(size_t)j] = (int)i;
+                a = joined;
                 grew = true;
             }
         }
     }
-    std::vector<std::vector<int>> kept;
     for (size_t i = 0; i < polygons.size(); ++i)
-        if (alive[i])
-            kept.push_back(polygons[i]);
-    polygons.swap(kept);
-    for (const std::vector<int>& polygon : polygons)
-    {
-        std::vector<Vector2f> piece;
-        for (int index : polygon)
-            piece.push_back(vertices[(size_t)index]);
-        pieces.push_back(piece);
-    }
+        if (owner[i] == (int)i)
+        {
+            const Piece& polygon = polygons[i];
+            pieces.emplace_back();
+            pieces.back().reserve((size_t)polygon.count);
+            for (int n = 0; n < polygon.count; ++n)
+                pieces.back().push_back(vertices[(size_t)polygon.vertices[n]]);
+        }
     return true;
 }
 } // namespace Physics2DDecomposition

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <vector>
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Physics2D/Bindings/Physics2DBindingSupport.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -414,6 +419,75 @@ TEST_F(Physics2DWorldFixture, ATriggerCrossedWithinOneStepSendsEnterThenExit)
     EXPECT_LT(body->GetPosition().y, -1.1f);
 }
 
+TEST(Physics2DPairTable, InsertsFindsAndErasesAsAMapDoesAcrossRebuildsAndErasingWalks)
+{
+    // Stand-in colliders (never followed: the keys carry their IDs), paired every way.
+    std::vector<ColliderPair> keys;
+    for (int i = 0; i < 40; ++i)
+        for (int j = i + 1; j < 40; ++j)
+            keys.push_back(ColliderPair{reinterpret_cast<const Collider2D*>((uintptr_t)(0x1000 + 16 * i)),
+                                        reinterpret_cast<const Collider2D*>((uintptr_t)(0x1000 + 16 * j)), 2 + 2 * i,
+                                        2 + 2 * j});
+    ColliderPairTable table;
+    std::map<size_t, int> model;
+    uint32_t random = 12345u;
+    auto next = [&random](size_t below) {
+        random = random * 1664525u + 1013904223u;
+        return (size_t)(random >> 8) % below;
+    };
+    // Rounds that grow the table, then shrink it, then grow it again.
+    const struct
+    {
+        int inserts, erases;
+    } rounds[] = {{50, 0}, {400, 20}, {300, 200}, {10, 500}, {5, 50}, {600, 100}, {0, 0}};
+    int value = 0;
+    for (const auto& round : rounds)
+    {
+        for (int n = 0; n < round.inserts; ++n)
+        {
+            const size_t k = next(keys.size());
+            table[keys[k]].contactCount = ++value;
+            model[k] = value;
+        }
+        for (int n = 0; n < round.erases; ++n)
+        {
+            const size_t k = next(keys.size());
+            auto found = table.find(keys[k]);
+            ASSERT_EQ(model.count(k) != 0, found != table.end()) << k;
+            if (found != table.end())
+                table.erase(found);
+            model.erase(k);
+        }
+        // A walk that erases as it goes, as the step's report does: odd values go, even ones are kept.
+        size_t walked = 0;
+        for (auto it = table.begin(); it != table.end();)
+        {
+            ++walked;
+            if ((it->second.contactCount & 1) != 0)
+                it = table.erase(it);
+            else
+                ++it;
+        }
+        EXPECT_EQ(model.size(), walked);
+        for (auto it = model.begin(); it != model.end();)
+            it = (it->second & 1) != 0 ? model.erase(it) : std::next(it);
+        ASSERT_EQ(model.size(), table.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+        {
+            auto found = table.find(keys[k]);
+            ASSERT_EQ(model.count(k) != 0, found != table.end()) << k;
+            if (found != table.end())
+            {
+                EXPECT_EQ(model[k], found->second.contactCount) << k;
+            }
+        }
+    }
+    table.clear();
+    EXPECT_EQ(0u, table.size());
+    EXPECT_TRUE(table.begin() == table.end());
+    EXPECT_TRUE(table.find(keys[0]) == table.end());
+}
+
 TEST_F(Physics2DWorldFixture, OneRecordPerColliderPairWhateverTheFixtureContacts)
 {
     // A flat chain of two edges; the box rests across their shared vertex and touches both.
@@ -664,6 +738,75 @@ TEST_F(Physics2DWorldFixture, PolygonHolesFollowTheOddRule)
     EXPECT_EQ(0, ring->GetErrorState());
     EXPECT_TRUE(ring->OverlapPoint(Vector2f(1.5f, 0.0f)));
     EXPECT_FALSE(ring->OverlapPoint(Vector2f(0.0f, 0.0f)));
+}
+
+namespace
+{
+std::vector<Vector2f> RegularPath(int points, float outer, float inner)
+{
+    std::vector<Vector2f> path;
+    for (int i = 0; i < points; ++i)
+    {
+        const float angle = (float)i * 6.2831853f / (float)points;
+        const float radius = (i % 2) == 0 ? outer : inner;
+        path.push_back(Vector2f(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+    return path;
+}
+
+float SignedArea(const std::vector<Vector2f>& path)
+{
+    float area = 0.0f;
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        const Vector2f& a = path[i];
+        const Vector2f& b = path[(i + 1) % path.size()];
+        area += 0.5f * (a.x * b.y - a.y * b.x);
+    }
+    return area;
+}
+} // namespace
+
+TEST(Physics2DDecomposition, PiecesAreConvexCounterClockwiseAndCoverThePathsExactly)
+{
+    const std::vector<Vector2f> hole = {Vector2f(-1, -1), Vector2f(-1, 1), Vector2f(1, 1), Vector2f(1, -1)};
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<Vector2f>> contours;
+        float area;
+        // What the greedy merge reaches: fewer pieces mean fewer fixtures to collide.
+        size_t maxPieces;
+    } cases[] = {
+        {"octagon", {RegularPath(8, 3.0f, 3.0f)}, SignedArea(RegularPath(8, 3.0f, 3.0f)), 1},
+        {"16-gon", {RegularPath(16, 3.0f, 3.0f)}, SignedArea(RegularPath(16, 3.0f, 3.0f)), 3},
+        {"200-point star", {RegularPath(200, 10.0f, 8.0f)}, SignedArea(RegularPath(200, 10.0f, 8.0f)), 113},
+        {"octagon with a hole", {RegularPath(8, 4.0f, 4.0f), hole}, SignedArea(RegularPath(8, 4.0f, 4.0f)) - 4.0f, 5},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<Vector2f>> pieces;
+        ASSERT_TRUE(Physics2DDecomposition::ConvexPieces(c.contours, pieces)) << c.name;
+        EXPECT_LE(pieces.size(), c.maxPieces) << c.name;
+        float total = 0.0f;
+        for (const std::vector<Vector2f>& piece : pieces)
+        {
+            ASSERT_GE(piece.size(), 3u) << c.name;
+            ASSERT_LE(piece.size(), 8u) << c.name;
+            for (size_t i = 0; i < piece.size(); ++i)
+            {
+                const Vector2f& a = piece[i];
+                const Vector2f& b = piece[(i + 1) % piece.size()];
+                const Vector2f& d = piece[(i + 2) % piece.size()];
+                EXPECT_GE((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0.0f) << c.name << " corner " << i;
+            }
+            const float area = SignedArea(piece);
+            EXPECT_GT(area, 0.0f) << c.name;
+            total += area;
+        }
+        // No triangle lost or counted twice by the merging.
+        EXPECT_NEAR(c.area, total, 1e-3f * c.area) << c.name;
+    }
 }
 
 TEST_F(Physics2DWorldFixture, AConcaveColliderTouchingWithTwoPiecesMakesOneRecord)

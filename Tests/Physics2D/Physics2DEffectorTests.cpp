@@ -2,8 +2,12 @@
 // and the forces, floating, one-way passing and conveying each effector gives the bodies touching it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
@@ -196,6 +200,111 @@ TEST_F(Physics2DEffectorFixture, AVariedForceIsDrawnOncePerStepForAllBodies)
         EXPECT_NEAR(forceA, forceB, 1e-3f) << step;
         EXPECT_GE(forceA, 10.0f - 1e-3f) << step;
         EXPECT_LE(forceA, 15.0f + 1e-3f) << step;
+    }
+}
+
+TEST_F(Physics2DEffectorFixture, BodiesEnteringAndLeavingBetweenStepsEachGetOneForceAStep)
+{
+    Zone<AreaEffector2D>("Area", Vector3f(0, 0, 0), Vector2f(12, 2));
+    std::vector<Rigidbody2D*> bodies;
+    for (int i = 0; i < 5; ++i)
+        bodies.push_back(Floating("Body", Vector3f(-4.0f + 2.0f * (float)i, 0, 0)));
+    const float mass = bodies[0]->GetBody()->GetMass();
+    // Which bodies are moved out (far right) or back in before each step.
+    const struct
+    {
+        int out, in;
+    } moves[] = {{1, -1}, {3, -1}, {-1, 1}, {0, 3}, {-1, -1}, {4, 0}};
+    std::vector<bool> inside(bodies.size(), true);
+    Steps(2);
+    for (const auto& m : moves)
+    {
+        if (m.out >= 0)
+        {
+            bodies[(size_t)m.out]->SetPosition(Vector2f(40.0f + 2.0f * (float)m.out, 0.0f));
+            inside[(size_t)m.out] = false;
+        }
+        if (m.in >= 0)
+        {
+            bodies[(size_t)m.in]->SetPosition(Vector2f(-4.0f + 2.0f * (float)m.in, 0.0f));
+            inside[(size_t)m.in] = true;
+        }
+        // The step the contacts change in, then one that shows the force of the update after it.
+        Steps(1);
+        std::vector<float> before;
+        for (Rigidbody2D* body : bodies)
+            before.push_back(body->GetVelocity().x);
+        Steps(1);
+        for (size_t i = 0; i < bodies.size(); ++i)
+            EXPECT_NEAR(inside[i] ? 10.0f / mass * kStep : 0.0f, bodies[i]->GetVelocity().x - before[i], 1e-3f)
+                << "body " << i << " after moving " << m.out << " out and " << m.in << " in";
+    }
+}
+
+TEST_F(Physics2DEffectorFixture, ContactsAreGroupedByTargetBodyThenFixture)
+{
+    AreaEffector2D* area = Zone<AreaEffector2D>("Area", Vector3f(0, 0, 0), Vector2f(2, 2));
+    Floating("Body", Vector3f(0, 0, 0));
+    Steps(2);
+    ASSERT_FALSE(area->GetContacts().empty());
+    const Effector2D::EffectorContact model = area->GetContacts()[0];
+    // Stand-in addresses (never followed): bodies spaced so that from one to all bytes of the address differ,
+    // and, where addresses are wide enough, farther apart than 32 bits can count in units of their alignment.
+    const unsigned long long farApart = sizeof(uintptr_t) == 8 ? 0x2000000010ull : 0x00FEDCB8ull;
+    const struct
+    {
+        size_t count;
+        size_t bodies;
+        uintptr_t spacing;
+        bool presorted;
+    } cases[] = {{0, 1, 16, false},   {1, 1, 16, false},          {9, 3, 16, false},         {40, 40, 16, true},
+                 {300, 7, 48, false}, {300, 120, 0x10310, false}, {500, 250, 0x00FEDCB8u, false},
+                 {500, 500, 0x00FEDCB8u, true},      {500, 300, (uintptr_t)farApart, false}};
+    for (const auto& c : cases)
+    {
+        std::vector<Effector2D::EffectorContact> contacts;
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            Effector2D::EffectorContact entry = model;
+            // Bodies in a scrambled order, each with a few fixtures (some shared by two contacts).
+            const size_t body = c.presorted ? i * c.bodies / c.count : (i * 7919u) % c.bodies;
+            entry.targetBody = reinterpret_cast<b2Body*>((uintptr_t)0x1000 + body * c.spacing);
+            entry.targetFixture = reinterpret_cast<b2Fixture*>((uintptr_t)0x2000 + ((c.presorted ? 0 : i * 31u) % 5) * 16u);
+            entry.contact = reinterpret_cast<b2Contact*>((uintptr_t)(i + 1) * 8u);
+            contacts.push_back(entry);
+        }
+        std::vector<Effector2D::EffectorContact> expected = contacts;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Effector2D::EffectorContact& a, const Effector2D::EffectorContact& b) {
+                             if (a.targetBody != b.targetBody)
+                                 return std::less<const b2Body*>()(a.targetBody, b.targetBody);
+                             return std::less<const b2Fixture*>()(a.targetFixture, b.targetFixture);
+                         });
+        Effector2D::ContactGrouping grouping;
+        Effector2D::GroupContactsByTarget(contacts, grouping);
+        ASSERT_EQ(expected.size(), contacts.size()) << c.count;
+        for (size_t i = 0; i < contacts.size(); ++i)
+        {
+            ASSERT_EQ(expected[i].targetBody, contacts[i].targetBody) << c.count << " at " << i;
+            ASSERT_EQ(expected[i].targetFixture, contacts[i].targetFixture) << c.count << " at " << i;
+            // Equal keys keep the order they came in.
+            ASSERT_EQ(expected[i].contact, contacts[i].contact) << c.count << " at " << i;
+        }
+        // The runs cover the list in order, one per body.
+        uint32_t next = 0;
+        for (const Effector2D::ContactRun& run : grouping.runs)
+        {
+            ASSERT_EQ(next, run.begin) << c.count;
+            ASSERT_LT(run.begin, run.end) << c.count;
+            for (uint32_t i = run.begin; i < run.end; ++i)
+                EXPECT_EQ(run.body, contacts[i].targetBody) << c.count << " at " << i;
+            if (run.end < contacts.size())
+            {
+                EXPECT_NE(run.body, contacts[run.end].targetBody) << c.count << " at " << run.end;
+            }
+            next = run.end;
+        }
+        EXPECT_EQ(contacts.size(), (size_t)next) << c.count;
     }
 }
 

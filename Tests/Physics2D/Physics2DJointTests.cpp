@@ -283,6 +283,49 @@ TEST_F(Physics2DJointFixture, AnOverloadedJointSendsItsBreakMessageAndIsThenDest
     EXPECT_EQ("Third", JointBreaks()[2].receiver);
 }
 
+TEST_F(Physics2DJointFixture, TheBreakWalkSeesLimitsAndEngineJointsChangedBetweenSteps)
+{
+    enum Change
+    {
+        kLowerTheLimit,
+        kLowerItWhileDisabled,
+        kLoseTheConnectedBody
+    };
+    const struct
+    {
+        Change change;
+        bool brokenBeforeEnabling;
+    } cases[] = {{kLowerTheLimit, true}, {kLowerItWhileDisabled, false}, {kLoseTheConnectedBody, false}};
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        const float x = 10.0f * (float)index++;
+        Rigidbody2D* body = Bare("Hanging", Vector3f(x, 0, 0));
+        Rigidbody2D* holder = Bare("Holder", Vector3f(x + 1.0f, 0, 0));
+        holder->SetIsKinematic(true);
+        HingeJoint2D* hinge = Joint<HingeJoint2D>(body, holder);
+        const int id = hinge->GetInstanceID();
+        hinge->SetBreakForce(1000000.0f);
+        Steps(2);
+        ASSERT_NE(nullptr, Object::IDToPointer(id));
+        if (c.change == kLowerItWhileDisabled)
+            hinge->SetEnabled(false);
+        if (c.change == kLoseTheConnectedBody)
+            DestroyObjectHighLevel(holder->GetGameObjectPtr(), true);
+        hinge->SetBreakForce(0.5f);
+        Steps(2);
+        // Without an engine joint there is no reaction to break it.
+        EXPECT_EQ(c.brokenBeforeEnabling, Object::IDToPointer(id) == nullptr) << c.change;
+        if (c.brokenBeforeEnabling)
+            continue;
+        hinge->SetEnabled(false);
+        hinge->SetEnabled(true);
+        ASSERT_NE(nullptr, hinge->GetJoint()) << c.change;
+        Steps(1);
+        EXPECT_EQ(nullptr, Object::IDToPointer(id)) << c.change;
+    }
+}
+
 TEST_F(Physics2DJointFixture, TheBreakTorqueComparesTheSignedTorque)
 {
     // A weld to the ground holds the body against a torque; the limit is one-sided, so only the

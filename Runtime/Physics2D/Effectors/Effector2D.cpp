@@ -31,7 +31,7 @@ void Effector2D::EffectorContact::GetTargetAABB(b2AABB* box) const
 }
 
 Effector2D::Effector2D(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_UseColliderMask(true), m_UpdateNode(this)
+    : Behaviour(label, mode), m_ContactsChanged(true), m_UseColliderMask(true), m_UpdateNode(this)
 {
 }
 
@@ -64,7 +64,7 @@ void Effector2D::MainThreadCleanup()
 {
     // Destructors may run on the deleting thread: leave the manager's list on the main thread.
     m_UpdateNode.RemoveFromList();
-    m_Contacts.clear();
+    ClearContacts();
     Super::MainThreadCleanup();
 }
 
@@ -132,28 +132,262 @@ void Effector2D::RemoveContact(b2Contact* contact)
         {
             m_Contacts[i] = m_Contacts.back();
             m_Contacts.pop_back();
+            m_ContactsChanged = true;
             return;
         }
 }
 
-void Effector2D::SortContactsByTarget()
+namespace
 {
-    auto before = [](const EffectorContact& a, const EffectorContact& b) {
-        if (a.targetBody != b.targetBody)
-            return std::less<const b2Body*>()(a.targetBody, b.targetBody);
-        return std::less<const b2Fixture*>()(a.targetFixture, b.targetFixture);
-    };
-    // Between steps the list mostly keeps its order: one pass finds that out.
-    if (!std::is_sorted(m_Contacts.begin(), m_Contacts.end(), before))
-        std::sort(m_Contacts.begin(), m_Contacts.end(), before);
+typedef Effector2D::ContactGrouping::Key ContactKey;
+
+// Stable by-byte sort of the keys on their body addresses, using only the bytes in which they differ (a heap
+// keeps most high bytes alike), then ordered by fixture within each body's run: runs are a few entries long.
+// Short lists are sorted in place.
+void SortContactKeys(std::vector<ContactKey>& keys, std::vector<ContactKey>& swap)
+{
+    const size_t n = keys.size();
+    if (n <= 24)
+    {
+        for (size_t i = 1; i < n; ++i)
+        {
+            const ContactKey key = keys[i];
+            size_t j = i;
+            for (; j > 0 && (keys[j - 1].body > key.body || (keys[j - 1].body == key.body && keys[j - 1].fixture > key.fixture)); --j)
+                keys[j] = keys[j - 1];
+            keys[j] = key;
+        }
+        return;
+    }
+    uintptr_t differing = 0;
+    for (size_t i = 1; i < n; ++i)
+        differing |= keys[i].body ^ keys[0].body;
+    swap.resize(n);
+    for (unsigned shift = 0; shift < sizeof(uintptr_t) * 8; shift += 8)
+    {
+        if (((differing >> shift) & 0xFFu) == 0)
+            continue;
+        uint32_t offsets[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++offsets[(keys[i].body >> shift) & 0xFFu];
+        uint32_t sum = 0;
+        for (uint32_t& offset : offsets)
+        {
+            const uint32_t count = offset;
+            offset = sum;
+            sum += count;
+        }
+        for (size_t i = 0; i < n; ++i)
+            swap[offsets[(keys[i].body >> shift) & 0xFFu]++] = keys[i];
+        keys.swap(swap);
+    }
+    for (size_t begin = 0; begin < n;)
+    {
+        size_t end = begin + 1;
+        while (end < n && keys[end].body == keys[begin].body)
+            ++end;
+        for (size_t i = begin + 1; i < end; ++i)
+        {
+            const ContactKey key = keys[i];
+            size_t j = i;
+            for (; j > begin && keys[j - 1].fixture > key.fixture; --j)
+                keys[j] = keys[j - 1];
+            keys[j] = key;
+        }
+        begin = end;
+    }
 }
 
-size_t Effector2D::FindContactGroupEnd(size_t begin) const
+// The common case in one word a contact: the body's distance from the lowest body in units of the bodies' common
+// alignment above, the contact's position below. False when the bodies lie too far apart for 32 bits.
+bool SortPackedContactKeys(const std::vector<Effector2D::EffectorContact>& contacts, std::vector<uint64_t>& keys,
+                           std::vector<uint64_t>& swap)
 {
-    size_t end = begin;
-    while (end + 1 < m_Contacts.size() && m_Contacts[end + 1].targetBody == m_Contacts[begin].targetBody)
-        ++end;
-    return end;
+    const size_t n = contacts.size();
+    keys.resize(n);
+    const uintptr_t first = (uintptr_t)contacts[0].targetBody;
+    uintptr_t differing = 0, lowest = first;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uintptr_t body = (uintptr_t)contacts[i].targetBody;
+        keys[i] = (uint64_t)body;
+        lowest = body < lowest ? body : lowest;
+        differing |= body ^ first;
+    }
+    // Below the lowest differing bit all addresses agree, so the distances divide exactly.
+    unsigned shift = 0;
+    while (differing != 0 && ((differing >> shift) & 1u) == 0)
+        ++shift;
+    uint64_t spread = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint64_t distance = (uint64_t)(((uintptr_t)keys[i] - lowest) >> shift);
+        keys[i] = (distance << 32) | (uint64_t)i;
+        spread |= distance;
+    }
+    if (spread > 0xFFFFFFFFull)
+        return false;
+    // Every digit's counts in one walk.
+    uint32_t offsets[4][256] = {};
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint64_t key = keys[i];
+        ++offsets[0][(key >> 32) & 0xFFu];
+        ++offsets[1][(key >> 40) & 0xFFu];
+        ++offsets[2][(key >> 48) & 0xFFu];
+        ++offsets[3][(key >> 56) & 0xFFu];
+    }
+    swap.resize(n);
+    for (unsigned digit = 0; digit < 4; ++digit)
+    {
+        // A digit zero in every key leaves the order as it is.
+        if (((spread >> (8 * digit)) & 0xFFu) == 0)
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& offset : offsets[digit])
+        {
+            const uint32_t count = offset;
+            offset = sum;
+            sum += count;
+        }
+        const unsigned bits = 32 + 8 * digit;
+        for (size_t i = 0; i < n; ++i)
+            swap[offsets[digit][(keys[i] >> bits) & 0xFFu]++] = keys[i];
+        keys.swap(swap);
+    }
+    // Within a body's run, by fixture, keeping the incoming order of equal ones.
+    for (size_t begin = 0; begin < n;)
+    {
+        size_t end = begin + 1;
+        while (end < n && (keys[end] >> 32) == (keys[begin] >> 32))
+            ++end;
+        for (size_t i = begin + 1; i < end; ++i)
+        {
+            const uint64_t key = keys[i];
+            const uintptr_t fixture = (uintptr_t)contacts[(size_t)(key & 0xFFFFFFFFu)].targetFixture;
+            size_t j = i;
+            for (; j > begin && (uintptr_t)contacts[(size_t)(keys[j - 1] & 0xFFFFFFFFu)].targetFixture > fixture; --j)
+                keys[j] = keys[j - 1];
+            keys[j] = key;
+        }
+        begin = end;
+    }
+    return true;
+}
+} // namespace
+
+namespace
+{
+// Appends through a pointer into storage sized for the worst case (one run a contact): building each run in
+// place costs far less than passing it by value to the vector.
+class RunWriter
+{
+public:
+    RunWriter(std::vector<Effector2D::ContactRun>& runs, size_t most) : m_Runs(runs)
+    {
+        m_Runs.resize(most);
+        m_Next = m_Runs.data();
+    }
+    void Add(b2Body* body, uint32_t begin, uint32_t end)
+    {
+        m_Next->body = body;
+        m_Next->begin = begin;
+        m_Next->end = end;
+        ++m_Next;
+    }
+    void Finish() { m_Runs.resize((size_t)(m_Next - m_Runs.data())); }
+
+private:
+    std::vector<Effector2D::ContactRun>& m_Runs;
+    Effector2D::ContactRun* m_Next;
+};
+} // namespace
+
+void Effector2D::GroupContactsByTarget(std::vector<EffectorContact>& contacts, ContactGrouping& grouping)
+{
+    const size_t n = contacts.size();
+    if (n == 0)
+    {
+        grouping.runs.clear();
+        return;
+    }
+    {
+        // Between steps the list mostly keeps its order: one walk checks it and finds the runs.
+        RunWriter runs(grouping.runs, n);
+        uint32_t begin = 0;
+        bool ordered = true;
+        for (size_t i = 1; i < n && ordered; ++i)
+        {
+            const uintptr_t previous = (uintptr_t)contacts[i - 1].targetBody, body = (uintptr_t)contacts[i].targetBody;
+            if (body != previous)
+            {
+                ordered = body > previous;
+                runs.Add(contacts[begin].targetBody, begin, (uint32_t)i);
+                begin = (uint32_t)i;
+            }
+            else
+                ordered = (uintptr_t)contacts[i].targetFixture >= (uintptr_t)contacts[i - 1].targetFixture;
+        }
+        if (ordered)
+        {
+            runs.Add(contacts[begin].targetBody, begin, (uint32_t)n);
+            runs.Finish();
+            return;
+        }
+    }
+    // Otherwise small keys are sorted and the records moved once into their places.
+    grouping.ordered.resize(n, contacts[0]);
+    EffectorContact* ordered = grouping.ordered.data();
+    RunWriter runs(grouping.runs, n);
+    uint32_t begin = 0;
+    if (n > 24 && SortPackedContactKeys(contacts, grouping.packed, grouping.packedSwap))
+    {
+        // The runs come from the keys.
+        const uint64_t* keys = grouping.packed.data();
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i > 0 && (keys[i] >> 32) != (keys[i - 1] >> 32))
+            {
+                runs.Add(ordered[begin].targetBody, begin, (uint32_t)i);
+                begin = (uint32_t)i;
+            }
+            ordered[i] = contacts[(size_t)(keys[i] & 0xFFFFFFFFu)];
+        }
+    }
+    else
+    {
+        std::vector<ContactKey>& keys = grouping.keys;
+        keys.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = ContactKey{(uintptr_t)contacts[i].targetBody, (uintptr_t)contacts[i].targetFixture, (uint32_t)i};
+        SortContactKeys(keys, grouping.swap);
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i > 0 && keys[i].body != keys[i - 1].body)
+            {
+                runs.Add(ordered[begin].targetBody, begin, (uint32_t)i);
+                begin = (uint32_t)i;
+            }
+            ordered[i] = contacts[keys[i].index];
+        }
+    }
+    runs.Add(ordered[begin].targetBody, begin, (uint32_t)n);
+    runs.Finish();
+    contacts.swap(grouping.ordered);
+}
+
+void Effector2D::GroupContacts()
+{
+    const bool current = m_Grouping.runs.empty() ? m_Contacts.empty() : m_Grouping.runs.back().end == m_Contacts.size();
+    if (m_ContactsChanged || !current)
+        GroupContactsByTarget(m_Contacts, m_Grouping);
+    m_ContactsChanged = false;
+}
+
+void Effector2D::ClearContacts()
+{
+    m_Contacts.clear();
+    m_ContactsChanged = true;
 }
 
 Effector2D* Effector2D::FindEffector(const Collider2D* collider)
@@ -221,7 +455,10 @@ void Effector2D::ProcessBeginContact(bool swapped, Collider2D* effectorCollider,
         return;
     EffectorContact entry(swapped, effectorCollider, targetCollider, contact);
     if (effector->RecordsContacts())
+    {
         effector->m_Contacts.push_back(entry);
+        effector->m_ContactsChanged = true;
+    }
     if (effector->GetEnabled())
         effector->BeginContactCallback(entry);
 }

@@ -55,6 +55,33 @@ public:
         bool effectorIsFixtureA;
     };
 
+    // Entries [begin, end) of the contacts that share one target body.
+    struct ContactRun
+    {
+        b2Body* body;
+        uint32_t begin;
+        uint32_t end;
+    };
+    // The runs found by GroupContactsByTarget, and its scratch storage, kept between steps.
+    struct ContactGrouping
+    {
+        struct Key
+        {
+            uintptr_t body;
+            uintptr_t fixture;
+            uint32_t index;
+        };
+        std::vector<ContactRun> runs;
+        std::vector<Key> keys;
+        std::vector<Key> swap;
+        std::vector<uint64_t> packed;
+        std::vector<uint64_t> packedSwap;
+        std::vector<EffectorContact> ordered;
+    };
+    // Puts the contacts in grouping order (target body address, then target fixture address) and lists each
+    // target body's run.
+    static void GroupContactsByTarget(std::vector<EffectorContact>& contacts, ContactGrouping& grouping);
+
     Effector2D(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Effector2D() override;
 
@@ -102,12 +129,14 @@ public:
     static bool UsesColliderMask(const Collider2D* a, const Collider2D* b);
 
 protected:
-    // Sorts the contacts so that each target body's entries lie together (then by fixture).
-    void SortContactsByTarget();
-    // The last entry of the run starting at begin that shares its target body.
-    size_t FindContactGroupEnd(size_t begin) const;
+    // Groups m_Contacts by target body; the runs are in m_Grouping.runs. A contact's bodies and fixtures never
+    // change, so the runs of the last grouping hold until a contact is added or removed.
+    void GroupContacts();
+    void ClearContacts();
 
     std::vector<EffectorContact> m_Contacts;
+    ContactGrouping m_Grouping;
+    bool m_ContactsChanged;
     bool m_UseColliderMask;
     EffectorLayerMask2D m_ColliderMask;
 

@@ -62,24 +62,13 @@ struct EffectorDragFactors
     float angular;
 };
 
-void ApplyEffectorDrag(b2Body* body, const EffectorDragFactors& factors)
+// The velocity setters wake the body when what is left is not zero and leave static bodies alone.
+inline void ApplyEffectorDrag(b2Body* body, const EffectorDragFactors& factors)
 {
-    if (body->GetType() == b2_staticBody)
-        return;
     if (factors.linear > 0.0f)
-    {
-        const b2Vec2 v = factors.linear * body->GetLinearVelocity();
-        if (v.LengthSquared() > 0.0f)
-            body->SetAwake(true);
-        body->SetLinearVelocity(v);
-    }
+        body->SetLinearVelocity(factors.linear * body->GetLinearVelocity());
     if (factors.angular > 0.0f && !body->IsFixedRotation())
-    {
-        const float w = body->GetAngularVelocity() * factors.angular;
-        if (w * w > 0.0f)
-            body->SetAwake(true);
-        body->SetAngularVelocity(w);
-    }
+        body->SetAngularVelocity(body->GetAngularVelocity() * factors.angular);
 }
 
 b2Vec2 EffectorBoxCentre(const b2AABB& box)
@@ -201,19 +190,18 @@ void AreaEffector2D::ContactUpdateCallback(float stepTime)
         a += EffectorZAngle(*this);
     const b2Vec2 force(std::cos(a) * m, std::sin(a) * m);
     const EffectorDragFactors drag(stepTime, m_Drag, m_AngularDrag);
-    SortContactsByTarget();
-    for (size_t begin = 0; begin < m_Contacts.size();)
+    GroupContacts();
+    for (const ContactRun& run : m_Grouping.runs)
     {
-        const size_t end = FindContactGroupEnd(begin);
-        b2Body* body = m_Contacts[begin].targetBody;
+        b2Body* body = run.body;
         if (body != nullptr && body->GetType() == b2_dynamicBody)
         {
             b2Vec2 point = body->GetWorldCenter();
             if (m_ForceTarget != 0)
             {
                 b2AABB box;
-                m_Contacts[begin].GetTargetAABB(&box);
-                for (size_t i = begin + 1; i <= end; ++i)
+                m_Contacts[run.begin].GetTargetAABB(&box);
+                for (uint32_t i = run.begin + 1; i < run.end; ++i)
                 {
                     b2AABB other;
                     m_Contacts[i].GetTargetAABB(&other);
@@ -224,7 +212,6 @@ void AreaEffector2D::ContactUpdateCallback(float stepTime)
             ApplyEffectorForce(body, force, point);
             ApplyEffectorDrag(body, drag);
         }
-        begin = end + 1;
     }
 }
 
@@ -304,7 +291,7 @@ void PointEffector2D::ContactUpdateCallback(float stepTime)
 {
     const float m = m_ForceMagnitude + m_ForceVariation * m_Random.GetFloat();
     const EffectorDragFactors drag(stepTime, m_Drag, m_AngularDrag);
-    SortContactsByTarget();
+    GroupContacts();
     if (m_Contacts.empty())
         return;
     b2Vec2 source(0.0f, 0.0f);
@@ -319,15 +306,14 @@ void PointEffector2D::ContactUpdateCallback(float stepTime)
             source = b2Vec2(p.x, p.y);
         }
     }
-    for (size_t begin = 0; begin < m_Contacts.size();)
+    for (const ContactRun& run : m_Grouping.runs)
     {
-        const size_t end = FindContactGroupEnd(begin);
-        b2Body* body = m_Contacts[begin].targetBody;
+        b2Body* body = run.body;
         if (body != nullptr && body->GetType() == b2_dynamicBody)
         {
             b2Vec2 pointSum(0.0f, 0.0f), forceSum(0.0f, 0.0f);
             int n = 0;
-            for (size_t i = begin; i <= end; ++i)
+            for (uint32_t i = run.begin; i < run.end; ++i)
             {
                 const EffectorContact& entry = m_Contacts[i];
                 if (m_ForceSource == 1)
@@ -366,7 +352,6 @@ void PointEffector2D::ContactUpdateCallback(float stepTime)
             ApplyEffectorForce(body, inverse * forceSum, inverse * pointSum);
             ApplyEffectorDrag(body, drag);
         }
-        begin = end + 1;
     }
 }
 
@@ -680,7 +665,7 @@ void PlatformEffector2D::RecalculateContacts()
             if (stillRecorded)
                 world->GetContactManager().Destroy(contact);
         }
-        m_Contacts.clear();
+        ClearContacts();
     }
     Super::RecalculateContacts();
 }

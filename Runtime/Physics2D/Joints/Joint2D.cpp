@@ -23,6 +23,13 @@ namespace
 {
 const float kJointNoLimit = std::numeric_limits<float>::infinity();
 
+// The manager keeps a copy of the listed joints' engine joints and limits: every change of them tells it.
+void JointBreakFiguresChanged()
+{
+    if (Physics2DManager* manager = GetPhysicsManager2D())
+        manager->InvalidateJointBreakCache();
+}
+
 void WakeJointBody(b2Body* body)
 {
     if (body != nullptr)
@@ -65,7 +72,14 @@ void Joint2D::MainThreadCleanup()
     if (m_Joint != nullptr)
         Joint2D::Cleanup(true);
     m_BreakListNode.RemoveFromList();
+    JointBreakFiguresChanged();
     Super::MainThreadCleanup();
+}
+
+void Joint2D::ForgetJoint()
+{
+    m_Joint = nullptr;
+    JointBreakFiguresChanged();
 }
 
 void Joint2D::InitializeClass()
@@ -80,6 +94,7 @@ void Joint2D::Reset()
     m_EnableCollision = false;
     m_BreakForce = kJointNoLimit;
     m_BreakTorque = kJointNoLimit;
+    JointBreakFiguresChanged();
 }
 
 void Joint2D::CheckConsistency()
@@ -94,6 +109,7 @@ void Joint2D::CheckConsistency()
         m_BreakForce = 0.0f;
     if (m_BreakTorque < 0.0f)
         m_BreakTorque = 0.0f;
+    JointBreakFiguresChanged();
 }
 
 template<class TransferFunction>
@@ -107,6 +123,8 @@ void Joint2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ConnectedRigidBody, "m_ConnectedRigidBody", bodyFlags);
     transfer.Transfer(m_BreakForce, "m_BreakForce", (TransferMetaFlags)1);
     transfer.Transfer(m_BreakTorque, "m_BreakTorque", (TransferMetaFlags)1);
+    if (transfer.IsReading())
+        JointBreakFiguresChanged();
 }
 
 Rigidbody2D* Joint2D::FetchRigidbodyA() const
@@ -177,6 +195,7 @@ void Joint2D::FinalizeCreateJoint(b2JointDef* def)
     def->collideConnected = m_EnableCollision;
     def->userData = this;
     m_Joint = world->CreateJoint(def);
+    JointBreakFiguresChanged();
     WakeJointBody(a);
     WakeJointBody(b);
     AddBreakLimitsUpdate();
@@ -193,6 +212,7 @@ void Joint2D::Cleanup(bool)
     m_CreatedWhilePlaying = false;
     world->DestroyJoint(m_Joint);
     m_Joint = nullptr;
+    JointBreakFiguresChanged();
     PhysicsUtility2D::FlushPendingContacts();
 }
 

@@ -61,7 +61,7 @@ public:
 
     b2Joint* GetJoint() const { return m_Joint; }
     // The world is going away with the engine joint: forget it without touching it.
-    void ForgetJoint() { m_Joint = nullptr; }
+    void ForgetJoint();
     bool GetCreatedWhilePlaying() const { return m_CreatedWhilePlaying; }
     ListNode<Joint2D>& GetBreakListNode() { return m_BreakListNode; }
 
