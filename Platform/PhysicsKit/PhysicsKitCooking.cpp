@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
@@ -44,11 +46,22 @@ struct PxHeightField::Impl
 {
     PxU32 rows = 0, columns = 0;
     // Row after row, as given.
-    std::vector<float> heights;
-    // The first sample's tessellation bit: each cell's diagonal runs from its (row, column) corner
-    // to the opposite one when set, between the other two corners when clear.
-    bool diagonalFromFirstCorner = false;
+    std::vector<PxHeightFieldSample> samples;
+    // The stored height range the shapes' boxes cover.
+    int lowest = 0, highest = 0;
     std::atomic<PxU32> references{1};
+
+    const PxHeightFieldSample& at(PxU32 row, PxU32 column) const { return samples[size_t(row) * columns + column]; }
+    void measure()
+    {
+        lowest = 32767;
+        highest = -32768;
+        for (const PxHeightFieldSample& s : samples)
+        {
+            lowest = std::min(lowest, int(s.height));
+            highest = std::max(highest, int(s.height));
+        }
+    }
 };
 
 namespace
@@ -428,45 +441,97 @@ private:
     PxTriangleMesh* m_Mesh;
 };
 
-// A height field in the kit's frame: Bullet centres its grid on its box, the compound puts the
-// first sample back at the shape's origin. Holds a reference to the field.
-class HeightFieldShape : public btCompoundShape
+} // namespace
+const int kit::kHeightFieldShapeType = FAST_CONCAVE_MESH_PROXYTYPE;
+namespace
+{
+
+// A height field as a surface of its own: Bullet's grid shape has one diagonal for the whole grid,
+// no holes and no materials. Sample (row, column) lies at (row x rowScale, height x heightScale,
+// column x columnScale) of the shape's frame. Only the cells under the asked box are walked; each
+// yields its two triangles (upward winding) along its own diagonal, as face indices the hits and
+// contacts report, holes left out. Reads the field's samples as they are, so an in-place change
+// reaches it; holds a reference to the field.
+class HeightFieldShape : public btConcaveShape
 {
 public:
-    HeightFieldShape(PxHeightField* field, const PxHeightFieldGeometry& g) : btCompoundShape(false, 1), m_Field(field)
+    HeightFieldShape(PxHeightField* field, const PxHeightFieldGeometry& g)
+        : m_Field(field), m_Scale(g.rowScale, g.heightScale, g.columnScale)
     {
+        m_shapeType = kit::kHeightFieldShapeType;
         ++field->m_Impl->references;
-        const PxHeightField::Impl& f = *field->m_Impl;
-        // Bullet walks the grid with x fastest: column-major of the kit's rows.
-        m_Data.resize(f.heights.size());
-        float lo = 1e30f, hi = -1e30f;
-        for (PxU32 r = 0; r < f.rows; ++r)
-            for (PxU32 c = 0; c < f.columns; ++c)
-            {
-                const float h = f.heights[size_t(r) * f.columns + c] * g.heightScale;
-                m_Data[size_t(c) * f.rows + r] = h;
-                lo = std::min(lo, h);
-                hi = std::max(hi, h);
-            }
-        if (hi - lo < 1e-4f)
-            hi = lo + 1e-4f;
-        // Bullet's flipped quads run from each cell's first corner to the opposite one.
-        m_Grid = new btHeightfieldTerrainShape(int(f.rows), int(f.columns), m_Data.data(), 1.0f, lo, hi, 1, PHY_FLOAT, f.diagonalFromFirstCorner);
-        m_Grid->setLocalScaling(btVector3(g.rowScale, 1, g.columnScale));
-        const btVector3 shift((float(f.rows) - 1) * 0.5f * g.rowScale, (lo + hi) * 0.5f, (float(f.columns) - 1) * 0.5f * g.columnScale);
-        addChildShape(btTransform(btQuaternion::getIdentity(), shift), m_Grid);
     }
-    ~HeightFieldShape() override
+    ~HeightFieldShape() override { m_Field->release(); }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
     {
-        removeChildShapeByIndex(0);
-        delete m_Grid;
-        m_Field->release();
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        btVector3 lo(0, float(f.lowest) * m_Scale.y(), 0);
+        btVector3 hi(float(f.rows - 1) * m_Scale.x(), float(f.highest) * m_Scale.y(), float(f.columns - 1) * m_Scale.z());
+        // A flat field still gets a box with some height for the broadphase.
+        if (hi.y() - lo.y() < 1e-4f)
+            hi.setY(lo.y() + 1e-4f);
+        btTransformAabb(lo, hi, getMargin(), t, aabbMin, aabbMax);
     }
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sy = m_Scale.y(), sz = m_Scale.z();
+        // Every cell touching the box, also one that only meets it at an edge; the clamp happens in
+        // floats, before any conversion, so far or non-finite boxes stay in range.
+        auto clampCell = [](float c, PxU32 cells) { return !(c > 0) ? PxU32(0) : c >= float(cells) ? cells : PxU32(c); };
+        const PxU32 r0 = clampCell(std::ceil(aabbMin.x() / sx) - 1, f.rows - 1), r1 = clampCell(std::floor(aabbMax.x() / sx) + 1, f.rows - 1);
+        const PxU32 c0 = clampCell(std::ceil(aabbMin.z() / sz) - 1, f.columns - 1), c1 = clampCell(std::floor(aabbMax.z() / sz) + 1, f.columns - 1);
+        const float below = aabbMin.y(), above = aabbMax.y();
+        // Columns outside, rows inside: bodies resting across cells keep the same few manifold
+        // points from step to step (rows outside let a ball set down on a flat part roll off).
+        for (PxU32 c = c0; c < c1; ++c)
+            for (PxU32 r = r0; r < r1; ++r)
+            {
+                const PxHeightFieldSample& s = f.at(r, c);
+                const PxU8 m0 = s.materialIndex0 & 0x7F, m1 = s.materialIndex1 & 0x7F;
+                if (m0 == PxHeightFieldMaterial::eHOLE && m1 == PxHeightFieldMaterial::eHOLE)
+                    continue;
+                const float h00 = float(s.height) * sy, h10 = float(f.at(r + 1, c).height) * sy;
+                const float h01 = float(f.at(r, c + 1).height) * sy, h11 = float(f.at(r + 1, c + 1).height) * sy;
+                if (std::max(std::max(h00, h10), std::max(h01, h11)) < below || std::min(std::min(h00, h10), std::min(h01, h11)) > above)
+                    continue;
+                const float x0 = float(r) * sx, x1 = float(r + 1) * sx, z0 = float(c) * sz, z1 = float(c + 1) * sz;
+                const btVector3 v00(x0, h00, z0), v10(x1, h10, z0), v01(x0, h01, z1), v11(x1, h11, z1);
+                const int face = int(2 * (r * f.columns + c));
+                btVector3 t[3];
+                const bool fromFirstCorner = (s.materialIndex0 & 0x80) != 0;
+                if (m0 != PxHeightFieldMaterial::eHOLE)
+                {
+                    t[0] = v00;
+                    t[1] = fromFirstCorner ? v11 : v01;
+                    t[2] = v10;
+                    callback->processTriangle(t, 0, face);
+                }
+                if (m1 != PxHeightFieldMaterial::eHOLE)
+                {
+                    t[0] = fromFirstCorner ? v00 : v10;
+                    t[1] = v01;
+                    t[2] = v11;
+                    callback->processTriangle(t, 0, face + 1);
+                }
+            }
+    }
+
+    // The geometry's scales are the shape's; a kit shape is never scaled again.
+    void setLocalScaling(const btVector3&) override {}
+    const btVector3& getLocalScaling() const override
+    {
+        static const btVector3 one(1, 1, 1);
+        return one;
+    }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "KitHeightField"; }
 
 private:
     PxHeightField* m_Field;
-    std::vector<float> m_Data;
-    btHeightfieldTerrainShape* m_Grid = nullptr;
+    btVector3 m_Scale;
 };
 
 bool ValidScale(const PxMeshScale& s)
@@ -827,19 +892,47 @@ PxU32 PxHeightField::getNbColumns() const
 }
 float PxHeightField::getHeight(PxU32 row, PxU32 column) const
 {
+    return float(getSample(row, column).height);
+}
+PxHeightFieldSample PxHeightField::getSample(PxU32 row, PxU32 column) const
+{
     if (row >= m_Impl->rows || column >= m_Impl->columns)
-        return 0;
-    return m_Impl->heights[size_t(row) * m_Impl->columns + column];
+        return PxHeightFieldSample();
+    return m_Impl->at(row, column);
+}
+PxU16 PxHeightField::getTriangleMaterialIndex(PxU32 faceIndex) const
+{
+    const size_t sample = faceIndex / 2;
+    if (sample >= m_Impl->samples.size())
+        return PxHeightFieldMaterial::eHOLE;
+    const PxHeightFieldSample& s = m_Impl->samples[sample];
+    return PxU16(((faceIndex & 1) == 0 ? s.materialIndex0 : s.materialIndex1) & 0x7F);
 }
 PxU32 PxHeightField::getReferenceCount() const
 {
     return m_Impl->references;
 }
 
-PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
+namespace
+{
+bool ValidSamples(const PxHeightFieldDesc& desc)
 {
     const uint64_t count = uint64_t(desc.nbRows) * desc.nbColumns;
-    if (desc.nbRows < 2 || desc.nbColumns < 2 || count > (1u << 24) || desc.samples.data == nullptr || desc.samples.stride < sizeof(PxHeightFieldSample))
+    return desc.format == PxHeightFieldFormat::eS16_TM && count <= (1u << 24) && desc.samples.data != nullptr &&
+           desc.samples.stride >= sizeof(PxHeightFieldSample);
+}
+
+PxHeightFieldSample ReadSample(const PxHeightFieldDesc& desc, size_t index)
+{
+    PxHeightFieldSample sample;
+    std::memcpy(&sample, static_cast<const unsigned char*>(desc.samples.data) + index * desc.samples.stride, sizeof(sample));
+    return sample;
+}
+} // namespace
+
+PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
+{
+    if (desc.nbRows < 2 || desc.nbColumns < 2 || !ValidSamples(desc))
     {
         kit::ReportError(eINVALID_PARAMETER, "PxPhysics::createHeightField: the description is not valid.");
         return nullptr;
@@ -848,16 +941,40 @@ PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
     field->m_Impl = new PxHeightField::Impl();
     field->m_Impl->rows = desc.nbRows;
     field->m_Impl->columns = desc.nbColumns;
-    field->m_Impl->heights.resize(size_t(count));
-    const unsigned char* p = static_cast<const unsigned char*>(desc.samples.data);
-    for (size_t i = 0; i < size_t(count); ++i)
-    {
-        PxHeightFieldSample sample;
-        std::memcpy(&sample, p + i * desc.samples.stride, sizeof(sample));
-        field->m_Impl->heights[i] = float(sample.height);
-        if (i == 0)
-            field->m_Impl->diagonalFromFirstCorner = (sample.materialIndex0 & 0x80) != 0;
-    }
+    const size_t count = size_t(desc.nbRows) * desc.nbColumns;
+    field->m_Impl->samples.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        field->m_Impl->samples[i] = ReadSample(desc, i);
+    field->m_Impl->measure();
     return field;
+}
+
+bool PxHeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds)
+{
+    if (!ValidSamples(subfield))
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxHeightField::modifySamples: the description is not valid.");
+        return false;
+    }
+    Impl& f = *m_Impl;
+    for (PxU32 i = 0; i < subfield.nbRows; ++i)
+    {
+        const int64_t row = int64_t(startRow) + i;
+        if (row < 0 || row >= int64_t(f.rows))
+            continue;
+        for (PxU32 j = 0; j < subfield.nbColumns; ++j)
+        {
+            const int64_t column = int64_t(startColumn) + j;
+            if (column < 0 || column >= int64_t(f.columns))
+                continue;
+            const PxHeightFieldSample s = ReadSample(subfield, size_t(i) * subfield.nbColumns + j);
+            f.samples[size_t(row) * f.columns + size_t(column)] = s;
+            f.lowest = std::min(f.lowest, int(s.height));
+            f.highest = std::max(f.highest, int(s.height));
+        }
+    }
+    if (shrinkBounds)
+        f.measure();
+    return true;
 }
 } // namespace physx

@@ -622,10 +622,42 @@ void Heightmap::SetHeights(int x0, int z0, int width, int height, const float* h
     PrecomputeError(x0, z0, width, height, delayLOD);
     if (m_HeightField != nullptr)
     {
-        UpdatePhysics();
+        ModifyPhysics(x0, z0, width, height);
         RecreateShapes();
     }
     NotifyOwner(delayLOD ? TerrainData::kDelayedHeightmapUpdate : TerrainData::kHeightmap);
+}
+
+void Heightmap::ModifyPhysics(int x0, int z0, int width, int height)
+{
+    // A block reaching past the grid wrote its outside samples elsewhere (onto the next rows or
+    // the last sample): the field is made again from the whole grid then.
+    const bool inside = x0 >= 0 && z0 >= 0 && (long long)x0 + width <= m_Width && (long long)z0 + height <= m_Height;
+    const size_t bytes = (size_t)width * (size_t)height * sizeof(physx::PxHeightFieldSample);
+    void* memory = inside && m_Width * m_Height == (int)m_Heights.size()
+                       ? malloc_internal(bytes, 4, kMemTempAlloc, kAllocNullOnFailure, __FILE__, __LINE__)
+                       : nullptr;
+    if (memory == nullptr)
+    {
+        UpdatePhysics();
+        return;
+    }
+    physx::PxHeightFieldSample* samples = static_cast<physx::PxHeightFieldSample*>(memory);
+    for (int i = 0; i < width; ++i)
+        for (int j = 0; j < height; ++j)
+        {
+            physx::PxHeightFieldSample& sample = samples[(size_t)i * height + j];
+            sample.height = m_Heights[(size_t)(x0 + i) * m_Height + (size_t)(z0 + j)];
+            sample.materialIndex0 = 0x80;
+            sample.materialIndex1 = 0;
+        }
+    physx::PxHeightFieldDesc desc;
+    InitPxHeightFieldDesc(desc, width, height, samples);
+    // Columns run along Z, rows along X; the field's height range only grows.
+    const bool written = m_HeightField->modifySamples(z0, x0, desc, false);
+    free_alloc_internal(memory, kMemTempAlloc);
+    if (!written)
+        UpdatePhysics();
 }
 
 void Heightmap::SetSize(const Vector3f& size)

@@ -209,6 +209,46 @@ TEST_F(TerrainColliderTest, HeightChangesRebuildEveryUserMostRecentFirstAndClear
     EXPECT_EQ(nullptr, first.GetShape());
 }
 
+TEST_F(TerrainColliderTest, WrittenBlocksChangeTheHeightFieldInPlaceAlsoWhereTheyPassTheEdge)
+{
+    TerrainData& data = Data();
+    TerrainCollider& terrain = Terrain(&data, Vector3f(0, 0, 0));
+    Heightmap& map = data.GetHeightmap();
+    physx::PxHeightField* field = map.GetPxHeightField();
+    ASSERT_NE(nullptr, field);
+    // Inside the grid; reaching past its far corner (columns past the edge land on the next rows,
+    // the rest on the last sample); and starting before it.
+    struct Block
+    {
+        int x0, z0, width, height;
+        float value;
+    } blocks[] = {{4, 4, 3, 2, 0.25f}, {31, 30, 4, 5, 0.75f}, {-2, -1, 3, 3, 1.0f}};
+    for (const Block& b : blocks)
+    {
+        std::vector<float> heights(size_t(b.width) * b.height, b.value);
+        map.SetHeights(b.x0, b.z0, b.width, b.height, heights.data(), false);
+        // Written in place when the block lies inside; made again otherwise.
+        if (b.x0 == 4)
+        {
+            ASSERT_EQ(field, map.GetPxHeightField());
+        }
+        field = map.GetPxHeightField();
+        ASSERT_NE(nullptr, field);
+        for (int x = 0; x < 33; ++x)
+            for (int z = 0; z < 33; ++z)
+            {
+                ASSERT_EQ(float(map.GetRawHeight(x, z)), field->getHeight(physx::PxU32(x), physx::PxU32(z))) << x << " " << z;
+                ASSERT_EQ(0x80, field->getSample(physx::PxU32(x), physx::PxU32(z)).materialIndex0);
+            }
+        // The rebuilt shape stands on the written heights, in a cell whose four corners were written.
+        if (b.x0 == 4)
+        {
+            EXPECT_NEAR(b.value * kSize.y, HeightAt(1.25f, 1.125f), 1e-3f);
+        }
+    }
+    EXPECT_NE(nullptr, terrain.GetShape());
+}
+
 TEST_F(TerrainColliderTest, NoShapeWithoutAnActiveEnabledColliderOrAHeightField)
 {
     TerrainData& data = Data();
