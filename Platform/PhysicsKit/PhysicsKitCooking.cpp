@@ -8,6 +8,7 @@
 
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
@@ -477,46 +478,23 @@ public:
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override
     {
         const PxHeightField::Impl& f = *m_Field->m_Impl;
-        const float sx = m_Scale.x(), sy = m_Scale.y(), sz = m_Scale.z();
+        const float sx = m_Scale.x(), sz = m_Scale.z();
+        // A ray's box covers every cell under a long slanted ray: walk the cells along it instead.
+        if (const btTriangleRaycastCallback* ray = dynamic_cast<const btTriangleRaycastCallback*>(callback))
+            if (std::fabs(ray->m_to.x() - ray->m_from.x()) > 4 * sx || std::fabs(ray->m_to.z() - ray->m_from.z()) > 4 * sz)
+            {
+                WalkRay(callback, *ray);
+                return;
+            }
         // Every cell touching the box, also one that only meets it at an edge; the clamp happens in
         // floats, before any conversion, so far or non-finite boxes stay in range.
-        auto clampCell = [](float c, PxU32 cells) { return !(c > 0) ? PxU32(0) : c >= float(cells) ? cells : PxU32(c); };
-        const PxU32 r0 = clampCell(std::ceil(aabbMin.x() / sx) - 1, f.rows - 1), r1 = clampCell(std::floor(aabbMax.x() / sx) + 1, f.rows - 1);
-        const PxU32 c0 = clampCell(std::ceil(aabbMin.z() / sz) - 1, f.columns - 1), c1 = clampCell(std::floor(aabbMax.z() / sz) + 1, f.columns - 1);
-        const float below = aabbMin.y(), above = aabbMax.y();
+        const PxU32 r0 = ClampCell(std::ceil(aabbMin.x() / sx) - 1, f.rows - 1), r1 = ClampCell(std::floor(aabbMax.x() / sx) + 1, f.rows - 1);
+        const PxU32 c0 = ClampCell(std::ceil(aabbMin.z() / sz) - 1, f.columns - 1), c1 = ClampCell(std::floor(aabbMax.z() / sz) + 1, f.columns - 1);
         // Columns outside, rows inside: bodies resting across cells keep the same few manifold
         // points from step to step (rows outside let a ball set down on a flat part roll off).
         for (PxU32 c = c0; c < c1; ++c)
             for (PxU32 r = r0; r < r1; ++r)
-            {
-                const PxHeightFieldSample& s = f.at(r, c);
-                const PxU8 m0 = s.materialIndex0 & 0x7F, m1 = s.materialIndex1 & 0x7F;
-                if (m0 == PxHeightFieldMaterial::eHOLE && m1 == PxHeightFieldMaterial::eHOLE)
-                    continue;
-                const float h00 = float(s.height) * sy, h10 = float(f.at(r + 1, c).height) * sy;
-                const float h01 = float(f.at(r, c + 1).height) * sy, h11 = float(f.at(r + 1, c + 1).height) * sy;
-                if (std::max(std::max(h00, h10), std::max(h01, h11)) < below || std::min(std::min(h00, h10), std::min(h01, h11)) > above)
-                    continue;
-                const float x0 = float(r) * sx, x1 = float(r + 1) * sx, z0 = float(c) * sz, z1 = float(c + 1) * sz;
-                const btVector3 v00(x0, h00, z0), v10(x1, h10, z0), v01(x0, h01, z1), v11(x1, h11, z1);
-                const int face = int(2 * (r * f.columns + c));
-                btVector3 t[3];
-                const bool fromFirstCorner = (s.materialIndex0 & 0x80) != 0;
-                if (m0 != PxHeightFieldMaterial::eHOLE)
-                {
-                    t[0] = v00;
-                    t[1] = fromFirstCorner ? v11 : v01;
-                    t[2] = v10;
-                    callback->processTriangle(t, 0, face);
-                }
-                if (m1 != PxHeightFieldMaterial::eHOLE)
-                {
-                    t[0] = fromFirstCorner ? v00 : v10;
-                    t[1] = v01;
-                    t[2] = v11;
-                    callback->processTriangle(t, 0, face + 1);
-                }
-            }
+                Cell(callback, r, c, aabbMin.y(), aabbMax.y());
     }
 
     // The geometry's scales are the shape's; a kit shape is never scaled again.
@@ -530,6 +508,86 @@ public:
     const char* getName() const override { return "KitHeightField"; }
 
 private:
+    static PxU32 ClampCell(float c, PxU32 cells) { return !(c > 0) ? PxU32(0) : c >= float(cells) ? cells : PxU32(c); }
+
+    // Cell (row, column)'s two triangles, unless holes or wholly above or below the heights given.
+    void Cell(btTriangleCallback* callback, PxU32 r, PxU32 c, float below, float above) const
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sy = m_Scale.y(), sz = m_Scale.z();
+        const PxHeightFieldSample& s = f.at(r, c);
+        const PxU8 m0 = s.materialIndex0 & 0x7F, m1 = s.materialIndex1 & 0x7F;
+        if (m0 == PxHeightFieldMaterial::eHOLE && m1 == PxHeightFieldMaterial::eHOLE)
+            return;
+        const float h00 = float(s.height) * sy, h10 = float(f.at(r + 1, c).height) * sy;
+        const float h01 = float(f.at(r, c + 1).height) * sy, h11 = float(f.at(r + 1, c + 1).height) * sy;
+        if (std::max(std::max(h00, h10), std::max(h01, h11)) < below || std::min(std::min(h00, h10), std::min(h01, h11)) > above)
+            return;
+        const float x0 = float(r) * sx, x1 = float(r + 1) * sx, z0 = float(c) * sz, z1 = float(c + 1) * sz;
+        const btVector3 v00(x0, h00, z0), v10(x1, h10, z0), v01(x0, h01, z1), v11(x1, h11, z1);
+        const int face = int(2 * (r * f.columns + c));
+        btVector3 t[3];
+        const bool fromFirstCorner = (s.materialIndex0 & 0x80) != 0;
+        if (m0 != PxHeightFieldMaterial::eHOLE)
+        {
+            t[0] = v00;
+            t[1] = fromFirstCorner ? v11 : v01;
+            t[2] = v10;
+            callback->processTriangle(t, 0, face);
+        }
+        if (m1 != PxHeightFieldMaterial::eHOLE)
+        {
+            t[0] = fromFirstCorner ? v00 : v10;
+            t[1] = v01;
+            t[2] = v11;
+            callback->processTriangle(t, 0, face + 1);
+        }
+    }
+
+    // The cells a ray's segment crosses (with a small margin, so edges and corners it grazes count),
+    // strip by strip across its longer axis from its start on; it stops once the strips begin past
+    // the nearest hit so far.
+    void WalkRay(btTriangleCallback* callback, const btTriangleRaycastCallback& ray) const
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sz = m_Scale.z();
+        // In cell units; a is the axis the strips cross, b the other.
+        const float u0 = ray.m_from.x() / sx, u1 = ray.m_to.x() / sx, v0 = ray.m_from.z() / sz, v1 = ray.m_to.z() / sz;
+        const bool alongRows = std::fabs(u1 - u0) >= std::fabs(v1 - v0);
+        const float a0 = alongRows ? u0 : v0, a1 = alongRows ? u1 : v1, b0 = alongRows ? v0 : u0, b1 = alongRows ? v1 : u1;
+        const PxU32 aCells = alongRows ? f.rows - 1 : f.columns - 1, bCells = alongRows ? f.columns - 1 : f.rows - 1;
+        const float da = a1 - a0, db = b1 - b0, y0 = ray.m_from.y(), dy = ray.m_to.y() - ray.m_from.y();
+        const float margin = 1e-3f;
+        const PxU32 first = ClampCell(std::floor(std::min(a0, a1) - margin), aCells);
+        const PxU32 last = ClampCell(std::floor(std::max(a0, a1) + margin) + 1, aCells);
+        const bool up = da >= 0;
+        for (PxU32 i = 0; i < last - first; ++i)
+        {
+            const PxU32 strip = up ? first + i : last - 1 - i;
+            // The part of the segment inside the strip (da is not 0: the strips cross the longer axis).
+            float ta = (float(strip) - margin - a0) / da, tb = (float(strip) + 1 + margin - a0) / da;
+            if (ta > tb)
+                std::swap(ta, tb);
+            ta = std::max(ta, 0.0f);
+            tb = std::min(tb, 1.0f);
+            if (ta > tb)
+                continue;
+            if (ta > ray.m_hitFraction)
+                break;
+            const float bLow = std::min(b0 + db * ta, b0 + db * tb) - margin, bHigh = std::max(b0 + db * ta, b0 + db * tb) + margin;
+            const float below = std::min(y0 + dy * ta, y0 + dy * tb) - margin, above = std::max(y0 + dy * ta, y0 + dy * tb) + margin;
+            const PxU32 c0 = ClampCell(std::floor(bLow), bCells), c1 = ClampCell(std::floor(bHigh) + 1, bCells);
+            for (PxU32 k = 0; k < c1 - c0; ++k)
+            {
+                const PxU32 cell = db >= 0 ? c0 + k : c1 - 1 - k;
+                if (alongRows)
+                    Cell(callback, strip, cell, below, above);
+                else
+                    Cell(callback, cell, strip, below, above);
+            }
+        }
+    }
+
     PxHeightField* m_Field;
     btVector3 m_Scale;
 };

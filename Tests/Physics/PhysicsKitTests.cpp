@@ -928,6 +928,53 @@ TEST_F(PhysicsKitTest, ContactsOnAHeightFieldNameTheCellAndSlideByItsMaterial)
     EXPECT_TRUE(seen[0] && seen[1]);
 }
 
+TEST_F(PhysicsKitTest, LongRaysOverAHeightFieldMeetTheNearestCellTheyCross)
+{
+    // 33 x 33 samples a unit apart: flat at 0 up to row 19, a plateau at 1 from row 20 on, so the
+    // slope rises across x 19..20 (at y, x = 19 + y). The cells of row 19 with z in 14..16 are holes.
+    FieldSamples f(33, 33);
+    for (PxU32 r = 20; r < 33; ++r)
+        for (PxU32 c = 0; c < 33; ++c)
+            f.at(r, c).height = 100;
+    for (PxU32 c = 14; c < 16; ++c)
+        f.at(19, c).materialIndex0 = f.at(19, c).materialIndex1 = 0x80 | PxHeightFieldMaterial::eHOLE;
+    PxHeightField* field = physics->createHeightField(f.desc());
+    ASSERT_NE(nullptr, field);
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    ASSERT_NE(nullptr, terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *material));
+    field->release();
+    scene->addActor(*terrain);
+    const float kMiss = -1;
+    struct Case
+    {
+        const char* name;
+        PxVec3 from, to;
+        float hitX; // where the ray meets the field, or kMiss
+    } cases[] = {
+        {"level, along the rows", PxVec3(-1, 0.5f, 10.3f), PxVec3(40, 0.5f, 10.3f), 19.5f},
+        {"level, slanting across both axes", PxVec3(-1, 0.5f, 0.3f), PxVec3(40, 0.5f, 20.8f), 19.5f},
+        {"from the far side, under the plateau", PxVec3(40, 0.5f, 10.3f), PxVec3(-1, 0.5f, 10.3f), 19.5f},
+        {"descending onto the slope", PxVec3(1, 2, 1), PxVec3(31, -1, 11), 21.1f / 1.1f},
+        {"above everything", PxVec3(40, 1.5f, 10.3f), PxVec3(-1, 1.5f, 10.3f), kMiss},
+        {"through the holes", PxVec3(-1, 0.5f, 15.0f), PxVec3(40, 0.5f, 15.0f), kMiss},
+        {"along the columns", PxVec3(25.5f, 0.5f, -5), PxVec3(25.5f, 0.5f, 40), kMiss},
+        {"along the columns, below ground level", PxVec3(10.5f, -0.5f, -5), PxVec3(10.5f, 0.5f, 40), 10.5f},
+    };
+    for (const Case& c : cases)
+    {
+        const PxVec3 d = c.to - c.from;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const PxVec3 dir = d * (1.0f / length);
+        PxRaycastBuffer hit;
+        const bool found = scene->raycast(c.from, dir, length, hit);
+        ASSERT_EQ(c.hitX != kMiss, found) << c.name;
+        if (found)
+        {
+            EXPECT_NEAR(c.hitX, hit.block.position.x, 1e-3f) << c.name;
+        }
+    }
+}
+
 TEST_F(PhysicsKitTest, HeightFieldSamplesChangeInPlaceUnderTheirShapes)
 {
     FieldSamples f(3, 3);
