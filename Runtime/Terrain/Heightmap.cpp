@@ -606,18 +606,19 @@ void Heightmap::SetHeights(int x0, int z0, int width, int height, const float* h
 {
     if (width <= 0 || height <= 0 || m_Heights.empty())
         return;
-    const long long last = (long long)m_Heights.size() - 1;
     for (int i = 0; i < width; ++i)
         for (int j = 0; j < height; ++j)
         {
+            // Only the part of the block inside the grid is written: a flat index past a row's end
+            // would land on the next row, one past the grid on its last sample.
+            const long long x = (long long)x0 + i, z = (long long)z0 + j;
+            if (x < 0 || z < 0 || x >= m_Width || z >= m_Height || (size_t)(x * m_Height + z) >= m_Heights.size())
+                continue;
             const float v = heights[(size_t)j * width + i] * (float)kMaxHeight + 0.5f;
             // NaN stores 0; the clamp keeps every other value in range.
             long long s = std::isnan(v) ? 0 : (long long)std::floor(std::max(-1.0f, std::min(v, 65536.0f)));
             s = std::max(0LL, std::min(s, (long long)kMaxHeight));
-            long long index = (long long)(x0 + i) * m_Height + (z0 + j);
-            if (index < 0 || index > last)
-                index = last;
-            m_Heights[(size_t)index] = (int16_t)s;
+            m_Heights[(size_t)(x * m_Height + z)] = (int16_t)s;
         }
     PrecomputeError(x0, z0, width, height, delayLOD);
     if (m_HeightField != nullptr)
@@ -630,11 +631,15 @@ void Heightmap::SetHeights(int x0, int z0, int width, int height, const float* h
 
 void Heightmap::ModifyPhysics(int x0, int z0, int width, int height)
 {
-    // A block reaching past the grid wrote its outside samples elsewhere (onto the next rows or
-    // the last sample): the field is made again from the whole grid then.
-    const bool inside = x0 >= 0 && z0 >= 0 && (long long)x0 + width <= m_Width && (long long)z0 + height <= m_Height;
-    const size_t bytes = (size_t)width * (size_t)height * sizeof(physx::PxHeightFieldSample);
-    void* memory = inside && m_Width * m_Height == (int)m_Heights.size()
+    // The written block as it lies inside the grid (nothing outside it was written).
+    const int xa = std::max(x0, 0), za = std::max(z0, 0);
+    const int xb = (int)std::min((long long)x0 + width, (long long)m_Width);
+    const int zb = (int)std::min((long long)z0 + height, (long long)m_Height);
+    if (xb <= xa || zb <= za)
+        return;
+    const int rows = xb - xa, columns = zb - za;
+    const size_t bytes = (size_t)rows * (size_t)columns * sizeof(physx::PxHeightFieldSample);
+    void* memory = m_Width * m_Height == (int)m_Heights.size()
                        ? malloc_internal(bytes, 4, kMemTempAlloc, kAllocNullOnFailure, __FILE__, __LINE__)
                        : nullptr;
     if (memory == nullptr)
@@ -643,18 +648,18 @@ void Heightmap::ModifyPhysics(int x0, int z0, int width, int height)
         return;
     }
     physx::PxHeightFieldSample* samples = static_cast<physx::PxHeightFieldSample*>(memory);
-    for (int i = 0; i < width; ++i)
-        for (int j = 0; j < height; ++j)
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
         {
-            physx::PxHeightFieldSample& sample = samples[(size_t)i * height + j];
-            sample.height = m_Heights[(size_t)(x0 + i) * m_Height + (size_t)(z0 + j)];
+            physx::PxHeightFieldSample& sample = samples[(size_t)i * columns + j];
+            sample.height = m_Heights[(size_t)(xa + i) * m_Height + (size_t)(za + j)];
             sample.materialIndex0 = 0x80;
             sample.materialIndex1 = 0;
         }
     physx::PxHeightFieldDesc desc;
-    InitPxHeightFieldDesc(desc, width, height, samples);
+    InitPxHeightFieldDesc(desc, rows, columns, samples);
     // Columns run along Z, rows along X; the field's height range only grows.
-    const bool written = m_HeightField->modifySamples(z0, x0, desc, false);
+    const bool written = m_HeightField->modifySamples(za, xa, desc, false);
     free_alloc_internal(memory, kMemTempAlloc);
     if (!written)
         UpdatePhysics();

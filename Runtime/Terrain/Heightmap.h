@@ -113,8 +113,7 @@ public:
     bool BuildDesc(physx::PxHeightFieldDesc& desc) const;
     void InitPxHeightFieldDesc(physx::PxHeightFieldDesc& desc, int rows, int columns, physx::PxHeightFieldSample* samples) const;
     static void FreeDescSamples(physx::PxHeightFieldDesc& desc);
-    // Writes a written block of the grid into the existing field in place (a block not inside the
-    // grid makes the field again).
+    // Writes the part of a written block inside the grid into the existing field in place.
     void ModifyPhysics(int x0, int z0, int width, int height);
     // Every user builds its shape again, in list order.
     void RecreateShapes();
