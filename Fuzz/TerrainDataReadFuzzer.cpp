@@ -100,6 +100,9 @@ void ExerciseTerrain(Terrain& terrain)
 
 void ExerciseTerrainData(TerrainData& data)
 {
+    // A load's order: the loading thread's step (the base map from what is loaded), the repairs,
+    // then the main thread's awake.
+    data.AwakeFromLoadThreaded();
     data.CheckConsistency();
     data.AwakeFromLoad(0);
     Heightmap& map = data.GetHeightmap();

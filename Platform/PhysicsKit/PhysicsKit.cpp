@@ -9,7 +9,6 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -269,6 +268,8 @@ struct ShapeImpl : PxShape
     PxFilterData simulation, query;
     PxU32 flags = 0;
     PxMaterial* material = nullptr;
+    // The whole list setMaterials gave (material is its first); empty for one material.
+    std::vector<PxMaterial*> materials;
     float contactOffset = 0.02f, restOffset = 0;
     btCollisionShape* bt = nullptr;
     // A trigger or query-only shape: an object of its own that never responds.
@@ -278,6 +279,18 @@ struct ShapeImpl : PxShape
 
     bool simulates() const { return (flags & eSIMULATION_SHAPE) != 0 && (flags & eTRIGGER_SHAPE) == 0; }
     bool trigger() const { return (flags & eTRIGGER_SHAPE) != 0; }
+    bool heightField() const { return geometry.type == eHEIGHTFIELD && geometry.heightField.heightField != nullptr; }
+    // The face a Bullet triangle index names on this shape: only height fields report theirs.
+    PxU32 faceOf(int triangleIndex) const { return heightField() && triangleIndex >= 0 ? PxU32(triangleIndex) : 0xFFFFFFFFu; }
+    PxMaterial* materialOfFace(PxU32 face) const
+    {
+        if (!heightField() || face == 0xFFFFFFFFu)
+            return material;
+        const PxU16 index = geometry.heightField.heightField->getTriangleMaterialIndex(face);
+        if (index == PxHeightFieldMaterial::eHOLE)
+            return nullptr;
+        return index < materials.size() ? materials[index] : material;
+    }
 };
 
 struct ActorImpl
@@ -788,8 +801,11 @@ void PxMaterial::release()
     for (SceneImpl* s : Scenes())
         for (ActorImpl* a : s->actors)
             for (ShapeImpl* shape : a->shapes)
+            {
                 if (shape->material == this)
                     shape->material = fallback;
+                std::replace(shape->materials.begin(), shape->materials.end(), this, fallback);
+            }
     delete this;
 }
 
@@ -938,12 +954,31 @@ void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
         Report(eINVALID_PARAMETER, "PxShape::setMaterials: a material is needed");
         return;
     }
+    for (PxU16 i = 0; i < count; ++i)
+        if (materials[i] == nullptr)
+        {
+            Report(eINVALID_PARAMETER, "PxShape::setMaterials: a material is null");
+            return;
+        }
     impl()->material = materials[0];
+    impl()->materials.assign(materials, materials + count);
+    if (count == 1)
+        impl()->materials.clear();
 }
 
 PxMaterial* PxShape::getMaterial() const
 {
     return impl()->material;
+}
+
+PxU16 PxShape::getNbMaterials() const
+{
+    return impl()->materials.empty() ? PxU16(1) : PxU16(impl()->materials.size());
+}
+
+PxMaterial* PxShape::getMaterialFromInternalFaceIndex(PxU32 faceIndex) const
+{
+    return impl()->materialOfFace(faceIndex);
 }
 
 float PxShape::getContactOffset() const
@@ -1566,7 +1601,8 @@ SceneImpl* s_MaterialScene = nullptr;
 const PxMaterial* MaterialAt(const btCollisionObjectWrapper* wrapper, int index)
 {
     const ShapeImpl* s = s_MaterialScene != nullptr ? s_MaterialScene->shapeOf(wrapper->getCollisionObject(), index) : nullptr;
-    return s != nullptr ? s->material : nullptr;
+    // On a height field the index is the triangle's: its cell's material.
+    return s != nullptr ? s->materialOfFace(s->faceOf(index)) : nullptr;
 }
 
 // A height field is a surface seen from above: a contact on one of its triangles pushes along the
@@ -1575,7 +1611,7 @@ const PxMaterial* MaterialAt(const btCollisionObjectWrapper* wrapper, int index)
 bool IsHeightFieldTriangle(const btCollisionObjectWrapper* w)
 {
     return w->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE && w->m_parent != nullptr &&
-           w->m_parent->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
+           w->m_parent->getCollisionShape()->getShapeType() == kit::kHeightFieldShapeType;
 }
 
 void UseHeightFieldFaceNormal(btManifoldPoint& point, const btCollisionObjectWrapper* triangle, bool fieldIsA)
@@ -1778,7 +1814,9 @@ void kit::SceneImpl::report()
             c.normal = ToPx(swapped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
             c.separation = pt.getDistance();
             c.impulse = c.normal * pt.getAppliedImpulse();
-            c.internalFaceIndex0 = c.internalFaceIndex1 = 0xFFFFFFFFu;
+            // Height fields name the triangle touched, so the cell's material can be found.
+            c.internalFaceIndex0 = swapped ? s1->faceOf(pt.m_index1) : s0->faceOf(pt.m_index0);
+            c.internalFaceIndex1 = swapped ? s0->faceOf(pt.m_index0) : s1->faceOf(pt.m_index1);
             t.points.push_back(c);
         }
     }

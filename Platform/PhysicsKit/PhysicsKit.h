@@ -329,8 +329,13 @@ public:
     PxU32 getFlags() const;
     void setFlags(PxU32 flags);
     void setFlag(PxShapeFlag flag, bool value);
+    // A height field's cells name their material by index into this list; other shapes use the first.
     void setMaterials(PxMaterial* const* materials, PxU16 count);
     PxMaterial* getMaterial() const;
+    PxU16 getNbMaterials() const;
+    // The material of the face a hit or contact names (PxQueryHit::faceIndex, internalFaceIndex0/1):
+    // on a height field the cell's, an index past the list giving the first; null for a hole.
+    PxMaterial* getMaterialFromInternalFaceIndex(PxU32 faceIndex) const;
     float getContactOffset() const;
     void setContactOffset(float offset);
     float getRestOffset() const;
@@ -942,14 +947,25 @@ public:
     Impl* m_Impl = nullptr;
 };
 
-// One height sample: the height and two material bytes. The first's top bit (the tessellation bit)
-// sets the diagonal of the cell whose first corner the sample is: from it to the opposite corner when
-// set, between the other two when clear.
+// One height sample: the height and two material bytes, both read for the cell whose first corner
+// (row, column) the sample is. The first's top bit (the tessellation bit) sets the cell's diagonal:
+// from (row, column) to (row + 1, column + 1) when set, from (row + 1, column) to (row, column + 1)
+// when clear. The low seven bits of each byte are the material of one of the cell's two triangles:
+// byte 0 that of triangle 0, the one holding corner (row + 1, column) with the diagonal set and
+// corner (row, column) without; byte 1 that of the other. Material eHOLE leaves its triangle out.
 struct PxHeightFieldSample
 {
     int16_t height = 0;
     PxU8 materialIndex0 = 0;
     PxU8 materialIndex1 = 0;
+};
+
+struct PxHeightFieldMaterial
+{
+    enum Enum
+    {
+        eHOLE = 127
+    };
 };
 
 struct PxHeightFieldFormat
@@ -981,6 +997,15 @@ public:
     PxU32 getNbColumns() const;
     // The stored height of a sample (not scaled).
     float getHeight(PxU32 row, PxU32 column) const;
+    // A zeroed sample outside the field.
+    PxHeightFieldSample getSample(PxU32 row, PxU32 column) const;
+    // Triangle k (0 or 1) of cell (row, column) is face 2 * (row * columns + column) + k, the index
+    // hits and contacts report. Its material (eHOLE for a hole; eHOLE past the field).
+    PxU16 getTriangleMaterialIndex(PxU32 faceIndex) const;
+    // Writes the sub-field's rows by columns of samples at (startRow, startColumn) in place; the part
+    // outside the field is left out. The height range only grows unless shrinkBounds. Shapes made
+    // before see the new samples. False (nothing written) for a description that is not valid.
+    bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds = false);
     PxU32 getReferenceCount() const;
     struct Impl;
     Impl* m_Impl = nullptr;

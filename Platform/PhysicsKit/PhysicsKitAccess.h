@@ -22,6 +22,10 @@ inline float Length(const PxVec3& v)
     return std::sqrt(Dot(v, v));
 }
 
+// The Bullet shape type of the kit's height fields: a concave type Bullet itself never treats apart
+// (its custom concave type is taken by its distance-field shapes).
+// (PhysicsKitCooking.cpp).
+extern const int kHeightFieldShapeType;
 // The world a scene's actors live in.
 btCollisionWorld& WorldOf(const SceneImpl* scene);
 // The shape a Bullet object stands for: its own shape, or the compound's child at the index (a lone

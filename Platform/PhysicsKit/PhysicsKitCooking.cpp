@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
@@ -44,11 +47,22 @@ struct PxHeightField::Impl
 {
     PxU32 rows = 0, columns = 0;
     // Row after row, as given.
-    std::vector<float> heights;
-    // The first sample's tessellation bit: each cell's diagonal runs from its (row, column) corner
-    // to the opposite one when set, between the other two corners when clear.
-    bool diagonalFromFirstCorner = false;
+    std::vector<PxHeightFieldSample> samples;
+    // The stored height range the shapes' boxes cover.
+    int lowest = 0, highest = 0;
     std::atomic<PxU32> references{1};
+
+    const PxHeightFieldSample& at(PxU32 row, PxU32 column) const { return samples[size_t(row) * columns + column]; }
+    void measure()
+    {
+        lowest = 32767;
+        highest = -32768;
+        for (const PxHeightFieldSample& s : samples)
+        {
+            lowest = std::min(lowest, int(s.height));
+            highest = std::max(highest, int(s.height));
+        }
+    }
 };
 
 namespace
@@ -428,45 +442,154 @@ private:
     PxTriangleMesh* m_Mesh;
 };
 
-// A height field in the kit's frame: Bullet centres its grid on its box, the compound puts the
-// first sample back at the shape's origin. Holds a reference to the field.
-class HeightFieldShape : public btCompoundShape
+} // namespace
+const int kit::kHeightFieldShapeType = FAST_CONCAVE_MESH_PROXYTYPE;
+namespace
+{
+
+// A height field as a surface of its own: Bullet's grid shape has one diagonal for the whole grid,
+// no holes and no materials. Sample (row, column) lies at (row x rowScale, height x heightScale,
+// column x columnScale) of the shape's frame. Only the cells under the asked box are walked; each
+// yields its two triangles (upward winding) along its own diagonal, as face indices the hits and
+// contacts report, holes left out. Reads the field's samples as they are, so an in-place change
+// reaches it; holds a reference to the field.
+class HeightFieldShape : public btConcaveShape
 {
 public:
-    HeightFieldShape(PxHeightField* field, const PxHeightFieldGeometry& g) : btCompoundShape(false, 1), m_Field(field)
+    HeightFieldShape(PxHeightField* field, const PxHeightFieldGeometry& g)
+        : m_Field(field), m_Scale(g.rowScale, g.heightScale, g.columnScale)
     {
+        m_shapeType = kit::kHeightFieldShapeType;
         ++field->m_Impl->references;
-        const PxHeightField::Impl& f = *field->m_Impl;
-        // Bullet walks the grid with x fastest: column-major of the kit's rows.
-        m_Data.resize(f.heights.size());
-        float lo = 1e30f, hi = -1e30f;
-        for (PxU32 r = 0; r < f.rows; ++r)
-            for (PxU32 c = 0; c < f.columns; ++c)
-            {
-                const float h = f.heights[size_t(r) * f.columns + c] * g.heightScale;
-                m_Data[size_t(c) * f.rows + r] = h;
-                lo = std::min(lo, h);
-                hi = std::max(hi, h);
-            }
-        if (hi - lo < 1e-4f)
-            hi = lo + 1e-4f;
-        // Bullet's flipped quads run from each cell's first corner to the opposite one.
-        m_Grid = new btHeightfieldTerrainShape(int(f.rows), int(f.columns), m_Data.data(), 1.0f, lo, hi, 1, PHY_FLOAT, f.diagonalFromFirstCorner);
-        m_Grid->setLocalScaling(btVector3(g.rowScale, 1, g.columnScale));
-        const btVector3 shift((float(f.rows) - 1) * 0.5f * g.rowScale, (lo + hi) * 0.5f, (float(f.columns) - 1) * 0.5f * g.columnScale);
-        addChildShape(btTransform(btQuaternion::getIdentity(), shift), m_Grid);
     }
-    ~HeightFieldShape() override
+    ~HeightFieldShape() override { m_Field->release(); }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
     {
-        removeChildShapeByIndex(0);
-        delete m_Grid;
-        m_Field->release();
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        btVector3 lo(0, float(f.lowest) * m_Scale.y(), 0);
+        btVector3 hi(float(f.rows - 1) * m_Scale.x(), float(f.highest) * m_Scale.y(), float(f.columns - 1) * m_Scale.z());
+        // A flat field still gets a box with some height for the broadphase.
+        if (hi.y() - lo.y() < 1e-4f)
+            hi.setY(lo.y() + 1e-4f);
+        btTransformAabb(lo, hi, getMargin(), t, aabbMin, aabbMax);
     }
 
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sz = m_Scale.z();
+        // A ray's box covers every cell under a long slanted ray: walk the cells along it instead.
+        if (const btTriangleRaycastCallback* ray = dynamic_cast<const btTriangleRaycastCallback*>(callback))
+            if (std::fabs(ray->m_to.x() - ray->m_from.x()) > 4 * sx || std::fabs(ray->m_to.z() - ray->m_from.z()) > 4 * sz)
+            {
+                WalkRay(callback, *ray);
+                return;
+            }
+        // Every cell touching the box, also one that only meets it at an edge; the clamp happens in
+        // floats, before any conversion, so far or non-finite boxes stay in range.
+        const PxU32 r0 = ClampCell(std::ceil(aabbMin.x() / sx) - 1, f.rows - 1), r1 = ClampCell(std::floor(aabbMax.x() / sx) + 1, f.rows - 1);
+        const PxU32 c0 = ClampCell(std::ceil(aabbMin.z() / sz) - 1, f.columns - 1), c1 = ClampCell(std::floor(aabbMax.z() / sz) + 1, f.columns - 1);
+        // Columns outside, rows inside: bodies resting across cells keep the same few manifold
+        // points from step to step (rows outside let a ball set down on a flat part roll off).
+        for (PxU32 c = c0; c < c1; ++c)
+            for (PxU32 r = r0; r < r1; ++r)
+                Cell(callback, r, c, aabbMin.y(), aabbMax.y());
+    }
+
+    // The geometry's scales are the shape's; a kit shape is never scaled again.
+    void setLocalScaling(const btVector3&) override {}
+    const btVector3& getLocalScaling() const override
+    {
+        static const btVector3 one(1, 1, 1);
+        return one;
+    }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "KitHeightField"; }
+
 private:
+    static PxU32 ClampCell(float c, PxU32 cells) { return !(c > 0) ? PxU32(0) : c >= float(cells) ? cells : PxU32(c); }
+
+    // Cell (row, column)'s two triangles, unless holes or wholly above or below the heights given.
+    void Cell(btTriangleCallback* callback, PxU32 r, PxU32 c, float below, float above) const
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sy = m_Scale.y(), sz = m_Scale.z();
+        const PxHeightFieldSample& s = f.at(r, c);
+        const PxU8 m0 = s.materialIndex0 & 0x7F, m1 = s.materialIndex1 & 0x7F;
+        if (m0 == PxHeightFieldMaterial::eHOLE && m1 == PxHeightFieldMaterial::eHOLE)
+            return;
+        const float h00 = float(s.height) * sy, h10 = float(f.at(r + 1, c).height) * sy;
+        const float h01 = float(f.at(r, c + 1).height) * sy, h11 = float(f.at(r + 1, c + 1).height) * sy;
+        if (std::max(std::max(h00, h10), std::max(h01, h11)) < below || std::min(std::min(h00, h10), std::min(h01, h11)) > above)
+            return;
+        const float x0 = float(r) * sx, x1 = float(r + 1) * sx, z0 = float(c) * sz, z1 = float(c + 1) * sz;
+        const btVector3 v00(x0, h00, z0), v10(x1, h10, z0), v01(x0, h01, z1), v11(x1, h11, z1);
+        const int face = int(2 * (r * f.columns + c));
+        btVector3 t[3];
+        const bool fromFirstCorner = (s.materialIndex0 & 0x80) != 0;
+        if (m0 != PxHeightFieldMaterial::eHOLE)
+        {
+            t[0] = v00;
+            t[1] = fromFirstCorner ? v11 : v01;
+            t[2] = v10;
+            callback->processTriangle(t, 0, face);
+        }
+        if (m1 != PxHeightFieldMaterial::eHOLE)
+        {
+            t[0] = fromFirstCorner ? v00 : v10;
+            t[1] = v01;
+            t[2] = v11;
+            callback->processTriangle(t, 0, face + 1);
+        }
+    }
+
+    // The cells a ray's segment crosses (with a small margin, so edges and corners it grazes count),
+    // strip by strip across its longer axis from its start on; it stops once the strips begin past
+    // the nearest hit so far.
+    void WalkRay(btTriangleCallback* callback, const btTriangleRaycastCallback& ray) const
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sz = m_Scale.z();
+        // In cell units; a is the axis the strips cross, b the other.
+        const float u0 = ray.m_from.x() / sx, u1 = ray.m_to.x() / sx, v0 = ray.m_from.z() / sz, v1 = ray.m_to.z() / sz;
+        const bool alongRows = std::fabs(u1 - u0) >= std::fabs(v1 - v0);
+        const float a0 = alongRows ? u0 : v0, a1 = alongRows ? u1 : v1, b0 = alongRows ? v0 : u0, b1 = alongRows ? v1 : u1;
+        const PxU32 aCells = alongRows ? f.rows - 1 : f.columns - 1, bCells = alongRows ? f.columns - 1 : f.rows - 1;
+        const float da = a1 - a0, db = b1 - b0, y0 = ray.m_from.y(), dy = ray.m_to.y() - ray.m_from.y();
+        const float margin = 1e-3f;
+        const PxU32 first = ClampCell(std::floor(std::min(a0, a1) - margin), aCells);
+        const PxU32 last = ClampCell(std::floor(std::max(a0, a1) + margin) + 1, aCells);
+        const bool up = da >= 0;
+        for (PxU32 i = 0; i < last - first; ++i)
+        {
+            const PxU32 strip = up ? first + i : last - 1 - i;
+            // The part of the segment inside the strip (da is not 0: the strips cross the longer axis).
+            float ta = (float(strip) - margin - a0) / da, tb = (float(strip) + 1 + margin - a0) / da;
+            if (ta > tb)
+                std::swap(ta, tb);
+            ta = std::max(ta, 0.0f);
+            tb = std::min(tb, 1.0f);
+            if (ta > tb)
+                continue;
+            if (ta > ray.m_hitFraction)
+                break;
+            const float bLow = std::min(b0 + db * ta, b0 + db * tb) - margin, bHigh = std::max(b0 + db * ta, b0 + db * tb) + margin;
+            const float below = std::min(y0 + dy * ta, y0 + dy * tb) - margin, above = std::max(y0 + dy * ta, y0 + dy * tb) + margin;
+            const PxU32 c0 = ClampCell(std::floor(bLow), bCells), c1 = ClampCell(std::floor(bHigh) + 1, bCells);
+            for (PxU32 k = 0; k < c1 - c0; ++k)
+            {
+                const PxU32 cell = db >= 0 ? c0 + k : c1 - 1 - k;
+                if (alongRows)
+                    Cell(callback, strip, cell, below, above);
+                else
+                    Cell(callback, cell, strip, below, above);
+            }
+        }
+    }
+
     PxHeightField* m_Field;
-    std::vector<float> m_Data;
-    btHeightfieldTerrainShape* m_Grid = nullptr;
+    btVector3 m_Scale;
 };
 
 bool ValidScale(const PxMeshScale& s)
@@ -827,19 +950,47 @@ PxU32 PxHeightField::getNbColumns() const
 }
 float PxHeightField::getHeight(PxU32 row, PxU32 column) const
 {
+    return float(getSample(row, column).height);
+}
+PxHeightFieldSample PxHeightField::getSample(PxU32 row, PxU32 column) const
+{
     if (row >= m_Impl->rows || column >= m_Impl->columns)
-        return 0;
-    return m_Impl->heights[size_t(row) * m_Impl->columns + column];
+        return PxHeightFieldSample();
+    return m_Impl->at(row, column);
+}
+PxU16 PxHeightField::getTriangleMaterialIndex(PxU32 faceIndex) const
+{
+    const size_t sample = faceIndex / 2;
+    if (sample >= m_Impl->samples.size())
+        return PxHeightFieldMaterial::eHOLE;
+    const PxHeightFieldSample& s = m_Impl->samples[sample];
+    return PxU16(((faceIndex & 1) == 0 ? s.materialIndex0 : s.materialIndex1) & 0x7F);
 }
 PxU32 PxHeightField::getReferenceCount() const
 {
     return m_Impl->references;
 }
 
-PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
+namespace
+{
+bool ValidSamples(const PxHeightFieldDesc& desc)
 {
     const uint64_t count = uint64_t(desc.nbRows) * desc.nbColumns;
-    if (desc.nbRows < 2 || desc.nbColumns < 2 || count > (1u << 24) || desc.samples.data == nullptr || desc.samples.stride < sizeof(PxHeightFieldSample))
+    return desc.format == PxHeightFieldFormat::eS16_TM && count <= (1u << 24) && desc.samples.data != nullptr &&
+           desc.samples.stride >= sizeof(PxHeightFieldSample);
+}
+
+PxHeightFieldSample ReadSample(const PxHeightFieldDesc& desc, size_t index)
+{
+    PxHeightFieldSample sample;
+    std::memcpy(&sample, static_cast<const unsigned char*>(desc.samples.data) + index * desc.samples.stride, sizeof(sample));
+    return sample;
+}
+} // namespace
+
+PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
+{
+    if (desc.nbRows < 2 || desc.nbColumns < 2 || !ValidSamples(desc))
     {
         kit::ReportError(eINVALID_PARAMETER, "PxPhysics::createHeightField: the description is not valid.");
         return nullptr;
@@ -848,16 +999,40 @@ PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
     field->m_Impl = new PxHeightField::Impl();
     field->m_Impl->rows = desc.nbRows;
     field->m_Impl->columns = desc.nbColumns;
-    field->m_Impl->heights.resize(size_t(count));
-    const unsigned char* p = static_cast<const unsigned char*>(desc.samples.data);
-    for (size_t i = 0; i < size_t(count); ++i)
-    {
-        PxHeightFieldSample sample;
-        std::memcpy(&sample, p + i * desc.samples.stride, sizeof(sample));
-        field->m_Impl->heights[i] = float(sample.height);
-        if (i == 0)
-            field->m_Impl->diagonalFromFirstCorner = (sample.materialIndex0 & 0x80) != 0;
-    }
+    const size_t count = size_t(desc.nbRows) * desc.nbColumns;
+    field->m_Impl->samples.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        field->m_Impl->samples[i] = ReadSample(desc, i);
+    field->m_Impl->measure();
     return field;
+}
+
+bool PxHeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds)
+{
+    if (!ValidSamples(subfield))
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxHeightField::modifySamples: the description is not valid.");
+        return false;
+    }
+    Impl& f = *m_Impl;
+    for (PxU32 i = 0; i < subfield.nbRows; ++i)
+    {
+        const int64_t row = int64_t(startRow) + i;
+        if (row < 0 || row >= int64_t(f.rows))
+            continue;
+        for (PxU32 j = 0; j < subfield.nbColumns; ++j)
+        {
+            const int64_t column = int64_t(startColumn) + j;
+            if (column < 0 || column >= int64_t(f.columns))
+                continue;
+            const PxHeightFieldSample s = ReadSample(subfield, size_t(i) * subfield.nbColumns + j);
+            f.samples[size_t(row) * f.columns + size_t(column)] = s;
+            f.lowest = std::min(f.lowest, int(s.height));
+            f.highest = std::max(f.highest, int(s.height));
+        }
+    }
+    if (shrinkBounds)
+        f.measure();
+    return true;
 }
 } // namespace physx

@@ -274,9 +274,16 @@ void FillLocation(PxLocationHit& h, PxShape* shape, PxU32 hitFlags, const PxVec3
     h.distance = distance;
 }
 
-// The face of a triangle-mesh shape a hit names, and the hit's barycentric place inside it.
+// The face of a triangle-mesh or height-field shape a hit names, and the hit's barycentric place inside it.
 void MeshFace(PxLocationHit& h, const btCollisionWorld::LocalShapeInfo* info, float* u, float* v)
 {
+    if (info != nullptr && h.shape != nullptr && h.shape->getGeometryType() == eHEIGHTFIELD)
+    {
+        // The height field's triangle: its cell's material follows from it.
+        if (info->m_triangleIndex >= 0)
+            h.faceIndex = PxU32(info->m_triangleIndex);
+        return;
+    }
     PxTriangleMeshGeometry g;
     if (info == nullptr || h.shape == nullptr || !h.shape->getTriangleMeshGeometry(g) || g.triangleMesh == nullptr)
         return;

@@ -606,26 +606,63 @@ void Heightmap::SetHeights(int x0, int z0, int width, int height, const float* h
 {
     if (width <= 0 || height <= 0 || m_Heights.empty())
         return;
-    const long long last = (long long)m_Heights.size() - 1;
     for (int i = 0; i < width; ++i)
         for (int j = 0; j < height; ++j)
         {
+            // Only the part of the block inside the grid is written: a flat index past a row's end
+            // would land on the next row, one past the grid on its last sample.
+            const long long x = (long long)x0 + i, z = (long long)z0 + j;
+            if (x < 0 || z < 0 || x >= m_Width || z >= m_Height || (size_t)(x * m_Height + z) >= m_Heights.size())
+                continue;
             const float v = heights[(size_t)j * width + i] * (float)kMaxHeight + 0.5f;
             // NaN stores 0; the clamp keeps every other value in range.
             long long s = std::isnan(v) ? 0 : (long long)std::floor(std::max(-1.0f, std::min(v, 65536.0f)));
             s = std::max(0LL, std::min(s, (long long)kMaxHeight));
-            long long index = (long long)(x0 + i) * m_Height + (z0 + j);
-            if (index < 0 || index > last)
-                index = last;
-            m_Heights[(size_t)index] = (int16_t)s;
+            m_Heights[(size_t)(x * m_Height + z)] = (int16_t)s;
         }
     PrecomputeError(x0, z0, width, height, delayLOD);
     if (m_HeightField != nullptr)
     {
-        UpdatePhysics();
+        ModifyPhysics(x0, z0, width, height);
         RecreateShapes();
     }
     NotifyOwner(delayLOD ? TerrainData::kDelayedHeightmapUpdate : TerrainData::kHeightmap);
+}
+
+void Heightmap::ModifyPhysics(int x0, int z0, int width, int height)
+{
+    // The written block as it lies inside the grid (nothing outside it was written).
+    const int xa = std::max(x0, 0), za = std::max(z0, 0);
+    const int xb = (int)std::min((long long)x0 + width, (long long)m_Width);
+    const int zb = (int)std::min((long long)z0 + height, (long long)m_Height);
+    if (xb <= xa || zb <= za)
+        return;
+    const int rows = xb - xa, columns = zb - za;
+    const size_t bytes = (size_t)rows * (size_t)columns * sizeof(physx::PxHeightFieldSample);
+    void* memory = m_Width * m_Height == (int)m_Heights.size()
+                       ? malloc_internal(bytes, 4, kMemTempAlloc, kAllocNullOnFailure, __FILE__, __LINE__)
+                       : nullptr;
+    if (memory == nullptr)
+    {
+        UpdatePhysics();
+        return;
+    }
+    physx::PxHeightFieldSample* samples = static_cast<physx::PxHeightFieldSample*>(memory);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j)
+        {
+            physx::PxHeightFieldSample& sample = samples[(size_t)i * columns + j];
+            sample.height = m_Heights[(size_t)(xa + i) * m_Height + (size_t)(za + j)];
+            sample.materialIndex0 = 0x80;
+            sample.materialIndex1 = 0;
+        }
+    physx::PxHeightFieldDesc desc;
+    InitPxHeightFieldDesc(desc, rows, columns, samples);
+    // Columns run along Z, rows along X; the field's height range only grows.
+    const bool written = m_HeightField->modifySamples(za, xa, desc, false);
+    free_alloc_internal(memory, kMemTempAlloc);
+    if (!written)
+        UpdatePhysics();
 }
 
 void Heightmap::SetSize(const Vector3f& size)

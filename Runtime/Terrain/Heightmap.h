@@ -113,6 +113,8 @@ public:
     bool BuildDesc(physx::PxHeightFieldDesc& desc) const;
     void InitPxHeightFieldDesc(physx::PxHeightFieldDesc& desc, int rows, int columns, physx::PxHeightFieldSample* samples) const;
     static void FreeDescSamples(physx::PxHeightFieldDesc& desc);
+    // Writes the part of a written block inside the grid into the existing field in place.
+    void ModifyPhysics(int x0, int z0, int width, int height);
     // Every user builds its shape again, in list order.
     void RecreateShapes();
     const dynamic_array<HeightmapShapeUser*>& GetShapeUsers() const { return m_ShapeUsers; }

@@ -1,13 +1,15 @@
 // The base map: every texture layer sampled at its tiling and blended by the alpha maps into one
-// texture of the whole terrain, in 16.16 fixed point and 8-bit arithmetic (floats for sRGB layers
-// when the player renders in linear space).
+// texture of the whole terrain, in 16.16 fixed point and 8-bit arithmetic (for sRGB layers while the
+// player renders in linear space, the four-channel kernel of TerrainBlendKernels).
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/Terrain/TerrainBlendKernels.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 
@@ -18,6 +20,17 @@ enum { kBaseMapHideFlags = 61 };
 int InstanceIDOf(const TerrainData* owner)
 {
     return owner != nullptr ? owner->GetInstanceID() : 0;
+}
+
+// The texture a reference names: on the loading thread only one already loaded (never loaded from
+// there), on the main thread as the reference resolves.
+Texture2D* Resolve(const PPtr<Texture2D>& reference, bool mainThread)
+{
+    if (mainThread)
+        return reference;
+    if (reference.GetInstanceID() == 0)
+        return nullptr;
+    return ObjectCastIfOfClass<Texture2D>(InstanceIDToObjectPartiallyLoadedThreadSafe(reference.GetInstanceID(), true));
 }
 
 // One layer's texels at the mip level that matches the base map's pixels per tile, walked with
@@ -33,10 +46,9 @@ struct LayerSampler
     uint32_t ZMask() const { return (uint32_t)height * 65536u - 1u; }
 };
 
-void SetUpSampler(LayerSampler& sampler, const SplatPrototype& layer, int layerIndex, int n, const Vector3f& size,
-                  bool requiresSmoothness, int ownerID)
+void SetUpSampler(LayerSampler& sampler, Texture2D* texture, const SplatPrototype& layer, int layerIndex, int n,
+                  const Vector3f& size, bool requiresSmoothness, int ownerID)
 {
-    Texture2D* texture = layer.texture;
     if (texture == nullptr)
     {
         DebugStringToFile(Format("TerrainData is missing splat texture %d.", layerIndex), 0, __FILE__, __LINE__,
@@ -125,32 +137,63 @@ void DestroyComputedTexture(PPtr<Texture2D>& reference)
         DestroySingleObject(texture);
     reference = PPtr<Texture2D>();
 }
-// The linear blend squares each value (close to the gamma curve) and takes the root of the sum.
-void AddWeightedSquares(float (&sum)[4], uint32_t weight, const ColorRGBA32& texel)
+// Each base-map pixel of the n x n map: the layers' texels weighed by the alpha-map pixel under it.
+void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampler>& samplers,
+                 const dynamic_array<uint8_t>& weights, uint32_t r, bool linear)
 {
-    const uint8_t channels[4] = {texel.r, texel.g, texel.b, texel.a};
-    const float w = (float)weight / 255.0f;
-    for (int c = 0; c < 4; ++c)
+    const size_t layers = samplers.size();
+    const uint32_t e = (r * 65536u) / (uint32_t)n;
+    std::vector<uint32_t> x(layers);
+    // The linear blend takes each pixel's texels and weights whole, four channels at a time.
+    std::vector<uint32_t> texels(layers);
+    // Weights a short list lacks read as 0.
+    const std::vector<uint8_t> none(layers, 0);
+    for (int k = 0; k < n; ++k)
     {
-        const float v = (float)channels[c] / 255.0f;
-        sum[c] += w * v * v;
+        for (size_t l = 0; l < layers; ++l)
+            x[l] = (samplers[l].xOffset + samplers[l].xStep / 2) & samplers[l].XMask();
+        const uint32_t wz = ((uint32_t)k * e) >> 16;
+        for (int c = 0; c < n; ++c)
+        {
+            const uint32_t wx = ((uint32_t)c * e) >> 16;
+            const size_t at = ((size_t)wz * r + wx) * layers;
+            const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (size_t l = 0; l < layers; ++l)
+            {
+                LayerSampler& s = samplers[l];
+                const ColorRGBA32 texel =
+                    s.white ? ColorRGBA32(255, 255, 255, 255)
+                            : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
+                if (linear)
+                    std::memcpy(&texels[l], &texel, 4);
+                else
+                    AddWeighted(sum, w[l], texel);
+                x[l] = (x[l] + s.xStep) & s.XMask();
+            }
+            if (linear)
+            {
+                const uint32_t word = TerrainBlendKernels::BlendLinear(texels.data(), w, layers);
+                std::memcpy(&pixels[(size_t)k * n + c], &word, 4);
+            }
+            else
+                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+        }
+        for (LayerSampler& s : samplers)
+            s.z = (s.z + s.zStep) & s.ZMask();
     }
-}
-
-// Held at 255 like the gamma blend: weights summing past 255 must not wrap to dark.
-uint32_t LinearSumToByte(float sum)
-{
-    const float value = sum > 0.0f ? std::sqrt(sum) * 255.0f : 0.0f;
-    return value >= 255.0f ? 255u : (uint32_t)value;
 }
 } // namespace
 
-void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out)
+void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
 {
     const size_t layers = m_Splats.size();
+    std::vector<Texture2D*> alphas(m_AlphaTextures.size());
+    for (size_t j = 0; j < m_AlphaTextures.size(); ++j)
+        alphas[j] = Resolve(m_AlphaTextures[j], mainThread);
     for (size_t j = 0; j < m_AlphaTextures.size(); ++j)
     {
-        Texture2D* alpha = m_AlphaTextures[j];
+        Texture2D* alpha = alphas[j];
         if (alpha == nullptr)
         {
             DebugStringToFile(Format("splatdatabase alphamap %d is null", (int)j), 0, __FILE__, __LINE__, kLogModeError,
@@ -177,7 +220,7 @@ void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out)
     std::vector<ColorRGBA32> pixels;
     for (size_t j = 0; j < m_AlphaTextures.size() && 4 * j < layers; ++j)
     {
-        Texture2D* alpha = m_AlphaTextures[j];
+        Texture2D* alpha = alphas[j];
         pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
         if (alpha == nullptr || (size_t)alpha->GetDataWidth() != r || (size_t)alpha->GetDataHeight() != r ||
             !alpha->GetPixels32(0, pixels.data(), (int)pixels.size()))
@@ -262,92 +305,136 @@ Texture2D* SplatDatabase::GetBasemap()
     return m_BaseMap;
 }
 
-void SplatDatabase::RecalculateBasemap()
+bool SplatDatabase::CheckAlphamaps(bool mainThread) const
 {
+    for (const PPtr<Texture2D>& alpha : m_AlphaTextures)
+        if (Resolve(alpha, mainThread) == nullptr)
+            return false;
+    return true;
+}
+
+bool SplatDatabase::CheckResourcesAvailable(bool mainThread) const
+{
+    for (const SplatPrototype& layer : m_Splats)
+        if (Resolve(layer.texture, mainThread) == nullptr)
+            return false;
+    return CheckAlphamaps(mainThread);
+}
+
+void SplatDatabase::AwakeFromLoadThreaded()
+{
+    // Before the main thread's consistency check: a stored side of 10^9 must not be allocated here.
+    ClampResolutions();
+    RecalculateBasemap(true);
+}
+
+void SplatDatabase::AwakeFromLoad()
+{
+    if (DidCreateOnLoadingThread())
+    {
+        const std::shared_ptr<ComputedMaps> maps = m_ThreadedMaps;
+        m_ThreadedMaps.reset();
+        // Made for the colour space and sides the data had then; anything else is made anew.
+        if (maps->colorSpace == GetActiveColorSpace() && maps->side == m_BaseMapResolution)
+        {
+            StoreMaps(*maps);
+            return;
+        }
+    }
+    m_BaseMapDirty = true;
+}
+
+void SplatDatabase::RecalculateBasemap(bool onLoadingThread)
+{
+    if (onLoadingThread)
+    {
+        m_ThreadedMaps.reset();
+        if (m_BaseMapResolution <= 0 || !CheckResourcesAvailable(false))
+            return;
+        std::shared_ptr<ComputedMaps> maps = std::make_shared<ComputedMaps>();
+        ComputeMaps(*maps, false);
+        m_ThreadedMaps = maps;
+        return;
+    }
+    m_ThreadedMaps.reset();
     const int n = m_BaseMapResolution;
     if (n <= 0)
         return;
-    Texture2D* baseMap = MakeComputedTexture(m_BaseMap, n, "BaseMap");
-    if (baseMap == nullptr)
+    if (MakeComputedTexture(m_BaseMap, n, "BaseMap") == nullptr)
     {
         DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
         return;
     }
-    std::vector<ColorRGBA32> pixels((size_t)n * n, ColorRGBA32(255, 255, 255, 255));
+    ComputedMaps maps;
+    ComputeMaps(maps, true);
+    StoreMaps(maps);
+}
+
+void SplatDatabase::ComputeMaps(ComputedMaps& maps, bool mainThread)
+{
+    const int n = m_BaseMapResolution;
+    maps.side = n;
+    maps.base.assign((size_t)n * n, ColorRGBA32(255, 255, 255, 255));
     const size_t layers = m_Splats.size();
+    std::vector<Texture2D*> textures(layers);
+    for (size_t l = 0; l < layers; ++l)
+        textures[l] = Resolve(m_Splats[l].texture, mainThread);
     // sRGB layers blend in linear space when the player renders in it; the map keeps their space.
     bool anySRGB = false;
-    for (const SplatPrototype& layer : m_Splats)
-        if (Texture2D* texture = layer.texture)
-            anySRGB = anySRGB || texture->GetStoredColorSpace() != kTexColorSpaceLinear;
-    const int activeColorSpace = GetActiveColorSpace();
-    const bool linear = anySRGB && activeColorSpace == kLinearColorSpace;
-    baseMap->SetStoredColorSpaceNoDirtyNoApply(anySRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
+    for (Texture2D* texture : textures)
+        anySRGB = anySRGB || (texture != nullptr && texture->GetStoredColorSpace() != kTexColorSpaceLinear);
+    maps.colorSpace = GetActiveColorSpace();
+    maps.sRGB = anySRGB;
+    const bool linear = anySRGB && maps.colorSpace == kLinearColorSpace;
     dynamic_array<uint8_t> weights(kMemTempAlloc);
     if (layers > 0)
     {
         const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(1, 1, 1);
         std::vector<LayerSampler> samplers(layers);
         for (size_t l = 0; l < layers; ++l)
-            SetUpSampler(samplers[l], m_Splats[l], (int)l, n, size, m_MaterialRequiresSmoothness, InstanceIDOf(m_Owner));
-        GetAlphamaps(weights);
-        const uint32_t r = (uint32_t)m_AlphamapResolution;
-        const uint32_t e = (r * 65536u) / (uint32_t)n;
-        for (int k = 0; k < n; ++k)
-        {
-            std::vector<uint32_t> x(layers);
-            for (size_t l = 0; l < layers; ++l)
-                x[l] = (samplers[l].xOffset + samplers[l].xStep / 2) & samplers[l].XMask();
-            const uint32_t wz = ((uint32_t)k * e) >> 16;
-            for (int c = 0; c < n; ++c)
-            {
-                const uint32_t wx = ((uint32_t)c * e) >> 16;
-                const size_t at = ((size_t)wz * r + wx) * layers;
-                uint32_t sum[4] = {0, 0, 0, 0};
-                float linearSum[4] = {0, 0, 0, 0};
-                for (size_t l = 0; l < layers; ++l)
-                {
-                    LayerSampler& s = samplers[l];
-                    const uint32_t weight = at + l < weights.size() ? weights[at + l] : 0u;
-                    const ColorRGBA32 texel =
-                        s.white ? ColorRGBA32(255, 255, 255, 255)
-                                : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
-                    if (linear)
-                        AddWeightedSquares(linearSum, weight, texel);
-                    else
-                        AddWeighted(sum, weight, texel);
-                    x[l] = (x[l] + s.xStep) & s.XMask();
-                }
-                if (linear)
-                    for (int ch = 0; ch < 4; ++ch)
-                        sum[ch] = LinearSumToByte(linearSum[ch]);
-                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
-            }
-            for (LayerSampler& s : samplers)
-                s.z = (s.z + s.zStep) & s.ZMask();
-        }
+            SetUpSampler(samplers[l], textures[l], m_Splats[l], (int)l, n, size, m_MaterialRequiresSmoothness, InstanceIDOf(m_Owner));
+        GetAlphamaps(weights, mainThread);
+        BlendLayers(maps.base, n, samplers, weights, (uint32_t)m_AlphamapResolution, linear);
     }
-    baseMap->SetPixels32(0, pixels.data(), (int)pixels.size());
-    baseMap->SetWrapMode(1);
-    baseMap->UpdateImageData();
-    RecalculateSpecularMetallicMap(weights);
-    m_ColorSpace = activeColorSpace;
-    m_BaseMapDirty = false;
+    ComputeSpecularMetallic(maps, weights);
 }
 
-void SplatDatabase::RecalculateSpecularMetallicMap(const dynamic_array<uint8_t>& weights)
+void SplatDatabase::StoreMaps(const ComputedMaps& maps)
 {
-    const int r = m_AlphamapResolution;
-    int m = m_BaseMapResolution / 4;
-    m = m < r ? m : r;
-    if (m <= 0)
-        return;
-    Texture2D* map = MakeComputedTexture(m_SpecularMetallicMap, m, "SpecularMetallicMap");
-    if (map == nullptr)
+    Texture2D* baseMap = MakeComputedTexture(m_BaseMap, maps.side, "BaseMap");
+    if (baseMap == nullptr)
     {
         DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
         return;
     }
+    baseMap->SetStoredColorSpaceNoDirtyNoApply(maps.sRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
+    baseMap->SetPixels32(0, maps.base.data(), (int)maps.base.size());
+    baseMap->SetWrapMode(1);
+    baseMap->UpdateImageData();
+    if (maps.specularSide > 0)
+    {
+        Texture2D* map = MakeComputedTexture(m_SpecularMetallicMap, maps.specularSide, "SpecularMetallicMap");
+        if (map == nullptr)
+            DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
+        else
+        {
+            map->SetPixels32(0, maps.specular.data(), (int)maps.specular.size());
+            map->SetWrapMode(1);
+            map->UpdateImageData();
+        }
+    }
+    m_ColorSpace = maps.colorSpace;
+    m_BaseMapDirty = false;
+}
+
+void SplatDatabase::ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_array<uint8_t>& weights) const
+{
+    const int r = m_AlphamapResolution;
+    int m = m_BaseMapResolution / 4;
+    m = m < r ? m : r;
+    maps.specularSide = m > 0 ? m : 0;
+    if (m <= 0)
+        return;
     // One colour a layer: its metallic value as grey for metallic shaders, else its specular colour.
     const size_t layers = m_Splats.size();
     std::vector<ColorRGBA32> colours(layers);
@@ -360,7 +447,7 @@ void SplatDatabase::RecalculateSpecularMetallicMap(const dynamic_array<uint8_t>&
     }
     const uint32_t alphaSide = (uint32_t)m_AlphamapResolution;
     const uint32_t e = (alphaSide * 65536u) / (uint32_t)m;
-    std::vector<ColorRGBA32> pixels((size_t)m * m);
+    maps.specular.assign((size_t)m * m, ColorRGBA32(0, 0, 0, 0));
     for (int k = 0; k < m; ++k)
         for (int c = 0; c < m; ++c)
         {
@@ -368,9 +455,6 @@ void SplatDatabase::RecalculateSpecularMetallicMap(const dynamic_array<uint8_t>&
             uint32_t sum[4] = {0, 0, 0, 0};
             for (size_t l = 0; l < layers; ++l)
                 AddWeighted(sum, at + l < weights.size() ? weights[at + l] : 0u, colours[l]);
-            pixels[(size_t)k * m + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+            maps.specular[(size_t)k * m + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
         }
-    map->SetPixels32(0, pixels.data(), (int)pixels.size());
-    map->SetWrapMode(1);
-    map->UpdateImageData();
 }

@@ -56,9 +56,16 @@ void TerrainData::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Heightmap, "m_Heightmap");
 }
 
+void TerrainData::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    m_SplatDatabase.AwakeFromLoadThreaded();
+}
+
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    m_SplatDatabase.AwakeFromLoad();
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kPrototypes);
     m_Heightmap.AwakeFromLoad();

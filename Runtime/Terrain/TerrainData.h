@@ -30,6 +30,8 @@ public:
     TerrainData(MemLabelIdentifier label, ObjectCreationMode mode);
     ~TerrainData() override;
 
+    // The base map is blended here when its layers and alpha maps are loaded already.
+    void AwakeFromLoadThreaded() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void MainThreadCleanup() override;

@@ -3,6 +3,7 @@
 // and tree records do at run time comes with the detail and tree renderers.
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -396,7 +397,18 @@ public:
     // The layers blended into one picture of the whole terrain (drawn past the base-map distance),
     // computed again when marked dirty. Null when it cannot be made.
     Texture2D* GetBasemap();
-    void RecalculateBasemap();
+    // On the loading thread only the layers and alpha maps already loaded are read, and nothing is
+    // computed unless all of them are; the pixels wait for AwakeFromLoad, which makes the textures.
+    void RecalculateBasemap(bool onLoadingThread = false);
+    // Every alpha map (every layer texture and alpha map) resolves to a loaded texture; on the
+    // loading thread, only objects already loaded count.
+    bool CheckAlphamaps(bool mainThread) const;
+    bool CheckResourcesAvailable(bool mainThread) const;
+    // A load's two steps: the base map blended on the loading thread, then handed to its textures
+    // on the main thread (or, when the loading thread could not make it, made there).
+    void AwakeFromLoadThreaded();
+    void AwakeFromLoad();
+    bool DidCreateOnLoadingThread() const { return m_ThreadedMaps != nullptr; }
     void SetBasemapDirty() { m_BaseMapDirty = true; }
     // After a load: resolutions outside 16..2048 are brought inside (a stored 10^9 would otherwise
     // be the side of the next base map made).
@@ -426,7 +438,7 @@ public:
     bool GetMaterialRequiresMetallic() const { return m_MaterialRequiresMetallic; }
     bool GetMaterialRequiresSmoothness() const { return m_MaterialRequiresSmoothness; }
     // Packed layer weights of the whole terrain, one byte per layer per alpha-map pixel.
-    void GetAlphamaps(dynamic_array<uint8_t>& out);
+    void GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread = true);
     // A block of weights as floats, ((row × width) + column) × layers + layer; the caller checks
     // the block lies inside the alpha maps.
     void GetAlphamaps(int x, int z, int width, int height, float* out) const;
@@ -460,8 +472,19 @@ public:
         transfer.Align();
     }
 
+    // The pixels of both computed maps, blended before they have textures.
+    struct ComputedMaps
+    {
+        int side = 0, specularSide = 0;
+        bool sRGB = false;
+        int colorSpace = 0;
+        std::vector<ColorRGBA32> base, specular;
+    };
+
 private:
-    void RecalculateSpecularMetallicMap(const dynamic_array<uint8_t>& weights);
+    void ComputeMaps(ComputedMaps& maps, bool mainThread);
+    void ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_array<uint8_t>& weights) const;
+    void StoreMaps(const ComputedMaps& maps);
 
     TerrainData* m_Owner;
     dynamic_array<SplatPrototype> m_Splats;
@@ -474,4 +497,6 @@ private:
     PPtr<Texture2D> m_BaseMap; // owned, made here
     PPtr<Texture2D> m_SpecularMetallicMap; // owned, made with the base map
     bool m_BaseMapDirty;
+    // Blended on the loading thread, waiting for the main thread's textures.
+    std::shared_ptr<ComputedMaps> m_ThreadedMaps;
 };

@@ -1,6 +1,7 @@
-// The fixed-layout vertex, matrix and skinning kernels against the portable reference paths. Built
-// twice: natively (portable kernels) and for ARMv7 with NEON, run under qemu. A plain program so
-// that the cross build needs no test framework; it ends with "N passed, N failed".
+// The fixed-layout vertex, matrix and skinning kernels and the terrain's linear blend against the
+// portable reference paths. Built twice: natively (portable kernels) and for ARMv7 with NEON, run
+// under qemu. A plain program so that the cross build needs no test framework; it ends with
+// "N passed, N failed".
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "Runtime/Meshes/VertexKernels/SkinningKernels.h"
 #include "Runtime/Meshes/VertexKernels/VertexTransform.h"
 #include "Runtime/Meshes/VertexKernels/VertexTransformKernels.h"
+#include "Runtime/Terrain/TerrainBlendKernels.h"
 
 namespace NeonKernelTests
 {
@@ -665,6 +667,64 @@ void TestTangentWithoutNormal()
     Check(out[0] == 6 && out[1] == 2 && out[2] == 3 && out[4] == -1 && out[5] == -1 && out[6] == -1,
           "vector path moves the position and leaves the tangent's last floats", "1 bone, position + tangent");
 }
+
+uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    const uint8_t bytes[4] = {r, g, b, a};
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+void TestTerrainLinearBlend()
+{
+    using TerrainBlendKernels::BlendLinear;
+    using TerrainBlendKernels::BlendLinearReference;
+    // A full weight gives every channel value back, whatever the lane.
+    bool exact = true;
+    for (int c = 0; c < 256; ++c)
+    {
+        const uint32_t texel = Rgba((uint8_t)c, (uint8_t)(255 - c), (uint8_t)(c / 2), (uint8_t)((c * 7) & 255));
+        const uint8_t full = 255;
+        exact = exact && BlendLinear(&texel, &full, 1) == texel;
+    }
+    Check(exact, "a full weight gives the texel back", "every byte value in every channel");
+    struct Row
+    {
+        const char* name;
+        uint32_t texels[2];
+        uint8_t weights[2];
+        size_t layers;
+        uint32_t expected;
+    } rows[] = {
+        {"half white: the root of the weighed square", {Rgba(255, 255, 255, 255), 0}, {128, 0}, 1, Rgba(180, 180, 180, 180)},
+        {"weights past 255 hold at white", {Rgba(255, 255, 0, 255), Rgba(255, 0, 255, 255)}, {200, 100}, 2, Rgba(255, 225, 159, 255)},
+        {"no weight is black", {Rgba(255, 255, 255, 255), 0}, {0, 0}, 1, 0},
+        {"no layer is black", {0, 0}, {0, 0}, 0, 0},
+    };
+    for (const Row& r : rows)
+        Check(BlendLinear(r.texels, r.weights, r.layers) == r.expected, "linear blend", r.name);
+    // Mixed layers against the plain integer form, bit for bit.
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    bool same = true;
+    uint32_t texels[9];
+    uint8_t weights[9];
+    for (int i = 0; i < 3000 && same; ++i)
+    {
+        const size_t layers = 1 + next() % 9;
+        for (size_t l = 0; l < layers; ++l)
+        {
+            texels[l] = next() ^ (next() << 16);
+            weights[l] = (uint8_t)(next() % 3 == 0 ? 255 : next());
+        }
+        same = BlendLinear(texels, weights, layers) == BlendLinearReference(texels, weights, layers);
+    }
+    Check(same, "linear blend equals the plain integer form", "1 to 9 mixed layers");
+}
 } // namespace NeonKernelTests
 
 int main()
@@ -682,6 +742,7 @@ int main()
     TestMatrixKernels();
     TestSkinningFamilies();
     TestTangentWithoutNormal();
+    TestTerrainLinearBlend();
     std::printf("%d passed, %d failed\n", g_Passed, g_Failed);
     return g_Failed == 0 ? 0 : 1;
 }

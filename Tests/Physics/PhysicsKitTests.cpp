@@ -798,4 +798,222 @@ TEST_F(PhysicsKitTest, TheStepRunsOnTheDispatcherAndReleasesItsCompletionTask)
     body->release();
     own->release();
 }
+// Rows by columns of flat samples, material bytes (0x80 | 0, 0) unless given.
+struct FieldSamples
+{
+    PxU32 rows, columns;
+    std::vector<PxHeightFieldSample> samples;
+    FieldSamples(PxU32 r, PxU32 c, PxU8 first = 0x80, PxU8 second = 0) : rows(r), columns(c), samples(size_t(r) * c)
+    {
+        for (PxHeightFieldSample& s : samples)
+        {
+            s.materialIndex0 = first;
+            s.materialIndex1 = second;
+        }
+    }
+    PxHeightFieldSample& at(PxU32 r, PxU32 c) { return samples[size_t(r) * columns + c]; }
+    PxHeightFieldDesc desc()
+    {
+        PxHeightFieldDesc d;
+        d.nbRows = rows;
+        d.nbColumns = columns;
+        d.samples.data = samples.data();
+        d.samples.stride = sizeof(PxHeightFieldSample);
+        return d;
+    }
+};
+
+TEST_F(PhysicsKitTest, EachHeightFieldCellHasItsOwnDiagonalHolesAndMaterials)
+{
+    // Cell (1, 1) of a 3 x 3 field, its (row 2, column 1) corner raised to 1; the first sample's
+    // diagonal bit is the other one, so only the cell's own byte can pick its diagonal. Ray A comes
+    // down at (0.6, 0.3) inside the cell, ray B at (0.7, 0.8).
+    std::vector<PxMaterial*> materials;
+    for (int i = 0; i < 8; ++i)
+        materials.push_back(physics->createMaterial(0.1f * float(i), 0.1f * float(i), 0));
+    const float kMiss = -1;
+    struct Case
+    {
+        PxU8 byte0, byte1, firstSample;
+        float heightA;
+        int materialA;
+        float heightB;
+        int materialB;
+    } cases[] = {
+        // From the first corner to the opposite one: A lies on triangle 0 (the raised corner's), B on 1.
+        {0x82, 5, 0x00, 0.3f, 2, 0.0f, 5},
+        // Between the other two corners: A on triangle 0 (the first corner's), B on the raised side.
+        {0x03, 4, 0x80, 0.6f, 3, 0.2f, 4},
+        // A hole on one triangle lets its ray through; the other triangle stays.
+        {0x80 | PxHeightFieldMaterial::eHOLE, 6, 0x80, kMiss, 0, 0.0f, 6},
+        {0x01, PxHeightFieldMaterial::eHOLE, 0x80, 0.6f, 1, kMiss, 0},
+        // A material past the shape's list is its first.
+        {0x89, 7, 0x00, 0.3f, 0, 0.0f, 7},
+    };
+    for (const Case& c : cases)
+    {
+        FieldSamples f(3, 3);
+        f.at(0, 0).materialIndex0 = c.firstSample;
+        f.at(1, 1).materialIndex0 = c.byte0;
+        f.at(1, 1).materialIndex1 = c.byte1;
+        f.at(2, 1).height = 100;
+        PxHeightField* field = physics->createHeightField(f.desc());
+        ASSERT_NE(nullptr, field);
+        PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        PxShape* shape = terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *materials[0]);
+        ASSERT_NE(nullptr, shape);
+        shape->setMaterials(materials.data(), PxU16(materials.size()));
+        field->release();
+        scene->addActor(*terrain);
+        struct Ray
+        {
+            float x, z, height;
+            int material;
+            PxU32 face;
+        } rays[] = {{1.6f, 1.3f, c.heightA, c.materialA, 8}, {1.7f, 1.8f, c.heightB, c.materialB, 9}};
+        for (const Ray& r : rays)
+        {
+            PxRaycastBuffer hit;
+            const bool found = scene->raycast(PxVec3(r.x, 10, r.z), PxVec3(0, -1, 0), 100, hit);
+            ASSERT_EQ(r.height != kMiss, found) << int(c.byte0) << " " << r.x;
+            if (!found)
+                continue;
+            EXPECT_NEAR(r.height, 10 - hit.block.distance, 1e-3f) << int(c.byte0) << " " << r.x;
+            EXPECT_EQ(r.face, hit.block.faceIndex) << int(c.byte0) << " " << r.x;
+            EXPECT_EQ(materials[size_t(r.material)], shape->getMaterialFromInternalFaceIndex(hit.block.faceIndex)) << int(c.byte0);
+        }
+        terrain->release();
+    }
+}
+
+TEST_F(PhysicsKitTest, ContactsOnAHeightFieldNameTheCellAndSlideByItsMaterial)
+{
+    // Two cells side by side along X, 4 units square: the first without friction, the second with
+    // much. Boxes pushed along Z over each: the one on the slippery cell slides on.
+    PxMaterial* slippery = physics->createMaterial(0, 0, 0);
+    PxMaterial* sticky = physics->createMaterial(1, 1, 0);
+    slippery->setFrictionCombineMode(eMIN);
+    FieldSamples f(3, 2);
+    f.at(1, 0).materialIndex0 = 0x81;
+    f.at(1, 0).materialIndex1 = 1;
+    PxHeightField* field = physics->createHeightField(f.desc());
+    ASSERT_NE(nullptr, field);
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* fieldShape = terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 4, 4), *slippery);
+    PxMaterial* both[] = {slippery, sticky};
+    fieldShape->setMaterials(both, 2);
+    field->release();
+    scene->addActor(*terrain);
+    PxRigidDynamic* onSlippery = Box(PxVec3(2, 0.25f, 0.5f), 0.25f);
+    PxRigidDynamic* onSticky = Box(PxVec3(6, 0.25f, 0.5f), 0.25f);
+    Step(5);
+    onSlippery->setLinearVelocity(PxVec3(0, 0, 2));
+    onSticky->setLinearVelocity(PxVec3(0, 0, 2));
+    Step(25);
+    EXPECT_GT(onSlippery->getGlobalPose().p.z, 1.3f);
+    EXPECT_LT(onSticky->getGlobalPose().p.z, 1.0f);
+
+    // Each point names a triangle of the cell under its box, and through it the cell's material.
+    bool seen[2] = {false, false};
+    for (const Recorder::Contact& c : recorder.contacts)
+        for (const PxContactPairPoint& p : c.points)
+        {
+            const PxU32 face = c.s0 == fieldShape ? p.internalFaceIndex0 : p.internalFaceIndex1;
+            ASSERT_TRUE(c.s0 == fieldShape || c.s1 == fieldShape);
+            const bool stickySide = p.position.x > 4;
+            EXPECT_EQ(stickySide ? 2u : 0u, face / 2) << p.position.x;
+            EXPECT_EQ(stickySide ? sticky : slippery, fieldShape->getMaterialFromInternalFaceIndex(face));
+            seen[stickySide ? 1 : 0] = true;
+        }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(PhysicsKitTest, LongRaysOverAHeightFieldMeetTheNearestCellTheyCross)
+{
+    // 33 x 33 samples a unit apart: flat at 0 up to row 19, a plateau at 1 from row 20 on, so the
+    // slope rises across x 19..20 (at y, x = 19 + y). The cells of row 19 with z in 14..16 are holes.
+    FieldSamples f(33, 33);
+    for (PxU32 r = 20; r < 33; ++r)
+        for (PxU32 c = 0; c < 33; ++c)
+            f.at(r, c).height = 100;
+    for (PxU32 c = 14; c < 16; ++c)
+        f.at(19, c).materialIndex0 = f.at(19, c).materialIndex1 = 0x80 | PxHeightFieldMaterial::eHOLE;
+    PxHeightField* field = physics->createHeightField(f.desc());
+    ASSERT_NE(nullptr, field);
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    ASSERT_NE(nullptr, terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *material));
+    field->release();
+    scene->addActor(*terrain);
+    const float kMiss = -1;
+    struct Case
+    {
+        const char* name;
+        PxVec3 from, to;
+        float hitX; // where the ray meets the field, or kMiss
+    } cases[] = {
+        {"level, along the rows", PxVec3(-1, 0.5f, 10.3f), PxVec3(40, 0.5f, 10.3f), 19.5f},
+        {"level, slanting across both axes", PxVec3(-1, 0.5f, 0.3f), PxVec3(40, 0.5f, 20.8f), 19.5f},
+        {"from the far side, under the plateau", PxVec3(40, 0.5f, 10.3f), PxVec3(-1, 0.5f, 10.3f), 19.5f},
+        {"descending onto the slope", PxVec3(1, 2, 1), PxVec3(31, -1, 11), 21.1f / 1.1f},
+        {"above everything", PxVec3(40, 1.5f, 10.3f), PxVec3(-1, 1.5f, 10.3f), kMiss},
+        {"through the holes", PxVec3(-1, 0.5f, 15.0f), PxVec3(40, 0.5f, 15.0f), kMiss},
+        {"along the columns", PxVec3(25.5f, 0.5f, -5), PxVec3(25.5f, 0.5f, 40), kMiss},
+        {"along the columns, below ground level", PxVec3(10.5f, -0.5f, -5), PxVec3(10.5f, 0.5f, 40), 10.5f},
+    };
+    for (const Case& c : cases)
+    {
+        const PxVec3 d = c.to - c.from;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const PxVec3 dir = d * (1.0f / length);
+        PxRaycastBuffer hit;
+        const bool found = scene->raycast(c.from, dir, length, hit);
+        ASSERT_EQ(c.hitX != kMiss, found) << c.name;
+        if (found)
+        {
+            EXPECT_NEAR(c.hitX, hit.block.position.x, 1e-3f) << c.name;
+        }
+    }
+}
+
+TEST_F(PhysicsKitTest, HeightFieldSamplesChangeInPlaceUnderTheirShapes)
+{
+    FieldSamples f(3, 3);
+    PxHeightField* field = physics->createHeightField(f.desc());
+    ASSERT_NE(nullptr, field);
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    ASSERT_NE(nullptr, terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *material));
+    scene->addActor(*terrain);
+
+    // Two rows by two columns from row 2, column 1: the second row lies past the field and is left out.
+    FieldSamples sub(2, 2, 0x05, 0x06);
+    for (PxHeightFieldSample& s : sub.samples)
+        s.height = 100;
+    sub.at(0, 1).height = 50;
+    ASSERT_TRUE(field->modifySamples(1, 2, sub.desc()));
+    struct Sample
+    {
+        PxU32 row, column;
+        float height;
+        PxU8 byte0;
+    } expected[] = {{2, 1, 100, 0x05}, {2, 2, 50, 0x05}, {1, 1, 0, 0x80}, {2, 0, 0, 0x80}};
+    for (const Sample& e : expected)
+    {
+        EXPECT_EQ(e.height, field->getHeight(e.row, e.column)) << e.row << " " << e.column;
+        EXPECT_EQ(e.byte0, field->getSample(e.row, e.column).materialIndex0) << e.row << " " << e.column;
+    }
+    // The shape made before sees the raised row: corner (2, 1) at 1, (2, 2) at 0.5, the cell's
+    // first corner at 0.
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(1.9f, 10, 1.5f), PxVec3(0, -1, 0), 100, hit));
+    EXPECT_NEAR(0.65f, 10 - hit.block.distance, 1e-3f);
+
+    // A description that is not valid writes nothing.
+    PxHeightFieldDesc bad = sub.desc();
+    bad.samples.data = nullptr;
+    EXPECT_FALSE(field->modifySamples(0, 0, bad));
+    EXPECT_EQ(0, field->getHeight(0, 0));
+    EXPECT_FALSE(errors.texts.empty());
+    field->release();
+}
+
 } // namespace

@@ -84,6 +84,43 @@ TEST_F(HeightmapTest, ABlockWritesXMajorAndReadsBackInRowsOfWidth)
     EXPECT_EQ(map.GetRawHeight(11, 21), raw[1 * 2 + 1]);
 }
 
+TEST_F(HeightmapTest, BlocksPastTheGridWriteOnlyTheirPartInsideIt)
+{
+    Heightmap& map = NewMap(33);
+    struct Case
+    {
+        int x0, z0, width, height;
+        int insideX, insideZ; // a sample of the block inside the grid
+        int untouchedX, untouchedZ; // where a flat index past the edge would have landed
+    } cases[] = {
+        {31, 30, 2, 5, 32, 32, 32, 0},   // columns past the row's end: the next row's first samples
+        {32, 31, 3, 4, 32, 31, 32, 32},  // rows past the grid: its last sample
+        {-1, -2, 3, 4, 1, 1, 0, 0},      // before the grid
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> zeros(33 * 33, 0.0f);
+        map.SetHeights(0, 0, 33, 33, zeros.data(), false);
+        // Every sample of the block differs, so one landing elsewhere shows.
+        std::vector<float> block(size_t(c.width) * c.height);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = 0.01f * float(i + 1);
+        map.SetHeights(c.x0, c.z0, c.width, c.height, block.data(), false);
+        const size_t inside = size_t(c.insideZ - c.z0) * c.width + size_t(c.insideX - c.x0);
+        EXPECT_EQ((int16_t)std::floor(block[inside] * 32766 + 0.5f), map.GetRawHeight(c.insideX, c.insideZ)) << c.x0;
+        if (c.untouchedX < c.x0 || c.untouchedZ < c.z0 || c.untouchedX >= c.x0 + c.width || c.untouchedZ >= c.z0 + c.height)
+        {
+            EXPECT_EQ(0, map.GetRawHeight(c.untouchedX, c.untouchedZ)) << c.x0;
+        }
+        else
+        {
+            // The last sample is the block's own (32, 32), written once, with its own value.
+            const size_t own = size_t(c.untouchedZ - c.z0) * c.width + size_t(c.untouchedX - c.x0);
+            EXPECT_EQ((int16_t)std::floor(block[own] * 32766 + 0.5f), map.GetRawHeight(c.untouchedX, c.untouchedZ)) << c.x0;
+        }
+    }
+}
+
 TEST_F(HeightmapTest, RaisingAnOddSampleGivesItsCoarsePatchesThatErrorAndLevelZeroNone)
 {
     Heightmap& map = NewMap(65, Vector3f(64, 100, 64)); // scale.y 100

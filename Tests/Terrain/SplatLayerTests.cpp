@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
@@ -279,6 +280,65 @@ TEST_F(SplatLayerTest, SRGBLayersBlendInLinearSpaceWhenThePlayerDoesAndSumsHoldA
     EXPECT_EQ(180, Pixels(*data.GetSplatDatabase().GetBasemap())[0].g);
     EXPECT_EQ(kLinearColorSpace, data.GetSplatDatabase().GetColorSpace());
     SetValidatedColorSpaceQuery(nullptr);
+}
+
+TEST_F(SplatLayerTest, TheLoadingThreadBlendsTheBaseMapOnlyFromTexturesAlreadyLoaded)
+{
+    SetValidatedColorSpaceQuery(&TestColorSpace);
+    // A red and a green layer weighed 128 and 127: the gamma blend (255 x 128) >> 8 and (255 x 127) >> 8.
+    const ColorRGBA32 blended(127, 126, 0, 253);
+    struct Case
+    {
+        const char* name;
+        bool layerGone, alphaGone;
+        int spaceOnMainThread; // the player's space by the time the main thread takes over
+        bool madeOnThread, keptFromThread;
+    } cases[] = {
+        {"everything loaded", false, false, kGammaColorSpace, true, true},
+        {"a layer texture not loaded", true, false, kGammaColorSpace, false, false},
+        {"an alpha map not loaded", false, true, kGammaColorSpace, false, false},
+        {"the colour space changed since", false, false, kLinearColorSpace, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        g_ColorSpace = kGammaColorSpace;
+        Texture2D& red = NewSolidTexture(4, kTexFormatRGBA32Bit, ColorRGBA32(255, 0, 0, 255));
+        Texture2D& green = NewSolidTexture(4, kTexFormatRGBA32Bit, ColorRGBA32(0, 255, 0, 255));
+        // Sides a load keeps (16..2048): the loading thread brings stored ones into range first.
+        TerrainData& data = NewLayeredData({Layer(&red), Layer(&green)}, ColorRGBA32(128, 127, 0, 0), 16, 16);
+        SplatDatabase& splats = data.GetSplatDatabase();
+        if (c.layerGone)
+            DestroySingleObject(&green);
+        if (c.alphaGone)
+            DestroySingleObject(splats.GetAlphaTexture(0));
+
+        LogCapture log;
+        std::thread loader([&data]() { data.AwakeFromLoadThreaded(); });
+        loader.join();
+        EXPECT_EQ(c.madeOnThread, splats.DidCreateOnLoadingThread()) << c.name;
+        // The loading thread says nothing: what is missing is told by the main thread's own blend.
+        EXPECT_EQ(0u, LogCapture::Messages().size()) << c.name;
+
+        g_ColorSpace = c.spaceOnMainThread;
+        data.AwakeFromLoad(0);
+        EXPECT_FALSE(splats.DidCreateOnLoadingThread()) << c.name;
+        EXPECT_EQ(!c.keptFromThread, splats.IsBasemapDirty()) << c.name;
+        Texture2D* baseMap = splats.GetBasemap();
+        ASSERT_NE(nullptr, baseMap) << c.name;
+        const std::vector<ColorRGBA32> pixels = Pixels(*baseMap);
+        if (c.keptFromThread)
+        {
+            for (const ColorRGBA32& p : pixels)
+                ASSERT_TRUE(blended == p) << c.name << " " << (int)p.r << " " << (int)p.g << " " << (int)p.a;
+            // The same as the main thread's own blend.
+            splats.SetBasemapDirty();
+            EXPECT_TRUE(pixels == Pixels(*splats.GetBasemap())) << c.name;
+        }
+        else if (c.layerGone)
+        {
+            EXPECT_EQ(1u, LogCapture::Count("TerrainData is missing splat texture 1.")) << c.name;
+        }
+    }
 }
 
 TEST_F(SplatLayerTest, PassMaterialsTakeNormalMapsSmoothnessAndMetallicAndTellTheDatabase)

@@ -209,6 +209,57 @@ TEST_F(TerrainColliderTest, HeightChangesRebuildEveryUserMostRecentFirstAndClear
     EXPECT_EQ(nullptr, first.GetShape());
 }
 
+TEST_F(TerrainColliderTest, WrittenBlocksChangeTheHeightFieldInPlaceAlsoWhereTheyPassTheEdge)
+{
+    TerrainData& data = Data();
+    TerrainCollider& terrain = Terrain(&data, Vector3f(0, 0, 0));
+    Heightmap& map = data.GetHeightmap();
+    physx::PxHeightField* field = map.GetPxHeightField();
+    ASSERT_NE(nullptr, field);
+    // Inside the grid; reaching past its far corner; and starting before it.
+    struct Block
+    {
+        int x0, z0, width, height;
+        float value;
+    } blocks[] = {{4, 4, 3, 2, 0.25f}, {31, 30, 4, 5, 0.75f}, {-2, -1, 3, 3, 1.0f}};
+    for (const Block& b : blocks)
+    {
+        std::vector<float> heights(size_t(b.width) * b.height, b.value);
+        map.SetHeights(b.x0, b.z0, b.width, b.height, heights.data(), false);
+        ASSERT_EQ(field, map.GetPxHeightField()) << b.x0;
+        for (int x = 0; x < 33; ++x)
+            for (int z = 0; z < 33; ++z)
+            {
+                ASSERT_EQ(float(map.GetRawHeight(x, z)), field->getHeight(physx::PxU32(x), physx::PxU32(z))) << x << " " << z;
+                ASSERT_EQ(0x80, field->getSample(physx::PxU32(x), physx::PxU32(z)).materialIndex0);
+            }
+    }
+    // The rebuilt shape stands on the written heights, in a cell whose four corners were written.
+    EXPECT_NEAR(0.25f * kSize.y, HeightAt(1.25f, 1.125f), 1e-3f);
+    EXPECT_NE(nullptr, terrain.GetShape());
+}
+
+TEST_F(TerrainColliderTest, EveryCellOfTheFieldRunsItsDiagonalFromItsFirstCorner)
+{
+    // Sample (8, 8) of the flat front raised to the full height 2. In the cell of rows 8..9 and
+    // columns 7..8 it is the (row, column + 1) corner, off the diagonal from the cell's first corner.
+    TerrainData& data = Data();
+    const float one = 1.0f;
+    data.GetHeightmap().SetHeights(8, 8, 1, 1, &one, false);
+    TerrainCollider& terrain = Terrain(&data, Vector3f(0, 0, 0));
+    ASSERT_NE(nullptr, terrain.GetShape());
+    struct Case
+    {
+        float u, v; // inside the cell, along X and Z
+        float height;
+    } cases[] = {
+        {0.2f, 0.6f, 2 * (0.6f - 0.2f)}, // the raised corner's triangle: (8, 7), (8, 8), (9, 8)
+        {0.6f, 0.2f, 0.0f},              // the other one: (8, 7), (9, 8), (9, 7), all flat
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.height, HeightAt((8 + c.u) * 0.25f, (7 + c.v) * 0.25f), 1e-3f) << c.u;
+}
+
 TEST_F(TerrainColliderTest, NoShapeWithoutAnActiveEnabledColliderOrAHeightField)
 {
     TerrainData& data = Data();
