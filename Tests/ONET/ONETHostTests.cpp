@@ -25,21 +25,9 @@ namespace
 {
 using ONET::VirtualUserHost;
 
-// A bound loopback UDP socket of the test's own.
-struct RawSocket
+// A bound loopback UDP socket of the test's own, with plain receives and sends.
+struct RawSocket : TestSupport::ONetTestRelay::Socket
 {
-    RawSocket()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t l = sizeof(a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-        port = ntohs(a.sin_port);
-    }
-    ~RawSocket() { close(fd); }
     int Receive(std::vector<uint8_t>& out, sockaddr_in* from = nullptr)
     {
         out.resize(4096);
@@ -55,8 +43,6 @@ struct RawSocket
     {
         sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
     }
-    int fd;
-    unsigned short port;
 };
 
 sockaddr_in Loopback(unsigned short port)
