@@ -1764,9 +1764,48 @@ private:
 
 PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
 
-struct PxVehicleDrivableSurfaceToTireFrictionPairs
+struct PxVehicleDrivableSurfaceType
 {
-    float friction = 1.0f;
+    PxU32 mType = 0;
+};
+
+// The friction of each surface type (from the ground shape's material) with each tire type. A fresh
+// table, as one set up, is one tire type by one surface type of friction 1; a material the table
+// does not list is surface type 0, and a pair past the table reads friction 1.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    // Null for no tire types or no surface types, or more than 2^20 pairs.
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 maxNbTireTypes, PxU32 maxNbSurfaceTypes);
+    void release();
+    // One material (null allowed) and its surface type per surface; every pair's friction is 1 again.
+    // Counts past the allocation or types past the surface count are refused (code 4).
+    void setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** drivableSurfaceMaterials,
+               const PxVehicleDrivableSurfaceType* drivableSurfaceTypes);
+    // Refused (code 4) past the table or for a negative or non-finite friction.
+    void setTypePairFriction(PxU32 surfaceType, PxU32 tireType, float value);
+    float getTypePairFriction(PxU32 surfaceType, PxU32 tireType) const;
+    PxU32 getNbTireTypes() const { return m_TireTypes; }
+    PxU32 getNbSurfaceTypes() const { return m_SurfaceTypes; }
+    PxU32 getSurfaceType(const PxMaterial* material) const;
+
+    PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
+    PxVehicleDrivableSurfaceToTireFrictionPairs(const PxVehicleDrivableSurfaceToTireFrictionPairs&) = delete;
+    PxVehicleDrivableSurfaceToTireFrictionPairs& operator=(const PxVehicleDrivableSurfaceToTireFrictionPairs&) = delete;
+    ~PxVehicleDrivableSurfaceToTireFrictionPairs();
+
+private:
+    float* friction() { return m_Friction != nullptr ? m_Friction : &m_OneFriction; }
+    const float* friction() const { return m_Friction != nullptr ? m_Friction : &m_OneFriction; }
+
+    PxU32 m_MaxTireTypes = 1, m_MaxSurfaceTypes = 1, m_TireTypes = 1, m_SurfaceTypes = 1, m_Listed = 0;
+    // An allocated table's storage; a table of one pair keeps it in place and allocates nothing.
+    float* m_Friction = nullptr; // by surface type, then tire type
+    const PxMaterial** m_Materials = nullptr;
+    PxU32* m_Types = nullptr;
+    float m_OneFriction = 1.0f;
+    const PxMaterial* m_OneMaterial = nullptr;
+    PxU32 m_OneType = 0;
 };
 
 // Each enabled wheel's ray, from the wheel at full compression down its travel to full droop plus

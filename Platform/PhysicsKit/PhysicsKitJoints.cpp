@@ -192,6 +192,7 @@ struct JointImpl
     void applySoftLimits(float step, btRigidBody* a, btRigidBody* b);
     void applySprings(float step);
     void project();
+    void projectDistance(int moved);
     void removeRows();
     void wake()
     {
@@ -553,6 +554,25 @@ float LinearW(const btRigidBody* a, const btVector3& rA, const btRigidBody* b, c
     }
     return w;
 }
+// The velocity the step's forces and gravity are still to add to each body, at its arm. A spring
+// given before the step meets it, or a steady load would stretch it by more than load / stiffness.
+void ComingVelocities(float h, btRigidBody* a, const btVector3& rA, btRigidBody* b, const btVector3& rB, btVector3 linear[2], btVector3 angular[2])
+{
+    btRigidBody* bodies[2] = {a, b};
+    const btVector3 arms[2] = {rA, rB};
+    for (int i = 0; i < 2; ++i)
+    {
+        btRigidBody* rb = bodies[i];
+        if (rb == nullptr || rb->getInvMass() <= 0)
+        {
+            linear[i].setZero();
+            angular[i].setZero();
+            continue;
+        }
+        angular[i] = rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * h;
+        linear[i] = (rb->getTotalForce() * rb->getInvMass() + rb->getGravity()) * h + angular[i].cross(arms[i]);
+    }
+}
 } // namespace
 
 bool JointImpl::softLimits() const
@@ -575,20 +595,7 @@ void JointImpl::applySoftLimits(float h, btRigidBody* a, btRigidBody* b)
     // The step's forces and gravity are still to come: the spring meets the speed they will give, so a
     // loaded limit settles at load / stiffness past its bound.
     btVector3 linear[2], angular[2];
-    btRigidBody* bodies[2] = {a, b};
-    const btVector3 arms[2] = {rA, rB};
-    for (int i = 0; i < 2; ++i)
-    {
-        btRigidBody* rb = bodies[i];
-        if (rb == nullptr || rb->getInvMass() <= 0)
-        {
-            linear[i].setZero();
-            angular[i].setZero();
-            continue;
-        }
-        angular[i] = rb->getInvInertiaTensorWorld() * rb->getTotalTorque() * h;
-        linear[i] = (rb->getTotalForce() * rb->getInvMass() + rb->getGravity()) * h + angular[i].cross(arms[i]);
-    }
+    ComingVelocities(h, a, rA, b, rB, linear, angular);
     for (const Row& r : planned)
     {
         if (!r.soft)
@@ -637,10 +644,14 @@ void JointImpl::applySprings(float h)
     const btVector3 pA = B(cA.p), pB = B(cB.p);
     const btVector3 rA = a != nullptr ? pA - a->getCenterOfMassPosition() : btVector3(0, 0, 0);
     const btVector3 rB = b != nullptr ? pB - b->getCenterOfMassPosition() : btVector3(0, 0, 0);
-    const btVector3 vA = a != nullptr ? VelocityAt(*a, rA) : btVector3(0, 0, 0);
-    const btVector3 vB = b != nullptr ? VelocityAt(*b, rB) : btVector3(0, 0, 0);
-    const btVector3 wA = a != nullptr ? a->getAngularVelocity() : btVector3(0, 0, 0);
-    const btVector3 wB = b != nullptr ? b->getAngularVelocity() : btVector3(0, 0, 0);
+    // Each spring and drive meets the speed the step's forces and gravity will add, as the soft limits
+    // do: a loaded one settles at load / stiffness from its target.
+    btVector3 comingLinear[2], comingAngular[2];
+    ComingVelocities(h, a, rA, b, rB, comingLinear, comingAngular);
+    const btVector3 vA = (a != nullptr ? VelocityAt(*a, rA) : btVector3(0, 0, 0)) + comingLinear[0];
+    const btVector3 vB = (b != nullptr ? VelocityAt(*b, rB) : btVector3(0, 0, 0)) + comingLinear[1];
+    const btVector3 wA = (a != nullptr ? a->getAngularVelocity() : btVector3(0, 0, 0)) + comingAngular[0];
+    const btVector3 wB = (b != nullptr ? b->getAngularVelocity() : btVector3(0, 0, 0)) + comingAngular[1];
     auto pushLinear = [&](const btVector3& n, float impulse) {
         if (impulse == 0)
             return;
@@ -716,7 +727,7 @@ void JointImpl::applySprings(float h)
 void JointImpl::project()
 {
     const PxU32 which = flags & PxConstraintFlag::ePROJECTION;
-    if (which == 0 || type == PxJointConcreteType::eDISTANCE)
+    if (which == 0)
         return;
     auto movable = [&](int i) {
         btRigidBody* rb = body(i);
@@ -730,6 +741,11 @@ void JointImpl::project()
         moved = 0;
     if (moved < 0)
         return;
+    if (type == PxJointConcreteType::eDISTANCE)
+    {
+        projectDistance(moved);
+        return;
+    }
     PxD6Motion::Enum m[6] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
                              PxD6Motion::eFREE,   PxD6Motion::eLOCKED, PxD6Motion::eLOCKED};
     if (type == PxJointConcreteType::eD6)
@@ -804,6 +820,43 @@ void JointImpl::project()
     }
     rb->setLinearVelocity(v);
     rb->setAngularVelocity(w);
+}
+
+// A hard distance band stretched (or squeezed) past it by more than the linear tolerance: the moved
+// body goes back along the line to the band's edge and stops moving along the line. A spring's band
+// is soft and never projected.
+void JointImpl::projectDistance(int moved)
+{
+    if ((distanceFlags & PxDistanceJointFlag::eSPRING_ENABLED) != 0)
+        return;
+    const PxVec3 pA = frame(0).p, pB = frame(1).p;
+    const PxVec3 d = pB - pA;
+    const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (dist <= 1e-6f)
+        return;
+    float edge = dist;
+    if ((distanceFlags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) != 0 && dist > maxDistance + tolerance)
+        edge = maxDistance + tolerance;
+    else if ((distanceFlags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) != 0 && dist < minDistance - tolerance)
+        edge = std::max(0.0f, minDistance - tolerance);
+    if (std::fabs(dist - edge) <= projectionLinear)
+        return;
+    const PxVec3 n = d * (1.0f / dist);
+    const PxVec3 shift = n * (dist - edge);
+    PxTransform pose = actors[moved]->getGlobalPose();
+    pose.p = moved == 1 ? pose.p - shift : pose.p + shift;
+    actors[moved]->setGlobalPose(pose, false);
+
+    btRigidBody* a = body(0);
+    btRigidBody* b = body(1);
+    const btVector3 bn = B(n);
+    const btVector3 vA = a != nullptr ? VelocityAt(*a, B(pA) - a->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    const btVector3 vB = b != nullptr ? VelocityAt(*b, B(pB) - b->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+    // The relative speed along the line goes, as along a locked axis: what the solver gave to close the
+    // error the move just mended would otherwise carry the body on through the band.
+    const float parting = (vB - vA).dot(bn);
+    btRigidBody* rb = moved == 1 ? b : a;
+    rb->setLinearVelocity(rb->getLinearVelocity() + (moved == 1 ? -bn : bn) * parting);
 }
 
 void JointImpl::removeRows()

@@ -225,6 +225,12 @@ void PxVehicleWheelsSimData::setMinLongSlipDenominator(float denominator)
 
 void PxVehicleWheelsSimData::setTireLoadFilterData(float minNormalisedLoad, float maxNormalisedLoad)
 {
+    // The bounds the normalised load is held within: finite, not negative, in order.
+    if (!std::isfinite(minNormalisedLoad) || !std::isfinite(maxNormalisedLoad) || minNormalisedLoad < 0 || maxNormalisedLoad < minNormalisedLoad)
+    {
+        kit::JointReportError(eINVALID_PARAMETER, "PxVehicleWheelsSimData::setTireLoadFilterData: the loads must be finite, not negative and in order");
+        return;
+    }
     m_MinLoad = minNormalisedLoad;
     m_MaxLoad = maxNormalisedLoad;
 }
@@ -438,6 +444,95 @@ void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxV
     }
 }
 
+// ---- the friction table -----------------------------------------------------------------------
+
+PxVehicleDrivableSurfaceToTireFrictionPairs* PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(PxU32 maxNbTireTypes, PxU32 maxNbSurfaceTypes)
+{
+    // At most 2^20 pairs: a larger table is no one's, and its size could overflow on 32 bits.
+    if (maxNbTireTypes == 0 || maxNbSurfaceTypes == 0 || maxNbTireTypes > (1u << 20) || maxNbSurfaceTypes > (1u << 20) ||
+        std::uint64_t(maxNbTireTypes) * maxNbSurfaceTypes > (1u << 20))
+        return nullptr;
+    PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = new PxVehicleDrivableSurfaceToTireFrictionPairs();
+    pairs->m_MaxTireTypes = maxNbTireTypes;
+    pairs->m_MaxSurfaceTypes = maxNbSurfaceTypes;
+    if (maxNbTireTypes > 1 || maxNbSurfaceTypes > 1)
+    {
+        pairs->m_Friction = new float[size_t(maxNbTireTypes) * maxNbSurfaceTypes];
+        pairs->m_Materials = new const PxMaterial*[maxNbSurfaceTypes];
+        pairs->m_Types = new PxU32[maxNbSurfaceTypes];
+        pairs->m_Friction[0] = 1.0f;
+    }
+    return pairs;
+}
+
+PxVehicleDrivableSurfaceToTireFrictionPairs::~PxVehicleDrivableSurfaceToTireFrictionPairs()
+{
+    delete[] m_Friction;
+    delete[] m_Materials;
+    delete[] m_Types;
+}
+
+void PxVehicleDrivableSurfaceToTireFrictionPairs::release()
+{
+    delete this;
+}
+
+void PxVehicleDrivableSurfaceToTireFrictionPairs::setup(PxU32 nbTireTypes, PxU32 nbSurfaceTypes, const PxMaterial** materials,
+                                                        const PxVehicleDrivableSurfaceType* types)
+{
+    bool valid = nbTireTypes > 0 && nbSurfaceTypes > 0 && nbTireTypes <= m_MaxTireTypes && nbSurfaceTypes <= m_MaxSurfaceTypes &&
+                 materials != nullptr && types != nullptr;
+    for (PxU32 i = 0; valid && i < nbSurfaceTypes; ++i)
+        valid = types[i].mType < nbSurfaceTypes;
+    if (!valid)
+    {
+        kit::JointReportError(eINVALID_PARAMETER, "PxVehicleDrivableSurfaceToTireFrictionPairs::setup: counts past the table or a surface type past them");
+        return;
+    }
+    m_TireTypes = nbTireTypes;
+    m_SurfaceTypes = nbSurfaceTypes;
+    m_Listed = nbSurfaceTypes;
+    float* f = friction();
+    for (PxU32 i = 0; i < nbTireTypes * nbSurfaceTypes; ++i)
+        f[i] = 1.0f;
+    const PxMaterial** listed = m_Materials != nullptr ? m_Materials : &m_OneMaterial;
+    PxU32* listedTypes = m_Types != nullptr ? m_Types : &m_OneType;
+    for (PxU32 i = 0; i < nbSurfaceTypes; ++i)
+    {
+        listed[i] = materials[i];
+        listedTypes[i] = types[i].mType;
+    }
+}
+
+void PxVehicleDrivableSurfaceToTireFrictionPairs::setTypePairFriction(PxU32 surfaceType, PxU32 tireType, float value)
+{
+    if (surfaceType >= m_SurfaceTypes || tireType >= m_TireTypes || !(value >= 0) || !std::isfinite(value))
+    {
+        kit::JointReportError(eINVALID_PARAMETER, "PxVehicleDrivableSurfaceToTireFrictionPairs::setTypePairFriction: a pair past the table or a bad friction");
+        return;
+    }
+    friction()[surfaceType * m_TireTypes + tireType] = value;
+}
+
+float PxVehicleDrivableSurfaceToTireFrictionPairs::getTypePairFriction(PxU32 surfaceType, PxU32 tireType) const
+{
+    if (surfaceType >= m_SurfaceTypes || tireType >= m_TireTypes)
+        return 1.0f;
+    return friction()[surfaceType * m_TireTypes + tireType];
+}
+
+PxU32 PxVehicleDrivableSurfaceToTireFrictionPairs::getSurfaceType(const PxMaterial* material) const
+{
+    if (material == nullptr)
+        return 0;
+    const PxMaterial* const* listed = m_Materials != nullptr ? m_Materials : &m_OneMaterial;
+    const PxU32* listedTypes = m_Types != nullptr ? m_Types : &m_OneType;
+    for (PxU32 i = 0; i < m_Listed; ++i)
+        if (listed[i] == material)
+            return listedTypes[i];
+    return 0;
+}
+
 // ---- the update -------------------------------------------------------------------------------
 
 namespace
@@ -463,13 +558,13 @@ float InverseMassAt(const Step& step, const PxTransform& com, const PxVec3& r, c
 struct Contact
 {
     bool touching = false;
-    float spring = 0, vLong = 0, vLat = 0, mostLat = 0, latSlip = 0, longSlipScale = 0;
+    float spring = 0, vLong = 0, vLat = 0, mostLat = 0, latSlip = 0, longSlipScale = 0, friction = 1;
     PxVec3 longDir, latDir, tireArm;
 };
 
 // The wheel's suspension and its tire frame for the step; its query record filled.
 Contact PrepareWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, const PxVec3& linear, const PxVec3& angular, float dt, float g,
-                     const PxRaycastQueryResult* ray, PxWheelQueryResult& q, Step& step)
+                     const PxRaycastQueryResult* ray, const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs, PxWheelQueryResult& q, Step& step)
 {
     const PxVehicleWheelsSimData::Wheel& sim = vehicle.mWheelsSimData.m_Wheels[w];
     PxVehicleWheelsDynData::Wheel& dyn = vehicle.mWheelsDynData.m_Wheels[w];
@@ -531,15 +626,41 @@ Contact PrepareWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, 
     q.isInAir = false;
     q.tireContactActor = ray->actor;
     q.tireContactShape = ray->shape;
-    q.tireSurfaceType = 0;
+    // The ground's material gives the surface type; with the tire's type, the friction.
+    q.tireSurfaceType = pairs.getSurfaceType(ray->shape != nullptr ? ray->shape->getMaterial() : nullptr);
+    c.friction = pairs.getTypePairFriction(q.tireSurfaceType, sim.tire.mType);
     q.tireContactPoint = contact;
     q.tireContactNormal = normal;
-    q.tireFriction = 1.0f;
+    q.tireFriction = c.friction;
     q.suspJounce = jounce;
     q.suspSpringForce = c.spring;
     q.tireLongitudinalDir = c.longDir;
     q.tireLateralDir = c.latDir;
     return c;
+}
+
+// The tire model of vehicles without a tire function: forces linear in the slips, bounded by the
+// friction circle of the load. The lateral stiffness is per degree of slip and per unit rest load,
+// growing with the load up to mLatStiffX times the rest load; the longitudinal one is per unit
+// gravity. Camber is always 0 here, so its stiffness adds nothing.
+void ModelTire(const PxVehicleTireData& tire, float friction, float longSlip, float latSlip, float radius, float restLoad, float normalisedLoad,
+               float load, float g, float& wheelTorque, float& longForce, float& latForce)
+{
+    const float latStiffness = tire.mLatStiffY * restLoad * std::min(normalisedLoad, tire.mLatStiffX) * (180.0f / 3.14159265f);
+    const float longStiffness = tire.mLongitudinalStiffnessPerUnitGravity * g;
+    float fx = longStiffness * longSlip;
+    float fy = -latStiffness * latSlip;
+    const float most = std::max(0.0f, friction) * std::max(0.0f, load);
+    const float total = std::sqrt(fx * fx + fy * fy);
+    if (total > most)
+    {
+        const float scale = total > 0 ? most / total : 0.0f;
+        fx *= scale;
+        fy *= scale;
+    }
+    longForce = fx;
+    latForce = fy;
+    wheelTorque = -fx * radius;
 }
 
 // One substep of a wheel's spin and tire; the tire's force, weighted by the substep's share, goes to the step.
@@ -558,9 +679,14 @@ void SubstepWheel(PxVehicleWheels& vehicle, PxU32 w, const Contact& c, float h, 
         const float longSlip = (rim - c.vLong) * c.longSlipScale;
         const float latSlip = c.latSlip;
         float wheelTorque = 0, longForce = 0, latForce = 0, align = 0;
+        const float restLoad = sim.suspension.mSprungMass * g;
+        const PxVehicleWheelsSimData& data = vehicle.mWheelsSimData;
+        const float normalised = restLoad > 0 ? std::max(data.m_MinLoad, std::min(data.m_MaxLoad, c.spring / restLoad)) : 0.0f;
         if (PxVehicleComputeTireForce f = vehicle.mWheelsDynData.m_Function)
-            f(dyn.shader, 1.0f, longSlip, latSlip, 0, dyn.speed, radius, 1.0f / radius, sim.suspension.mSprungMass * g, 1.0f, c.spring, g,
+            f(dyn.shader, c.friction, longSlip, latSlip, 0, dyn.speed, radius, 1.0f / radius, restLoad, normalised, c.spring, g,
               g > 0 ? 1.0f / g : 0, wheelTorque, longForce, latForce, align);
+        else
+            ModelTire(sim.tire, c.friction, longSlip, latSlip, radius, restLoad, normalised, c.spring, g, wheelTorque, longForce, latForce);
         if (!std::isfinite(longForce) || !std::isfinite(latForce) || !std::isfinite(wheelTorque))
             longForce = latForce = wheelTorque = 0;
         // The tire turns the wheel towards rolling, never past it; the force on the ground matches.
@@ -589,7 +715,7 @@ void SubstepWheel(PxVehicleWheels& vehicle, PxU32 w, const Contact& c, float h, 
 }
 } // namespace
 
-void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs&, PxU32 nbVehicles,
+void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 nbVehicles,
                       PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* queryResults)
 {
     if (!(dt > 0) || !std::isfinite(dt) || vehicles == nullptr)
@@ -626,7 +752,8 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
                 out[w] = PxWheelQueryResult();
                 continue;
             }
-            const Contact c = PrepareWheel(*vehicle, w, com, linear, angular, dt, g, vehicle->mRays != nullptr ? vehicle->mRays + w : nullptr, out[w], step);
+            const Contact c = PrepareWheel(*vehicle, w, com, linear, angular, dt, g, vehicle->mRays != nullptr ? vehicle->mRays + w : nullptr, frictionPairs,
+                                           out[w], step);
             for (PxU32 k = 0; k < substeps; ++k)
                 SubstepWheel(*vehicle, w, c, h, g, out[w], step, share);
             const PxVehicleWheelsDynData::Wheel& dyn = vehicle->mWheelsDynData.m_Wheels[w];

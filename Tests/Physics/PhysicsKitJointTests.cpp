@@ -552,4 +552,130 @@ TEST_F(KitJointTest, RowsWhoseResponseIsUnderTheMinimumThresholdAreLeftOut)
     EXPECT_EQ(log.codes, std::vector<PxErrorCode>({eINVALID_PARAMETER, eINVALID_PARAMETER}));
     EXPECT_EQ(weld->getConstraint()->getMinResponseThreshold(), 0.0f);
 }
+
+TEST_F(KitJointTest, LoadedDrivesAndDistanceSpringsSettleAtLoadOverStiffness)
+{
+    enum Kind
+    {
+        kLinearYDrive,
+        kTwistDrive,
+        kSlerpDrive,
+        kDistanceSpring
+    };
+    struct Case
+    {
+        Kind kind;
+        float stiffness, damping, rest, within;
+    };
+    // Linear: the weight (9.81 N) on a Y drive towards 0 and on a spring beyond a band of 0.5.
+    // Angular: a torque of 1 about x against a drive towards twist 0.
+    const Case cases[] = {
+        {kLinearYDrive, 100, 20, -0.0981f, 0.003f}, {kLinearYDrive, 1000, 60, -0.00981f, 0.001f},
+        {kTwistDrive, 10, 1, 0.1f, 0.005f},         {kSlerpDrive, 10, 1, 0.1f, 0.005f},
+        {kDistanceSpring, 100, 20, 0.5981f, 0.003f}, {kDistanceSpring, 1000, 60, 0.50981f, 0.001f},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = Box(PxVec3(0, c.kind == kDistanceSpring ? -0.5f : 0.0f, 0));
+        PxJoint* joint = nullptr;
+        if (c.kind == kDistanceSpring)
+        {
+            PxDistanceJoint* spring = PxDistanceJointCreate(*physics, nullptr, PxTransform(), body, PxTransform());
+            spring->setMaxDistance(0.5f);
+            spring->setTolerance(0);
+            spring->setStiffness(c.stiffness);
+            spring->setDamping(c.damping);
+            spring->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+            joint = spring;
+        }
+        else
+        {
+            PxD6Joint* d6 = PxD6JointCreate(*physics, nullptr, PxTransform(), body, PxTransform());
+            const PxD6JointDrive drive(c.stiffness, c.damping, 3.4028235e38f);
+            if (c.kind == kLinearYDrive)
+            {
+                d6->setMotion(PxD6Axis::eY, PxD6Motion::eFREE);
+                d6->setDrive(PxD6Drive::eY, drive);
+            }
+            else
+            {
+                d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eFREE);
+                d6->setDrive(c.kind == kTwistDrive ? PxD6Drive::eTWIST : PxD6Drive::eSLERP, drive);
+            }
+            joint = d6;
+        }
+        ASSERT_NE(joint, nullptr);
+        for (int i = 0; i < 300; ++i)
+        {
+            if (c.kind == kTwistDrive || c.kind == kSlerpDrive)
+                body->addTorque(PxVec3(1, 0, 0));
+            Step(1);
+        }
+        const PxVec3 p = body->getGlobalPose().p;
+        float at = p.y;
+        if (c.kind == kDistanceSpring)
+            at = static_cast<PxDistanceJoint*>(joint)->getDistance();
+        else if (c.kind != kLinearYDrive)
+            at = static_cast<PxD6Joint*>(joint)->getTwist();
+        EXPECT_NEAR(at, c.rest, c.within) << c.kind << " " << c.stiffness;
+        joint->release();
+        body->release();
+    }
+}
+
+TEST_F(KitJointTest, HardDistanceBandsAreProjectedBackPastTheLinearTolerance)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    struct Case
+    {
+        PxU32 flags;
+        float tolerance, start;
+        bool spring, bodyFirst, snapped;
+        float edge;
+    };
+    // The band is 1 to 2 m from a world anchor at the origin; the body starts on the x axis, moving
+    // away from the band at 2 m/s.
+    const Case cases[] = {
+        {PxConstraintFlag::ePROJECTION, 0.1f, 2.6f, false, false, true, 2.0f},
+        {PxConstraintFlag::ePROJECTION, 0.1f, 0.4f, false, false, true, 1.0f},
+        {PxConstraintFlag::ePROJECT_TO_ACTOR1, 0.1f, 2.6f, false, true, true, 2.0f},
+        {PxConstraintFlag::ePROJECT_TO_ACTOR1, 0.1f, 0.4f, false, true, true, 1.0f},
+        // Within the tolerance, unflagged, towards a world that cannot move, or a spring's band.
+        {PxConstraintFlag::ePROJECTION, 1.0f, 2.6f, false, false, false, 2.0f},
+        {0, 0.1f, 2.6f, false, false, false, 2.0f},
+        {PxConstraintFlag::ePROJECT_TO_ACTOR1, 0.1f, 2.6f, false, false, false, 2.0f},
+        {PxConstraintFlag::ePROJECTION, 0.1f, 2.6f, true, false, false, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = Box(PxVec3(c.start, 0, 0));
+        body->setLinearVelocity(PxVec3(c.start > 2 ? 2.0f : -2.0f, 0, 0));
+        PxDistanceJoint* band = c.bodyFirst ? PxDistanceJointCreate(*physics, body, PxTransform(), nullptr, PxTransform())
+                                            : PxDistanceJointCreate(*physics, nullptr, PxTransform(), body, PxTransform());
+        ASSERT_NE(band, nullptr);
+        band->setMinDistance(1);
+        band->setMaxDistance(2);
+        band->setTolerance(0);
+        band->setStiffness(1);
+        PxU32 bandFlags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eMIN_DISTANCE_ENABLED;
+        if (c.spring)
+            bandFlags |= PxDistanceJointFlag::eSPRING_ENABLED;
+        band->setDistanceJointFlags(bandFlags);
+        band->setProjectionLinearTolerance(c.tolerance);
+        band->setConstraintFlags(c.flags);
+        Step(1);
+        const float off = std::fabs(band->getDistance() - c.edge);
+        if (c.snapped)
+        {
+            EXPECT_LT(off, 2e-3f) << c.flags << " " << c.start << " " << c.bodyFirst;
+            // Nothing is left moving it out of the band again.
+            Step(5);
+            EXPECT_LT(std::fabs(band->getDistance() - c.edge), 2e-3f) << c.flags << " " << c.start << " " << c.bodyFirst;
+        }
+        else
+            EXPECT_GT(off, 0.3f) << c.flags << " " << c.tolerance << " " << c.spring;
+        band->release();
+        body->release();
+    }
+}
 } // namespace

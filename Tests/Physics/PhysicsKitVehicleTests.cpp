@@ -118,7 +118,7 @@ protected:
         for (int i = 0; i < count; ++i)
         {
             PxVehicleSuspensionRaycasts(batch, 1, list, 8, rays);
-            PxVehicleUpdates(0.02f, scene->getGravity(), friction, 1, list, results);
+            PxVehicleUpdates(0.02f, scene->getGravity(), *pairs, 1, list, results);
             scene->simulate(0.02f);
             scene->fetchResults(true);
         }
@@ -137,7 +137,20 @@ protected:
     PxRaycastQueryResult rays[8];
     PxWheelQueryResult wheels[4];
     PxVehicleDrivableSurfaceToTireFrictionPairs friction;
+    const PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = &friction;
 };
+
+float g_SeenFriction = -1;
+
+// The linear tire, noting the surface friction it is given.
+void FrictionNotingTire(const void* data, float friction, float longSlip, float latSlip, float camber, float omega, float radius, float recip,
+                        float rest, float normalised, float load, float g, float recipG, float& wheelTorque, float& longForce, float& latForce,
+                        float& align)
+{
+    g_SeenFriction = friction;
+    LinearTire(data, friction, longSlip, latSlip, camber, omega, radius, recip, rest, normalised, load, g, recipG, wheelTorque, longForce, latForce,
+               align);
+}
 
 TEST_F(KitVehicleTest, SprungMassesBalanceTheBodyAboutItsCentreOfMass)
 {
@@ -226,5 +239,92 @@ TEST_F(KitVehicleTest, WheelsInTheAirAndBadSettingsAreHandled)
     EXPECT_TRUE(wheels[2].isInAir);
     EXPECT_FALSE(wheels[0].isInAir);
     EXPECT_TRUE(body->getGlobalPose().isFinite());
+}
+
+TEST_F(KitVehicleTest, WithoutATireFunctionTheTireModelGripsWithinTheGroundSurfacesFriction)
+{
+    // The ground's material is surface type 1 of the table; tire type 0 meets it with the case's friction.
+    PxMaterial* ice = physics->createMaterial(0.1f, 0.1f, 0);
+    PxVehicleDrivableSurfaceToTireFrictionPairs* table = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(2, 2);
+    ASSERT_NE(table, nullptr);
+    const PxMaterial* materials[2] = {ice, material};
+    PxVehicleDrivableSurfaceType types[2];
+    types[1].mType = 1;
+    table->setup(2, 2, materials, types);
+    EXPECT_EQ(table->getSurfaceType(material), 1u);
+    EXPECT_EQ(table->getSurfaceType(nullptr), 0u);
+    pairs = table;
+    struct Case
+    {
+        float friction;
+        bool function;
+        float leastSpeed, mostSpeed;
+    };
+    // 500 N m on each of four wheels of radius 0.4 pushes with up to 5000 N: full grip takes it all,
+    // a friction of 0.02 only 0.02 x 9810 N (about 0.2 m/s^2), none none.
+    const Case cases[] = {
+        {1.0f, false, 3.0f, 20.0f},
+        {0.02f, false, 0.2f, 0.6f},
+        {0.0f, false, -0.01f, 0.01f},
+        {0.5f, true, 3.0f, 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        table->setTypePairFriction(1, 0, c.friction);
+        MakeCar();
+        car->mWheelsDynData.setTireForceShaderFunction(c.function ? &FrictionNotingTire : nullptr);
+        g_SeenFriction = -1;
+        Step(100);
+        for (PxU32 w = 0; w < 4; ++w)
+            car->setDriveTorque(w, 500);
+        Step(100);
+        const float speed = body->getLinearVelocity().z;
+        EXPECT_GE(speed, c.leastSpeed) << c.friction << " " << c.function;
+        EXPECT_LE(speed, c.mostSpeed) << c.friction << " " << c.function;
+        EXPECT_EQ(wheels[0].tireSurfaceType, 1u);
+        EXPECT_EQ(wheels[0].tireFriction, c.friction);
+        EXPECT_EQ(g_SeenFriction, c.function ? c.friction : -1.0f);
+        EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 0.05f) << c.friction;
+        if (c.friction == 1.0f && !c.function)
+        {
+            // The model's brake stops the car, and its sideways grip stops a slide.
+            for (PxU32 w = 0; w < 4; ++w)
+            {
+                car->setDriveTorque(w, 0);
+                car->setBrakeTorque(w, 3000);
+            }
+            Step(150);
+            EXPECT_NEAR(body->getLinearVelocity().z, 0.0f, 0.05f);
+            body->setLinearVelocity(PxVec3(3, 0, 0));
+            Step(50);
+            EXPECT_NEAR(body->getLinearVelocity().x, 0.0f, 0.1f);
+        }
+        car->free();
+        car = nullptr;
+        body->release();
+        body = nullptr;
+    }
+
+    // Refused: counts past the allocation, surface types past the count, bad frictions, bad load bounds.
+    errors.codes.clear();
+    types[1].mType = 2;
+    table->setup(2, 2, materials, types);
+    table->setup(3, 2, materials, types);
+    table->setTypePairFriction(1, 0, std::nanf(""));
+    table->setTypePairFriction(1, 0, -1);
+    table->setTypePairFriction(2, 0, 1);
+    EXPECT_EQ(errors.codes.size(), 5u);
+    EXPECT_EQ(table->getSurfaceType(material), 1u);
+    EXPECT_EQ(table->getTypePairFriction(1, 0), 0.5f);
+    EXPECT_EQ(table->getTypePairFriction(7, 0), 1.0f);
+    EXPECT_EQ(PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(0, 1), nullptr);
+    EXPECT_EQ(PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(0x10000, 0x10000), nullptr);
+    MakeCar();
+    car->mWheelsSimData.setTireLoadFilterData(2, 1);
+    car->mWheelsSimData.setTireLoadFilterData(0, std::nanf(""));
+    EXPECT_EQ(errors.codes.size(), 7u);
+    table->release();
+    pairs = &friction;
+    ice->release();
 }
 } // namespace
