@@ -1159,8 +1159,7 @@ void HingeSpaceFrom(const Transform& t, const Vector3f& anchorLocal, const Vecto
 // ---- CharacterJoint ------------------------------------------------------------------------
 
 CharacterJoint::CharacterJoint(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Joint(label, mode), m_SwingAxis(0, 1, 0), m_EnableProjection(false), m_ProjectionDistance(0), m_ProjectionAngle(0),
-      m_TargetRotation(0, 0, 0, 1), m_TargetAngularVelocity(0, 0, 0)
+    : Joint(label, mode), m_SwingAxis(0, 1, 0), m_EnableProjection(false), m_ProjectionDistance(0), m_ProjectionAngle(0)
 {
 }
 
@@ -1351,35 +1350,6 @@ void CharacterJoint::SetProjectionAngle(float value)
         m_Joint->setProjectionAngularTolerance(Radians(m_ProjectionAngle));
 }
 
-void CharacterJoint::WriteRotationDrive()
-{
-    physx::PxD6Joint* d6 = D6();
-    if (d6 == nullptr)
-        return;
-    d6->setDrive(physx::PxD6Drive::eSLERP, physx::PxD6JointDrive(m_RotationDrive.positionSpring, m_RotationDrive.positionDamper, m_RotationDrive.maximumForce));
-    d6->setDrivePosition(physx::PxTransform(physx::PxVec3(0, 0, 0), ToPx(m_TargetRotation)));
-    d6->setDriveVelocity(physx::PxVec3(0, 0, 0), ToPx(m_TargetAngularVelocity));
-    WakeActors();
-}
-
-void CharacterJoint::SetRotationDrive(const JointDrive& drive)
-{
-    m_RotationDrive = Sanitized(drive);
-    WriteRotationDrive();
-}
-
-void CharacterJoint::SetTargetRotation(const Quaternionf& rotation)
-{
-    m_TargetRotation = FiniteRotation(rotation);
-    WriteRotationDrive();
-}
-
-void CharacterJoint::SetTargetAngularVelocity(const Vector3f& velocity)
-{
-    m_TargetAngularVelocity = ClampedVector(velocity);
-    WriteRotationDrive();
-}
-
 void CharacterJoint::Create()
 {
     if (!PrepareCreate())
@@ -1404,7 +1374,6 @@ void CharacterJoint::Create()
         SetSwing2Limit(m_Swing2Limit);
         SetTwistLimitSpring(m_TwistLimitSpring);
         SetSwingLimitSpring(m_SwingLimitSpring);
-        WriteRotationDrive();
     }
     FinalizeCreate(false);
 }

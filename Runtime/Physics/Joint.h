@@ -304,20 +304,11 @@ public:
     void SetProjectionDistance(float value);
     float GetProjectionAngle() const { return m_ProjectionAngle; }
     void SetProjectionAngle(float value);
-    // The rotation drive turns the connected body towards the target rotation and angular velocity
-    // through the kit joint's slerp drive. None of the three is stored with the joint.
-    const JointDrive& GetRotationDrive() const { return m_RotationDrive; }
-    void SetRotationDrive(const JointDrive& drive);
-    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
-    void SetTargetRotation(const Quaternionf& rotation);
-    const Vector3f& GetTargetAngularVelocity() const { return m_TargetAngularVelocity; }
-    void SetTargetAngularVelocity(const Vector3f& velocity);
 
 private:
     physx::PxD6Joint* D6() const;
     void WriteTwist(bool low);
     void WriteSwing(bool first);
-    void WriteRotationDrive();
 
     Vector3f m_SwingAxis;
     SoftJointLimitSpring m_TwistLimitSpring;
@@ -329,9 +320,6 @@ private:
     bool m_EnableProjection;
     float m_ProjectionDistance;
     float m_ProjectionAngle;
-    JointDrive m_RotationDrive;
-    Quaternionf m_TargetRotation;
-    Vector3f m_TargetAngularVelocity;
 };
 
 class ConfigurableJoint : public Joint

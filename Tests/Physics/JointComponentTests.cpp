@@ -403,63 +403,6 @@ TEST_F(JointWorldTest, CharacterJointLimitsAreSanitisedAndReachTheKitsSixAxisJoi
     EXPECT_EQ(joint.GetLowTwistLimit().contactDistance, 0.0f);
 }
 
-// The rotation drive lives on the joint only and turns the body through the kit's slerp drive.
-TEST_F(JointWorldTest, CharacterJointRotationDriveTurnsTheBodyTowardsItsTarget)
-{
-    GameObject& go = Jointed("Wrist", Vector3f(0, 2, 0), "CharacterJoint");
-    Ostra::CharacterJoint& joint = Get<Ostra::CharacterJoint>(go);
-    joint.Reset();
-    joint.SetAnchor(Vector3f(0, 0, 0));
-    EXPECT_EQ(joint.GetRotationDrive().positionSpring, 0.0f);
-    EXPECT_EQ(joint.GetRotationDrive().maximumForce, 3.4028235e38f);
-    joint.Create();
-    physx::PxD6Joint* d6 = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
-    ASSERT_NE(d6, nullptr);
-
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct DriveCase
-    {
-        Ostra::JointDrive given;
-        float spring, damper, force;
-    };
-    const DriveCase drives[] = {
-        {{nan, -3, -1}, 0, 0, 0},
-        {{50, 10, 3.4028235e38f}, 50, 10, 3.4028233e38f},
-    };
-    for (const DriveCase& c : drives)
-    {
-        joint.SetRotationDrive(c.given);
-        EXPECT_EQ(joint.GetRotationDrive().positionSpring, c.spring);
-        EXPECT_EQ(joint.GetRotationDrive().positionDamper, c.damper);
-        EXPECT_EQ(joint.GetRotationDrive().maximumForce, c.force);
-        EXPECT_EQ(d6->getDrive(physx::PxD6Drive::eSLERP).stiffness, c.spring);
-        EXPECT_EQ(d6->getDrive(physx::PxD6Drive::eSLERP).damping, c.damper);
-    }
-    joint.SetTargetRotation(Quaternionf(nan, 0, 0, 1));
-    EXPECT_EQ(joint.GetTargetRotation().w, 1.0f);
-    joint.SetTargetAngularVelocity(Vector3f(nan, 2, 0));
-    EXPECT_EQ(joint.GetTargetAngularVelocity().x, 0.0f);
-    physx::PxVec3 linear, angular;
-    d6->getDriveVelocity(linear, angular);
-    EXPECT_EQ(angular.y, 2.0f);
-    joint.SetTargetAngularVelocity(Vector3f(0, 0, 0));
-
-    // Half a radian about the twist axis, within the twist limits: the joint settles there.
-    joint.SetTargetRotation(Quaternionf(std::sin(0.25f), 0, 0, std::cos(0.25f)));
-    EXPECT_NEAR(d6->getDrivePosition().q.x, std::sin(0.25f), 1e-6f);
-    Steps(150);
-    EXPECT_NEAR(d6->getTwist(), 0.5f, 0.03f);
-
-    // A kit joint made again gets what the joint holds.
-    joint.Deactivate(kNormalDeactivate);
-    EXPECT_EQ(joint.GetPxJoint(), nullptr);
-    joint.Create();
-    physx::PxD6Joint* again = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->getDrive(physx::PxD6Drive::eSLERP).stiffness, 50.0f);
-    EXPECT_NEAR(again->getDrivePosition().q.x, std::sin(0.25f), 1e-6f);
-}
-
 TEST_F(JointWorldTest, ConfigurableJointMotionsDrivesAndDamagedTargets)
 {
     GameObject& go = Jointed("Slider", Vector3f(0, 2, 0), "ConfigurableJoint");

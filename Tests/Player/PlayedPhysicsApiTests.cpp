@@ -100,8 +100,6 @@ TEST(PlayedPhysicsApi, ScriptsReachTheJointsWheelsMeshCollidersAndControllers)
         {"Components: character swing axis (0.00, 0.00, 1.00), axis (0.00, 1.00, 0.00), twist -30.00 45.00, swing 40.00 20.00, springs 3.00 1.00 "
          "2.00, projection True 0.50 30.00\n",
          1},
-        // The rotation drive: a negative damper as 0, a rotation with NaN the identity.
-        {"Components: character drive 20.00 0.00 50.00, target 1.00 (0.00, 1.50, 0.00)\n", 1},
         {"Components: configurable motions Locked Limited Free Limited Free Locked, limits 0.50 -20.00 50.00 15.00 25.00, springs 10.00 2.00 0.00\n", 1},
         // A rotation with NaN is the identity; the projection distance and angle are clamped.
         {"Components: configurable drives 7.00 8.00 9.00 11.00 12.00 13.00 100.00 Slerp, targets (0.00, 0.25, 0.00) (1.00, 0.00, 0.00) (0.00, 2.00, "

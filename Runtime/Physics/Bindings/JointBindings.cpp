@@ -119,9 +119,6 @@ DYNAMICS_RECORD_PROPERTY(CharacterJoint, Ostra::SoftJointLimit, swing2Limit, Get
 DYNAMICS_BOOL_PROPERTY(CharacterJoint, EnableProjection, GetEnableProjection(), SetEnableProjection)
 DYNAMICS_VALUE_PROPERTY(CharacterJoint, float, ProjectionDistance, GetProjectionDistance(), SetProjectionDistance)
 DYNAMICS_VALUE_PROPERTY(CharacterJoint, float, ProjectionAngle, GetProjectionAngle(), SetProjectionAngle)
-DYNAMICS_RECORD_PROPERTY(CharacterJoint, Ostra::JointDrive, rotationDrive, GetRotationDrive(), SetRotationDrive)
-DYNAMICS_RECORD_PROPERTY(CharacterJoint, Quaternionf, targetRotation, GetTargetRotation(), SetTargetRotation)
-DYNAMICS_RECORD_PROPERTY(CharacterJoint, Vector3f, targetAngularVelocity, GetTargetAngularVelocity(), SetTargetAngularVelocity)
 
 const char* const s_CharacterJointNames[] = {DYNAMICS_RECORD_NAMES(CharacterJoint, swingAxis),
                                              DYNAMICS_RECORD_NAMES(CharacterJoint, twistLimitSpring),
@@ -133,9 +130,6 @@ const char* const s_CharacterJointNames[] = {DYNAMICS_RECORD_NAMES(CharacterJoin
                                              DYNAMICS_VALUE_NAMES(CharacterJoint, enableProjection),
                                              DYNAMICS_VALUE_NAMES(CharacterJoint, projectionDistance),
                                              DYNAMICS_VALUE_NAMES(CharacterJoint, projectionAngle),
-                                             DYNAMICS_RECORD_NAMES(CharacterJoint, rotationDrive),
-                                             DYNAMICS_RECORD_NAMES(CharacterJoint, targetRotation),
-                                             DYNAMICS_RECORD_NAMES(CharacterJoint, targetAngularVelocity),
                                              nullptr};
 const void* const s_CharacterJointFunctions[] = {DYNAMICS_RECORD_HANDLERS(CharacterJoint, swingAxis),
                                                  DYNAMICS_RECORD_HANDLERS(CharacterJoint, twistLimitSpring),
@@ -147,9 +141,6 @@ const void* const s_CharacterJointFunctions[] = {DYNAMICS_RECORD_HANDLERS(Charac
                                                  DYNAMICS_VALUE_HANDLERS(CharacterJoint, EnableProjection),
                                                  DYNAMICS_VALUE_HANDLERS(CharacterJoint, ProjectionDistance),
                                                  DYNAMICS_VALUE_HANDLERS(CharacterJoint, ProjectionAngle),
-                                                 DYNAMICS_RECORD_HANDLERS(CharacterJoint, rotationDrive),
-                                                 DYNAMICS_RECORD_HANDLERS(CharacterJoint, targetRotation),
-                                                 DYNAMICS_RECORD_HANDLERS(CharacterJoint, targetAngularVelocity),
                                                  nullptr};
 
 // ---- ConfigurableJoint --------------------------------------------------------------------

@@ -127,15 +127,6 @@ public class DemoMover : DavaVurudirov
             F(limb.highTwistLimit.limit) + ", swing " + F(limb.swing1Limit.limit) + " " + F(limb.swing2Limit.limit) + ", springs " +
             F(limb.twistLimitSpring.spring) + " " + F(limb.twistLimitSpring.damper) + " " + F(limb.swingLimitSpring.spring) + ", projection " +
             limb.enableProjection + " " + F(limb.projectionDistance) + " " + F(limb.projectionAngle));
-        JointDrive turn = new JointDrive();
-        turn.positionSpring = 20;
-        turn.positionDamper = -1;
-        turn.maximumForce = 50;
-        limb.rotationDrive = turn;
-        limb.targetRotation = new Quaternion(float.NaN, 0, 0, 1);
-        limb.targetAngularVelocity = new Vector3(0, 1.5f, 0);
-        Log("character drive " + F(limb.rotationDrive.positionSpring) + " " + F(limb.rotationDrive.positionDamper) + " " +
-            F(limb.rotationDrive.maximumForce) + ", target " + F(limb.targetRotation.w) + " " + V(limb.targetAngularVelocity));
 
         ConfigurableJoint rig = Body("Api Rig", new Vector3(212, 9, 0), false).AddComponent<ConfigurableJoint>();
         rig.xMotion = ConfigurableJointMotion.Locked;
