@@ -305,6 +305,14 @@ public:
     float GetProjectionAngle() const { return m_ProjectionAngle; }
     void SetProjectionAngle(float value);
 
+    // A character joint has no rotation drive: these keep the older interface and change nothing
+    // (no script call reaches them).
+    JointDrive GetRotationDrive() const { return JointDrive(); }
+    void SetRotationDrive(const JointDrive&) {}
+    void SetTargetRotation(const Quaternionf&) {}
+    void SetTargetAngularVelocity(const Vector3f&) {}
+    void UpdateTargetRotation() {}
+
 private:
     physx::PxD6Joint* D6() const;
     void WriteTwist(bool low);
