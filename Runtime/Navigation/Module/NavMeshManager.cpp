@@ -471,8 +471,16 @@ struct WriteBackJobs
 void WriteBackJob(void* data, unsigned job)
 {
     WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
-    for (int i = jobs.begin[job]; i < jobs.begin[job] + jobs.count[job]; ++i)
+    // The agents and their game objects a few steps ahead: each agent's pieces lie apart in memory.
+    const int end = jobs.begin[job] + jobs.count[job];
+    for (int i = jobs.begin[job]; i < end; ++i)
+    {
+        if (i + 4 < end)
+            __builtin_prefetch(jobs.agents[i + 4]);
+        if (i + 2 < end)
+            __builtin_prefetch(jobs.agents[i + 2]->GetGameObjectPtr());
         jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(*jobs.crowd, jobs.dt, &jobs.transforms[i]);
+    }
 }
 } // namespace
 
