@@ -734,6 +734,7 @@ TEST(ObstacleAvoidance, ACrowdedPickIsTheOneEveryCandidatePricedInFullGives)
             {
                 const float wp[3] = {1, 0, 0.8f}, wq[3] = {-1, 0, 0.8f};
                 q.addBoundarySegment(wq, wp);
+                ASSERT_EQ(1, q.getWallCount());
             }
             float picked[3], expected[2];
             ASSERT_GT(q.sampleVelocityAdaptive(vel, dvel, 0.5f, 2, 2, picked, 2.5f, &params), 0);
