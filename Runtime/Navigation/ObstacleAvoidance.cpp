@@ -260,10 +260,31 @@ void dtObstacleAvoidanceQuery::prepareSampleTerms(const float* pos, const float*
     }
 }
 
-// The penalty of one candidate velocity, from the terms prepareSampleTerms left for this agent.
-float dtObstacleAvoidanceQuery::sampleCost(const float* vcand, const float* pos, const float* vel,
-                                           const float* dvel) const
+// The least penalty a sample can still reach once its time of impact is down to tmin: the time term
+// only grows as tmin shrinks (tmin stays in [0, horizon], so the divisor stays >= 0.1).
+float dtObstacleAvoidanceQuery::costFloor(float velocityPenalty, float tmin) const
 {
+    return velocityPenalty + m_Params.weightToi / (0.1f + tmin * m_InvHorizon);
+}
+
+// The penalty of one candidate velocity, from the terms prepareSampleTerms left for this agent. When it
+// is sure to be no lower than bound it may stop early and return a value no lower than bound instead:
+// the caller keeps only a sample below its best.
+float dtObstacleAvoidanceQuery::sampleCost(const float* vcand, const float* pos, const float* vel,
+                                           const float* dvel, float bound) const
+{
+    const float dv[2] = {vcand[0] - dvel[0], vcand[1] - dvel[1]};
+    const float cv[2] = {vcand[0] - vel[0], vcand[1] - vel[1]};
+    const float vpen = m_Params.weightDesVel * sqrtf(Dot2(dv, dv)) * m_InvVmax;
+    const float vcpen = m_Params.weightCurVel * sqrtf(Dot2(cv, cv)) * m_InvVmax;
+    const float velocityPenalty = vpen + vcpen;
+    const bool canStop = bound < FLT_MAX && m_Params.weightToi >= 0;
+    if (canStop)
+    {
+        const float floor = costFloor(velocityPenalty, m_Horizon);
+        if (floor >= bound)
+            return floor;
+    }
     float tmin = m_Horizon;
     for (int i = 0; i < m_CircleCount; ++i)
     {
@@ -291,7 +312,11 @@ float dtObstacleAvoidanceQuery::sampleCost(const float* vcand, const float* pos,
         if (t0 < 0 && t1 > 0)
             t0 = -2 * t0 / t1; // already overlapping: the deeper, the sooner
         if (t0 >= 0 && t0 < tmin)
+        {
             tmin = t0;
+            if (canStop && costFloor(velocityPenalty, tmin) >= bound)
+                return costFloor(velocityPenalty, tmin);
+        }
     }
     for (int i = 0; i < m_SegmentCount; ++i)
     {
@@ -371,12 +396,7 @@ float dtObstacleAvoidanceQuery::sampleCost(const float* vcand, const float* pos,
         if (t <= tmin)
             tmin = t;
     }
-    const float dv[2] = {vcand[0] - dvel[0], vcand[1] - dvel[1]};
-    const float cv[2] = {vcand[0] - vel[0], vcand[1] - vel[1]};
-    const float vpen = m_Params.weightDesVel * sqrtf(Dot2(dv, dv)) * m_InvVmax;
-    const float vcpen = m_Params.weightCurVel * sqrtf(Dot2(cv, cv)) * m_InvVmax;
-    const float tpen = m_Params.weightToi / (0.1f + tmin * m_InvHorizon);
-    return vpen + vcpen + tpen;
+    return costFloor(velocityPenalty, tmin);
 }
 
 int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* vel, const float* dvel, float radius, float height,
@@ -444,7 +464,7 @@ int dtObstacleAvoidanceQuery::sampleVelocityAdaptive(const float* vel, const flo
                 if (Dot2(vcand, vcand) > limitSqr)
                     continue;
             }
-            const float penalty = sampleCost(vcand, pos2, vel2, dvel2);
+            const float penalty = sampleCost(vcand, pos2, vel2, dvel2, minPenalty);
             ++samples;
             if (penalty < minPenalty)
             {

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <float.h>
+
 // Picks one agent's velocity for one step: the candidate closest to what it wants that does not run
 // into the circles (other agents) and walls around it within a time horizon, sampled in an adaptive
 // polar pattern. All geometry is horizontal (x, z). Fixed tables, no allocation while sampling.
@@ -94,7 +97,9 @@ private:
         float uw;
     };
     void prepareSampleTerms(const float* pos, const float* vel);
-    float sampleCost(const float* vcand, const float* pos, const float* vel, const float* dvel) const;
+    float sampleCost(const float* vcand, const float* pos, const float* vel, const float* dvel,
+                     float bound = FLT_MAX) const;
+    float costFloor(float velocityPenalty, float tmin) const;
     void pushCircle(float x, float z, const float* vel, float rad, float weight);
     void pushSegment(float px, float pz, float qx, float qz, const float* vel, float rad, float weight);
 

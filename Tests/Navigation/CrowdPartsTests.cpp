@@ -644,6 +644,107 @@ TEST(ObstacleAvoidance, HeadOnAgentsEachTurnToTheirOwnRight)
     EXPECT_GT(na[0], 0.0f); // still heading on, not stopping
 }
 
+namespace
+{
+// The adaptive search by hand, every candidate priced in full: the query may stop pricing a candidate
+// once it cannot beat the best so far, which must never change the pick.
+void PickByFullPrices(dtObstacleAvoidanceQuery& q, const float* vel, const float* dvel, float vmax,
+                      const dtObstacleAvoidanceParams& p, float* out)
+{
+    const float pi = 3.14159265f;
+    const float pos[2] = {0, 0}, vel2[2] = {vel[0], vel[2]}, dvel2[2] = {dvel[0], dvel[2]};
+    std::vector<float> pat = {0, 0};
+    const int nd = p.adaptiveDivs, nr = p.adaptiveRings;
+    const float da = 2 * pi / (float)nd, dir = atan2f(dvel2[1], dvel2[0]);
+    for (int j = 0; j < nr; ++j)
+    {
+        const float r = (float)(nr - j) / (float)nr;
+        float a = dir + ((j & 1) ? 0.5f : 0.0f) * da;
+        for (int i = 0; i < nd; ++i, a += da)
+        {
+            pat.push_back(cosf(a) * r);
+            pat.push_back(sinf(a) * r);
+        }
+    }
+    float cr = vmax * (1.0f - p.velBias);
+    float center[2] = {p.velBias * dvel2[0] + 0.04f * dvel2[1], p.velBias * dvel2[1] - 0.04f * dvel2[0]};
+    for (int k = 0; k < p.adaptiveDepth; ++k)
+    {
+        float least = FLT_MAX, best[2] = {0, 0};
+        for (size_t i = 0; i < pat.size() / 2; ++i)
+        {
+            float c[2] = {center[0] + pat[i * 2] * cr, center[1] + pat[i * 2 + 1] * cr};
+            if (k == 0 && i == 0)
+            {
+                c[0] = dvel2[0];
+                c[1] = dvel2[1];
+            }
+            else if (c[0] * c[0] + c[1] * c[1] > (vmax + 0.001f) * (vmax + 0.001f))
+                continue;
+            const float price = q.processSample(c, pos, vel2, dvel2, 0.5f);
+            if (price < least)
+            {
+                least = price;
+                best[0] = c[0];
+                best[1] = c[1];
+            }
+        }
+        center[0] = best[0];
+        center[1] = best[1];
+        cr *= 0.5f;
+    }
+    out[0] = center[0];
+    out[1] = center[1];
+}
+} // namespace
+
+TEST(ObstacleAvoidance, ACrowdedPickIsTheOneEveryCandidatePricedInFullGives)
+{
+    struct Other
+    {
+        float x, z, vx, vz, weight;
+    };
+    struct Case
+    {
+        std::vector<Other> others;
+        bool wall;
+        float weightToi;
+    } cases[] = {
+        {{{0, 1.2f, 0, -1, 0.5f}, {0.9f, 0.9f, -0.5f, 0, 1}, {-0.8f, 1.1f, 0.4f, -0.3f, 0.5f}}, false, 2},
+        {{{0.3f, 0.6f, 0, 0, 1}, {-0.4f, 0.7f, 0, 0, 1}, {1.5f, 0, -1, 0, 0}, {0, -1, 0, 1, 0.5f}}, false, 2},
+        {{{0, 1.2f, 0, -1, 0.5f}, {1.1f, 1.5f, -1, -1, 1}}, true, 2},
+        {{{0.2f, 0.9f, 0.1f, -0.8f, 0.5f}, {-0.7f, 0.4f, 0.6f, 0, 1}}, false, 0},
+        {{{0.2f, 0.9f, 0.1f, -0.8f, 0.5f}, {-0.7f, 0.4f, 0.6f, 0, 1}, {0.6f, 0.3f, 0, 0, 1}}, true, 6},
+    };
+    const float pos[3] = {0, 0, 0}, vel[3] = {0.2f, 0, 1.3f}, dvel[3] = {0, 0, 1.8f};
+    for (const dtObstacleAvoidanceParams& quality : {Quality(7, 3, 3), Quality(5, 2, 2), Quality(6, 1, 1)})
+    {
+        for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n)
+        {
+            dtObstacleAvoidanceParams params = quality;
+            params.weightToi = cases[n].weightToi;
+            dtObstacleAvoidanceQuery q;
+            q.reset(pos, 0.5f, 2);
+            for (const Other& o : cases[n].others)
+            {
+                const float at[3] = {o.x, 0, o.z}, v[3] = {o.vx, 0, o.vz};
+                q.addCircle(at, 0.5f, o.weight, v, v);
+            }
+            if (cases[n].wall)
+            {
+                const float wp[3] = {1, 0, 0.8f}, wq[3] = {-1, 0, 0.8f};
+                q.addBoundarySegment(wq, wp);
+                ASSERT_EQ(1, q.getWallCount());
+            }
+            float picked[3], expected[2];
+            ASSERT_GT(q.sampleVelocityAdaptive(vel, dvel, 0.5f, 2, 2, picked, 2.5f, &params), 0);
+            PickByFullPrices(q, vel, dvel, 2, params, expected);
+            EXPECT_EQ(expected[0], picked[0]) << n << " " << (int)quality.adaptiveRings;
+            EXPECT_EQ(expected[1], picked[2]) << n << " " << (int)quality.adaptiveRings;
+        }
+    }
+}
+
 TEST(ObstacleShapes, CapsuleAndBoxExtentsInTheWorld)
 {
     const float up[3] = {0, 1, 0}, alongX[3] = {1, 0, 0}, none[3] = {0, 0, 0};

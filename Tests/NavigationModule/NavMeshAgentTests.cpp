@@ -178,6 +178,35 @@ TEST_F(NavMeshAgentTest, AWalkEndsWithinTheStoppingDistanceAtRest)
     EXPECT_NEAR(2.0f, agent.GetGroundPosition().x, 1e-4f);
 }
 
+TEST_F(NavMeshAgentTest, AHeadingHeldStillIsWrittenAgainOverASilentTurn)
+{
+    LoadRoom();
+    // A root and a child of a turned parent: each frame the transform gets the agent's heading back,
+    // also when the heading did not change and a script turned the transform without a message.
+    for (bool child : {false, true})
+    {
+        NavMeshAgent& agent = NewAgent(Vector3f(5, 0, 5));
+        ASSERT_TRUE(agent.InCrowdSystem());
+        Transform& t = TransformOf(agent);
+        if (child)
+        {
+            GameObject& parent = CreateGameObject("Parent", "Transform", nullptr);
+            m_Objects.push_back(parent.GetInstanceID());
+            parent.QueryComponent<Transform>()->SetRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+            ASSERT_TRUE(t.SetParent(parent.QueryComponent<Transform>()));
+        }
+        for (int frame = 0; frame < 3; ++frame)
+            Manager().Update();
+        const Quaternionf held = t.GetRotation();
+        const Quaternionf silent(0, 0.8f, 0, 0.6f);
+        t.SetRotationWithoutNotification(silent);
+        ASSERT_NE(held.y, t.GetRotation().y) << child;
+        Manager().Update();
+        EXPECT_EQ(held.y, t.GetRotation().y) << child;
+        EXPECT_EQ(held.w, t.GetRotation().w) << child;
+    }
+}
+
 TEST_F(NavMeshAgentTest, TheCrowdSeesTheScaledSize)
 {
     LoadRoom();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Foundation/Math/AABB.h"
@@ -42,6 +43,25 @@ bool AgentFinite(const Vector3f& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+bool SameBits(const Quaternionf& a, const Quaternionf& b)
+{
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+}
+
+// The transform comes first among a game object's components almost always; the search is the fallback.
+Transform* FirstTransform(const GameObject& go)
+{
+    if (go.GetComponentCount() != 0 && go.GetComponentClassIDAtIndex(0) == kClassID_Transform &&
+        go.GetComponentPtrAtIndex(0) != nullptr)
+        return static_cast<Transform*>(go.GetComponentPtrAtIndex(0));
+    return static_cast<Transform*>(go.GetTransformPtr());
+}
+
 void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
 {
     static_cast<NavMeshAgent*>(receiver)->OnTransformChanged((int)data.data);
@@ -50,7 +70,7 @@ void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
 
 NavMeshAgent::NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Radius(0.5f), m_Height(2.0f), m_BaseOffset(0.0f), m_Speed(3.5f), m_AngularSpeed(120.0f),
-      m_CachedYaw(kInfinity), m_Acceleration(8.0f), m_StoppingDistance(0.0f), m_AgentHandle(-1),
+      m_CachedYaw(kInfinity), m_WrittenYaw(kInfinity), m_WrittenRotation(Quaternionf::identity()), m_Acceleration(8.0f), m_StoppingDistance(0.0f), m_AgentHandle(-1),
       m_CurrentLinkPolygon(0), m_RegistryIndex(-1), m_ObstacleAvoidanceType(4), m_WalkableMask(0xFFFFFFFFu),
       m_AvoidancePriority(50), m_AutoTraverseOffMeshLink(true), m_AutoBraking(true), m_AutoRepath(true),
       m_UpdateFlags(kUpdatePosition | kUpdateRotation)
@@ -707,12 +727,11 @@ void NavMeshAgent::SetInternalAnimationPolyRef(dtPolyRef ref)
         Crowd()->getAgentAnimation(m_AgentHandle)->polyRef = ref;
 }
 
-void NavMeshAgent::UpdateRotation(Transform& transform, float dt)
+void NavMeshAgent::UpdateRotation(Transform& transform, const dtCrowdAgent& ag, float dt)
 {
     if (!(m_CachedYaw <= std::numeric_limits<float>::max()))
         m_CachedYaw = QuaternionToEuler(transform.GetRotation(), math::kOrderZXY).y;
-    const dtCrowdAgent* ag = GetInternalAgent();
-    const float vx = ag->vel[0], vz = ag->vel[2];
+    const float vx = ag.vel[0], vz = ag.vel[2];
     const float speedSqr = vx * vx + vz * vz;
     if (speedSqr > 0.001f)
     {
@@ -725,17 +744,40 @@ void NavMeshAgent::UpdateRotation(Transform& transform, float dt)
         step = std::min(step, std::fabs(d));
         m_CachedYaw += d < 0 ? -step : step;
     }
+    // A hierarchy's root stores the rotation as given, normalized: when it still holds what this yaw
+    // gave last time, writing it again would change nothing.
+    const bool root = transform.GetIndexInternal() == 0;
+    if (root && SameBits(m_CachedYaw, m_WrittenYaw) && SameBits(transform.GetLocalRotation(), m_WrittenRotation))
+        return;
     const float half = m_CachedYaw * 0.5f;
     transform.SetRotationWithoutNotification(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+    if (root && std::isfinite(m_CachedYaw))
+    {
+        m_WrittenYaw = m_CachedYaw;
+        m_WrittenRotation = transform.GetLocalRotation();
+    }
+    else
+        m_WrittenYaw = kInfinity;
 }
 
 int NavMeshAgent::UpdateTransformGetMessageMask(float dt, Transform** outTransform)
 {
     *outTransform = nullptr;
-    const dtCrowdAgent* ag = GetInternalAgent();
+    const dtCrowd* crowd = Crowd();
+    return crowd != nullptr ? UpdateTransformGetMessageMask(*crowd, dt, outTransform) : 0;
+}
+
+int NavMeshAgent::UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform** outTransform)
+{
+    *outTransform = nullptr;
+    if (!InCrowdSystem())
+        return 0;
+    const dtCrowdAgent* ag = crowd.getAgent(m_AgentHandle);
     if (!ag)
         return 0;
-    Transform* t = static_cast<Transform*>(GetGameObject()->GetTransformPtr());
+    Transform* t = FirstTransform(*GetGameObject());
+    if (t == nullptr)
+        return 0;
     int mask = 0;
     if (GetUpdatePosition())
     {
@@ -745,7 +787,7 @@ int NavMeshAgent::UpdateTransformGetMessageMask(float dt, Transform** outTransfo
     }
     if (GetUpdateRotation())
     {
-        UpdateRotation(*t, dt);
+        UpdateRotation(*t, *ag, dt);
         mask |= 2;
     }
     *outTransform = t;

@@ -5,6 +5,7 @@
 // transform. The crowd simulates; the agent only holds a handle into it.
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Navigation/Crowd.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
@@ -98,6 +99,8 @@ public:
 
     // The manager's write-back: the transform changes to announce (bit 0 position, 1 rotation).
     int UpdateTransformGetMessageMask(float dt, Transform** outTransform);
+    // The same with the crowd the manager already holds, for its loop over every agent.
+    int UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform** outTransform);
     void OnTransformChanged(int mask);
 
     // Settings.
@@ -140,7 +143,7 @@ public:
 
 private:
     void UpdateActiveAgentParameters();
-    void UpdateRotation(Transform& transform, float dt);
+    void UpdateRotation(Transform& transform, const dtCrowdAgent& ag, float dt);
     Vector3f GetGroundPositionFromTransform() const;
     void SetTransformFromGroundPosition(const Vector3f& ground);
     bool RequireCrowd(const char* name) const;
@@ -152,6 +155,10 @@ private:
     float m_Speed;
     float m_AngularSpeed;
     float m_CachedYaw;
+    // The yaw last written and the root rotation it gave: a heading that did not turn skips the write
+    // when the transform still holds that rotation.
+    float m_WrittenYaw;
+    Quaternionf m_WrittenRotation;
     float m_Acceleration;
     float m_StoppingDistance;
     dtCrowdHandle m_AgentHandle;

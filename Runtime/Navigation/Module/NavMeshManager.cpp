@@ -459,6 +459,7 @@ namespace
 {
 struct WriteBackJobs
 {
+    const dtCrowd* crowd;
     NavMeshAgent* const* agents;
     Transform** transforms;
     int* masks;
@@ -470,8 +471,16 @@ struct WriteBackJobs
 void WriteBackJob(void* data, unsigned job)
 {
     WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
-    for (int i = jobs.begin[job]; i < jobs.begin[job] + jobs.count[job]; ++i)
-        jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(jobs.dt, &jobs.transforms[i]);
+    // The agents and their game objects a few steps ahead: each agent's pieces lie apart in memory.
+    const int end = jobs.begin[job] + jobs.count[job];
+    for (int i = jobs.begin[job]; i < end; ++i)
+    {
+        if (i + 4 < end)
+            __builtin_prefetch(jobs.agents[i + 4]);
+        if (i + 2 < end)
+            __builtin_prefetch(jobs.agents[i + 2]->GetGameObjectPtr());
+        jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(*jobs.crowd, jobs.dt, &jobs.transforms[i]);
+    }
 }
 } // namespace
 
@@ -486,13 +495,21 @@ void NavMeshManager::UpdateCrowdSystem()
 
 void NavMeshManager::WriteBackAgentTransforms(float dt)
 {
-    // The agents' own moves are no outside change to them; the list may not change meanwhile.
-    const std::vector<NavMeshAgent*> agents = m_Agents;
-    const int n = (int)agents.size();
-    std::vector<Transform*> transforms((size_t)n, nullptr);
-    std::vector<int> masks((size_t)n, 0);
+    if (m_Crowd == nullptr)
+        return;
+    // The agents' own moves are no outside change to them. The jobs only read the list, which nothing
+    // changes meanwhile; the messages go out from the transforms gathered, through buffers taken from the
+    // manager for this pass, so a receiver that starts another pass gets buffers of its own.
+    const int n = (int)m_Agents.size();
+    std::vector<Transform*> transforms;
+    std::vector<int> masks;
+    transforms.swap(m_WriteBackTransforms);
+    masks.swap(m_WriteBackMasks);
+    transforms.resize((size_t)n);
+    masks.resize((size_t)n);
     WriteBackJobs jobs;
-    jobs.agents = agents.data();
+    jobs.crowd = m_Crowd;
+    jobs.agents = m_Agents.data();
     jobs.transforms = transforms.data();
     jobs.masks = masks.data();
     jobs.dt = dt;
@@ -511,6 +528,11 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
             transforms[(size_t)i]->SendTransformChanged(masks[(size_t)i]);
     if (handler != nullptr)
         handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, true);
+    if (m_WriteBackTransforms.capacity() < transforms.capacity())
+    {
+        m_WriteBackTransforms.swap(transforms);
+        m_WriteBackMasks.swap(masks);
+    }
 }
 
 bool NavMeshManager::CompareNavMeshParams(const NavMeshParams& a, const NavMeshParams& b)

@@ -20,6 +20,7 @@ class dtQueryFilter;
 class NavMeshAgent;
 class NavMeshCarving;
 class NavMeshObstacle;
+class Transform;
 
 // An obstacle's registration: its carving and crowd handles (-1 when not present).
 struct NavMeshObstacleInfo
@@ -235,6 +236,9 @@ private:
     NavMeshSceneDataRegistry m_SceneRegistry;
     std::vector<OffMeshLink*> m_Links;
     std::vector<NavMeshAgent*> m_Agents;
+    // Kept between write-back passes so that a frame allocates nothing.
+    std::vector<Transform*> m_WriteBackTransforms;
+    std::vector<int> m_WriteBackMasks;
     std::vector<NavMeshObstacleInfo> m_Obstacles;
     NavMeshCarving* m_Carving = nullptr;
     dtCrowd* m_Crowd;
