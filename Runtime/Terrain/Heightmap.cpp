@@ -411,6 +411,49 @@ float Heightmap::ComputeMaximumHeightError(int px, int pz, int level) const
     if (level == 0)
         return 0.0f;
     const int step = 1 << level;
+    const int sx = 16 * px * step, sz = 16 * pz * step;
+    const bool whole = m_Heights.size() >= (size_t)m_Width * (size_t)m_Height;
+    if (!whole || sx < 0 || sz < 0 || sx + 16 * step >= m_Width || sz + 16 * step >= m_Height)
+        return ComputeMaximumHeightErrorClamped(px, pz, level);
+    // Inside the grid: the raw samples are read in place and the error taken in sample units,
+    // scaled once. Each fine row first blends its two coarse rows, then every fine sample only
+    // interpolates between two neighbours of that blended row.
+    const int16_t* samples = m_Heights.data();
+    const size_t rowStride = (size_t)m_Height;
+    const float invStep = 1.0f / (float)step;
+    float coarse[kPatchSize * kPatchSize];
+    for (int i = 0; i < kPatchSize; ++i)
+    {
+        const int16_t* row = samples + (size_t)(sx + i * step) * rowStride + sz;
+        for (int j = 0; j < kPatchSize; ++j)
+            coarse[i * kPatchSize + j] = (float)row[j * step];
+    }
+    float error = 0.0f;
+    float blended[kPatchSize];
+    for (int i = 0; i <= 16 * step; ++i)
+    {
+        const int ix = std::min(i >> level, 15);
+        const float fx = (float)(i - ix * step) * invStep;
+        const float* a = coarse + ix * kPatchSize;
+        const float* b = a + kPatchSize;
+        for (int j = 0; j < kPatchSize; ++j)
+            blended[j] = a[j] + (b[j] - a[j]) * fx;
+        const int16_t* fine = samples + (size_t)(sx + i) * rowStride + sz;
+        for (int c = 0; c < 16; ++c)
+        {
+            const float lo = blended[c], slope = (blended[c + 1] - lo) * invStep;
+            const int16_t* f = fine + c * step;
+            for (int k = 0; k < step; ++k)
+                error = std::max(error, std::fabs((float)f[k] - (lo + slope * (float)k)));
+        }
+        error = std::max(error, std::fabs((float)fine[16 * step] - blended[16]));
+    }
+    return error * std::fabs(m_Scale.y) / (float)kMaxHeight;
+}
+
+float Heightmap::ComputeMaximumHeightErrorClamped(int px, int pz, int level) const
+{
+    const int step = 1 << level;
     float patch[kPatchSize * kPatchSize];
     GetPatchData(px, pz, level, patch);
     float error = 0.0f;
@@ -511,13 +554,20 @@ void Heightmap::FillPatchVertices(Vector3f* positions, size_t positionStride, in
 {
     const int step = 1 << level;
     char* out = reinterpret_cast<char*>(positions);
+    const int x0 = 16 * px * step, z0 = 16 * pz * step;
+    const bool inside = m_Heights.size() >= (size_t)m_Width * (size_t)m_Height && x0 >= 0 && z0 >= 0 &&
+                        x0 + 16 * step < m_Width && z0 + 16 * step < m_Height;
     for (int i = 0; i < kPatchSize; ++i)
+    {
+        const int x = x0 + i * step;
+        const int16_t* row = inside ? m_Heights.data() + (size_t)x * (size_t)m_Height + z0 : nullptr;
         for (int j = 0; j < kPatchSize; ++j, out += positionStride)
         {
-            const int x = (16 * px + i) * step, z = (16 * pz + j) * step;
-            *reinterpret_cast<Vector3f*>(out) =
-                Vector3f((float)x * m_Scale.x, (float)GetRawHeight(x, z) * m_Scale.y / (float)kMaxHeight, (float)z * m_Scale.z);
+            const int z = z0 + j * step;
+            const int16_t raw = inside ? row[j * step] : GetRawHeight(x, z);
+            *reinterpret_cast<Vector3f*>(out) = Vector3f((float)x * m_Scale.x, (float)raw * m_Scale.y / (float)kMaxHeight, (float)z * m_Scale.z);
         }
+    }
 }
 
 void Heightmap::FillPatchVertices(Vector3f* positions, size_t positionStride, Vector3f* normals, size_t normalStride,
@@ -529,17 +579,37 @@ void Heightmap::FillPatchVertices(Vector3f* positions, size_t positionStride, Ve
     const float invW = m_Width > 1 ? 1.0f / (float)(m_Width - 1) : 0.0f;
     const float invH = m_Height > 1 ? 1.0f / (float)(m_Height - 1) : 0.0f;
     const float u0 = (float)(px * step * 16) * invW, v0 = (float)(pz * step * 16) * invH;
+    const bool whole = m_Heights.size() >= (size_t)m_Width * (size_t)m_Height;
+    const float toSlopeX = m_Scale.y / (float)kMaxHeight / m_Scale.x, toSlopeZ = m_Scale.y / (float)kMaxHeight / m_Scale.z;
     char* n = reinterpret_cast<char*>(normals);
     char* t = reinterpret_cast<char*>(uvs);
     for (int i = 0; i < kPatchSize; ++i)
+    {
+        const int x = 16 * px * step + i * step;
         for (int j = 0; j < kPatchSize; ++j, n += normalStride, t += uvStride)
         {
+            const int z = 16 * pz * step + j * step;
             float* uv = reinterpret_cast<float*>(t);
             uv[0] = u0 + (float)(step * i) * invW;
             uv[1] = v0 + (float)(step * j) * invH;
-            *reinterpret_cast<Vector3f*>(n) =
-                CalculateNormalSobelRespectingNeighbors(16 * px * step + i * step, 16 * pz * step + j * step, renderer);
+            Vector3f& normal = *reinterpret_cast<Vector3f*>(n);
+            // A sample whose eight neighbours all lie in this grid reads them in place; the border
+            // ones go through the neighbour-aware lookup.
+            if (!whole || x < 1 || z < 1 || x + 1 >= m_Width || z + 1 >= m_Height)
+            {
+                normal = CalculateNormalSobelRespectingNeighbors(x, z, renderer);
+                continue;
+            }
+            const int16_t* mid = m_Heights.data() + (size_t)x * (size_t)m_Height + z;
+            const int16_t* lo = mid - m_Height;
+            const int16_t* hi = mid + m_Height;
+            // The Sobel sums taken exactly in sample units and scaled once.
+            const int a = lo[-1], b = lo[0], c = lo[1], d = hi[-1], e = hi[0], f = hi[1], g = mid[-1], hh = mid[1];
+            const int sx = (d + 2 * e + f) - (a + 2 * b + c);
+            const int sz = (c + 2 * hh + f) - (a + 2 * g + d);
+            normal = FastNormalize(Vector3f(-(float)sx * toSlopeX, 8.0f, -(float)sz * toSlopeZ));
         }
+    }
 }
 
 int Heightmap::LevelsForSize(int size)

@@ -137,6 +137,9 @@ private:
     // Grows the three arrays for a grid of levels L, or leaves them alone and returns false.
     bool AllocateGrid(int levels);
     void NotifyOwner(int flags);
+    // The error of a patch reaching past the grid (or of a grid short of samples): read through the
+    // clamping accessors.
+    float ComputeMaximumHeightErrorClamped(int px, int pz, int level) const;
 
     TerrainData* m_Owner;
     dynamic_array<int16_t> m_Heights;

@@ -230,6 +230,14 @@ void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
             pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
         }
         const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
+        if (count == 4)
+        {
+            // A full alpha map: its four channels lie in layer order already (r, g, b, a in memory).
+            static_assert(sizeof(ColorRGBA32) == 4, "four channel bytes");
+            for (size_t p = 0; p < r * r; ++p)
+                std::memcpy(&out[p * layers + 4 * j], &pixels[p], 4);
+            continue;
+        }
         for (size_t p = 0; p < r * r; ++p)
         {
             const uint8_t channels[4] = {pixels[p].r, pixels[p].g, pixels[p].b, pixels[p].a};

@@ -69,28 +69,52 @@ uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t laye
 #else
 uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t layers)
 {
-    typedef uint32_t uint4 __attribute__((vector_size(16)));
-    const uint4 full = {kFull, kFull, kFull, kFull};
-    uint4 sum = {0, 0, 0, 0};
-    for (size_t l = 0; l < layers; ++l)
-    {
+    // In floats, which are exact here: a term weight x channel^2 is at most 255^3 < 2^24, and a sum
+    // of such integers stays exact below 2^24; once past it the sum can never round back under 255^3,
+    // so holding it at 255^3 once at the end gives what holding it after every layer gives. (SSE2
+    // has no 32-bit integer multiply or unsigned minimum: the integer form costs several times more.)
+    typedef int32_t int4 __attribute__((vector_size(16)));
+    // Two sums, so that one layer's multiply need not wait for the previous layer's add; their
+    // total is exact by the same argument.
+    auto term = [texels, weights](size_t l) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)texels[l]), zero), zero);
+        const VectorMath::float4 c = (VectorMath::float4)_mm_cvtepi32_ps(bytes);
+#else
         uint8_t b[4];
         std::memcpy(b, &texels[l], 4);
-        const uint4 c = {b[0], b[1], b[2], b[3]};
-        sum += c * c * (uint32_t)weights[l];
-        sum = sum < full ? sum : full;
+        const int4 bytes = {b[0], b[1], b[2], b[3]};
+        const VectorMath::float4 c = __builtin_convertvector(bytes, VectorMath::float4);
+#endif
+        return c * c * VectorMath::Splat((float)weights[l]);
+    };
+    VectorMath::float4 even = VectorMath::Splat(0.0f), odd = VectorMath::Splat(0.0f);
+    size_t l = 0;
+    for (; l + 1 < layers; l += 2)
+    {
+        even += term(l);
+        odd += term(l + 1);
     }
-    const VectorMath::float4 root = VectorMath::Sqrt(__builtin_convertvector(sum, VectorMath::float4) * VectorMath::Splat(1.0f / 255.0f));
-    uint4 r = __builtin_convertvector(root, uint4);
-    // The rounded root is within one of the floor: correct it either way (masks are all ones).
-    const uint4 next = r + 1;
-    r -= (uint4)(next * next * 255u <= sum);
-    r += (uint4)(r * r * 255u > sum);
+    if (l < layers)
+        even += term(l);
+    VectorMath::float4 sum = even + odd;
+    const VectorMath::float4 full = VectorMath::Splat((float)kFull);
+    sum = sum < full ? sum : full;
+    const VectorMath::float4 root = VectorMath::Sqrt(sum * VectorMath::Splat(1.0f / 255.0f));
+    // The rounded root is within one of the floor: correct it either way (masks are all ones), the
+    // squares again exact in floats (256^2 x 255 < 2^24).
+    VectorMath::float4 r = __builtin_convertvector(__builtin_convertvector(root, int4), VectorMath::float4);
+    const VectorMath::float4 one = VectorMath::Splat(1.0f), scale = VectorMath::Splat(255.0f);
+    const VectorMath::float4 next = r + one;
+    int4 ri = __builtin_convertvector(r, int4);
+    ri -= (int4)(next * next * scale <= sum);
+    ri += (int4)(r * r * scale > sum);
 #if defined(__SSE2__)
-    const __m128i words = _mm_packs_epi32((__m128i)r, (__m128i)r);
+    const __m128i words = _mm_packs_epi32((__m128i)ri, (__m128i)ri);
     return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(words, words));
 #else
-    const uint8_t out[4] = {(uint8_t)r[0], (uint8_t)r[1], (uint8_t)r[2], (uint8_t)r[3]};
+    const uint8_t out[4] = {(uint8_t)ri[0], (uint8_t)ri[1], (uint8_t)ri[2], (uint8_t)ri[3]};
     uint32_t word;
     std::memcpy(&word, out, 4);
     return word;

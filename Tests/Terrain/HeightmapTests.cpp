@@ -1,7 +1,9 @@
 // The height grid: sizing, writes and reads, the patch pyramid's errors and ranges, sampling and
 // normals, and the repairs a load gets.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <string.h>
 
@@ -250,6 +252,58 @@ TEST_F(HeightmapTest, PatchVerticesCarryPositionsTexcoordsAndNormals)
     EXPECT_FLOAT_EQ(34.0f / 64, uvs[2 * (1 * 17 + 9)]);
     EXPECT_FLOAT_EQ(18.0f / 64, uvs[2 * (1 * 17 + 9) + 1]);
     EXPECT_FLOAT_EQ(1.0f, normals[0].y);
+}
+
+// Errors and normals are read from the raw samples in place inside the grid: on a rough grid every
+// patch of every level must give what the clamping per-sample reads give.
+TEST_F(HeightmapTest, PatchErrorsAndVertexNormalsMatchPerSampleReadsOnARoughGrid)
+{
+    for (float heightScale : {37.0f, -5.0f})
+    {
+        Heightmap& map = NewMap(65, Vector3f(128, heightScale, 96));
+        std::vector<float> heights(65 * 65);
+        uint32_t seed = 7u;
+        for (float& h : heights)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            h = (float)(seed >> 8) / (float)(1u << 24);
+        }
+        map.SetHeights(0, 0, 65, 65, heights.data(), false);
+        for (int level = 0; level <= map.GetLevels(); ++level)
+        {
+            const int step = 1 << level, n = 1 << (map.GetLevels() - level);
+            for (int pz = 0; pz < n; ++pz)
+                for (int px = 0; px < n; ++px)
+                {
+                    float patch[289];
+                    map.GetPatchData(px, pz, level, patch);
+                    float expected = 0.0f;
+                    for (int i = 0; level > 0 && i <= 16 * step; ++i)
+                        for (int j = 0; j <= 16 * step; ++j)
+                        {
+                            const float coarse = map.InterpolatePatchHeight(patch, (float)i / (17.0f * step), (float)j / (17.0f * step));
+                            expected = std::max(expected, std::fabs(map.GetHeight(16 * px * step + i, 16 * pz * step + j) - coarse));
+                        }
+                    ASSERT_NEAR(expected, map.GetMaximumHeightError(px, pz, level), 1e-4f * std::fabs(heightScale))
+                        << heightScale << " " << level << " " << px << "," << pz;
+                    Vector3f positions[289], normals[289];
+                    float uvs[289 * 2];
+                    map.FillPatchVertices(positions, sizeof(Vector3f), normals, sizeof(Vector3f), uvs, 2 * sizeof(float), px,
+                                          pz, level, nullptr);
+                    for (int i = 0; i < 17; ++i)
+                        for (int j = 0; j < 17; ++j)
+                        {
+                            const int x = (16 * px + i) * step, z = (16 * pz + j) * step;
+                            const Vector3f want = map.CalculateNormalSobelRespectingNeighbors(x, z, nullptr);
+                            const Vector3f& got = normals[i * 17 + j];
+                            ASSERT_NEAR(want.x, got.x, 1e-5f) << level << " " << x << "," << z;
+                            ASSERT_NEAR(want.y, got.y, 1e-5f) << level << " " << x << "," << z;
+                            ASSERT_NEAR(want.z, got.z, 1e-5f) << level << " " << x << "," << z;
+                            ASSERT_FLOAT_EQ(map.GetHeight(x, z), positions[i * 17 + j].y);
+                        }
+                }
+        }
+    }
 }
 
 TEST_F(HeightmapTest, OversizedResolutionsFailAndKeepTheGrid)

@@ -421,4 +421,41 @@ TEST_F(SplatLayerTest, PassMaterialsTakeNormalMapsSmoothnessAndMetallicAndTellTh
         SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     }
 }
+TEST_F(SplatLayerTest, EachAlphaChannelWeighsItsOwnLayerInTheBaseMap)
+{
+    SetValidatedColorSpaceQuery(&TestColorSpace);
+    g_ColorSpace = kGammaColorSpace;
+    const ColorRGBA32 colours[5] = {ColorRGBA32(200, 0, 0, 10), ColorRGBA32(0, 200, 0, 20), ColorRGBA32(0, 0, 200, 30),
+                                    ColorRGBA32(90, 90, 0, 40), ColorRGBA32(0, 90, 90, 50)};
+    // Layers 0 to 3 are the first map's r, g, b, a; layer 4 the second map's r.
+    for (int chosen = 0; chosen < 5; ++chosen)
+    {
+        std::vector<SplatPrototype> layers;
+        for (const ColorRGBA32& colour : colours)
+            layers.push_back(Layer(&NewSolidTexture(4, kTexFormatRGBA32Bit, colour)));
+        uint8_t first[4] = {0, 0, 0, 0};
+        if (chosen < 4)
+            first[chosen] = 255;
+        TerrainData& data = NewLayeredData(layers, ColorRGBA32(first[0], first[1], first[2], first[3]));
+        SplatDatabase& splats = data.GetSplatDatabase();
+        ASSERT_EQ(2u, splats.GetAlphaTextures().size());
+        if (chosen == 4)
+        {
+            const std::vector<ColorRGBA32> texels(16, ColorRGBA32(255, 0, 0, 0));
+            splats.GetAlphaTexture(1)->SetPixels32(0, texels.data(), (int)texels.size());
+        }
+        Texture2D* baseMap = splats.GetBasemap();
+        ASSERT_NE(nullptr, baseMap);
+        const ColorRGBA32 c = colours[chosen];
+        auto gamma = [](uint8_t v) { return (uint8_t)((255u * v) >> 8); };
+        for (const ColorRGBA32& p : Pixels(*baseMap))
+        {
+            ASSERT_EQ(gamma(c.r), p.r) << chosen;
+            ASSERT_EQ(gamma(c.g), p.g) << chosen;
+            ASSERT_EQ(gamma(c.b), p.b) << chosen;
+            ASSERT_EQ(gamma(c.a), p.a) << chosen;
+        }
+    }
+    SetValidatedColorSpaceQuery(nullptr);
+}
 } // namespace
