@@ -305,6 +305,42 @@ TEST(ONETHost, ConnectsAndDeliversOnEveryKindOfChannel)
     EXPECT_EQ(pair.b->GetConnectionState(cb), ONET::kStateFree);
 }
 
+TEST(ONETHost, OnlyTheNewestStateWaitsForTheUserAndTheNextOneFollows)
+{
+    HostPair pair;
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    const uint16_t cb = BConnection(pair);
+    ASSERT_NE(cb, 0);
+    pair.b->TakeIncomingCount();
+    uint8_t error = 0;
+    const std::string states[] = {"s1", "s2", "s3", "s4"};
+    for (const std::string& s : states)
+    {
+        pair.a->Send(ca, 2, reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size()), error);
+        ASSERT_EQ(error, 0);
+        for (int i = 0; i < 5; ++i)
+            pair.Step(); // B's user reads nothing meanwhile
+    }
+    for (int i = 0; i < 20; ++i)
+        pair.Step();
+    ASSERT_GE(pair.b->TakeIncomingCount(), 2u) << "several states reached B before it read any";
+    pair.eventsB.clear();
+    pair.Drain(*pair.b, pair.eventsB);
+    ASSERT_EQ(pair.eventsB.size(), 1u);
+    EXPECT_EQ(pair.eventsB[0].channel, 2);
+    EXPECT_EQ(pair.eventsB[0].connection, cb);
+    EXPECT_EQ(pair.eventsB[0].data, "s4");
+
+    const std::string next = "s5";
+    pair.a->Send(ca, 2, reinterpret_cast<const uint8_t*>(next.data()), uint16_t(next.size()), error);
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return !pair.eventsB.empty(); }, 100));
+    EXPECT_EQ(pair.eventsB[0].data, "s5");
+    for (int i = 0; i < 5; ++i)
+        pair.RunUntil([] { return false; }, 1);
+    EXPECT_EQ(pair.eventsB.size(), 1u) << "a state is handed out once";
+}
+
 TEST(ONETHost, AClockPastHalfItsRangeAndAcrossItsWrapStillConnects)
 {
     for (uint32_t start : {0x90000000u, 0xFFFFF000u})

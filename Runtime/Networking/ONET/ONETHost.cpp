@@ -189,7 +189,8 @@ void BandwidthRegulator::AddPacketOverhead(size_t length)
 }
 
 VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize)
-    : m_Topology(topology), m_MaxPacketSize(maxPacketSize)
+    : m_Topology(topology), m_MaxPacketSize(maxPacketSize),
+      m_ReceivedEvents("ReceivedEventBus", m_Topology.Profile().ReceivedPoolSize)
 {
 }
 
@@ -210,6 +211,10 @@ bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t no
     {
         const ConnectionConfig& config = m_Topology.ConfigOfConnection(n);
         m_Connections.emplace_back(new NetConnection(n, config, m_Topology.MaxPacketSize(), capacity));
+        const size_t channels = config.ChannelCount();
+        m_StateSlots.emplace_back(new std::atomic<Event*>[channels]);
+        for (size_t i = 0; i < channels; ++i)
+            m_StateSlots.back()[i].store(nullptr, std::memory_order_relaxed);
         ResetConnection(*m_Connections.back(), now);
     }
     m_ReceiveBuffer.resize(std::max(m_MaxPacketSize, m_Topology.MaxPacketSize()));
@@ -278,7 +283,39 @@ void VirtualUserHost::PushEvent(Event event)
 {
     if (event.channel != 255 && event.kind == kDataEvent)
         ++m_IncomingCount;
-    m_Events.push_back(std::move(event));
+    Event* e = m_ReceivedEvents.ProducerForceAcquire();
+    *e = std::move(event);
+    m_ReceivedEvents.ProducerPushBack(e);
+}
+
+void VirtualUserHost::PushState(Event event)
+{
+    ++m_IncomingCount;
+    Event* e = m_ReceivedEvents.ProducerForceAcquire();
+    const uint16_t number = event.connection;
+    const uint8_t channel = event.channel;
+    *e = std::move(event);
+    Event* previous = m_StateSlots[number][channel].exchange(e, std::memory_order_acq_rel);
+    if (previous != nullptr)
+    {
+        // The user has not taken the older state yet: its notice still waits and now finds this one.
+        m_ReceivedEvents.ProducerRelease(previous);
+        return;
+    }
+    Event* notice = m_ReceivedEvents.ProducerForceAcquire();
+    notice->kind = kDataEvent;
+    notice->stateNotice = true;
+    notice->connection = number;
+    notice->channel = channel;
+    m_ReceivedEvents.ProducerPushBack(notice);
+}
+
+void VirtualUserHost::ClearStateSlots(uint16_t connection)
+{
+    const size_t channels = m_Connections[connection]->config->ChannelCount();
+    for (size_t i = 0; i < channels; ++i)
+        if (Event* e = m_StateSlots[connection][i].exchange(nullptr, std::memory_order_acq_rel))
+            m_ReceivedEvents.ConsumerRelease(e);
 }
 
 void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t now)
@@ -290,7 +327,7 @@ void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t 
     event.kind = kDisconnectEvent;
     event.connection = c.number;
     event.channel = 255;
-    m_Events.push_back(std::move(event));
+    PushEvent(std::move(event));
 }
 
 void VirtualUserHost::Confirm(NetConnection& c, uint16_t packetId)
@@ -301,7 +338,7 @@ void VirtualUserHost::Confirm(NetConnection& c, uint16_t packetId)
     event.kind = kConnectEvent;
     event.connection = c.number;
     event.channel = 255;
-    m_Events.push_back(std::move(event));
+    PushEvent(std::move(event));
 }
 
 uint16_t VirtualUserHost::FindFreeSlot(uint16_t special)
@@ -526,8 +563,11 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
         ExtractAddress(from, fromLength, host, sizeof(host), &port);
         event.sender = host;
         event.announcedPort = b.port;
-        if (m_Events.size() < m_Topology.Profile().ReceivedPoolSize)
-            m_Events.push_back(std::move(event));
+        if (Event* e = m_ReceivedEvents.ProducerAcquire())
+        {
+            *e = std::move(event);
+            m_ReceivedEvents.ProducerPushBack(e);
+        }
         return;
     }
     if (packet.type == kRelayConnect || packet.type == kRelayDisconnect)
@@ -723,7 +763,8 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
     c.lastArrival = now;
 
     const size_t capacity = m_Topology.Profile().ReceivedPoolSize;
-    c.receiver.SetReceiveCapacity(m_Events.size() < capacity ? capacity - m_Events.size() : 0);
+    const size_t waiting = m_ReceivedEvents.InFlight();
+    c.receiver.SetReceiveCapacity(waiting < capacity ? capacity - waiting : 0);
     const uint32_t overflowBefore = c.receiver.OverflowBytes();
     const int result = c.receiver.Receive(data, length);
     c.stats.bytesDropped += c.receiver.OverflowBytes() - overflowBefore;
@@ -756,17 +797,7 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
     }
     for (ReceivedMessage& m : c.receiver.Received())
     {
-        if (convert_qos(c.config->Channel(m.channel)).flags & kQosStateUpdate)
-        {
-            // Only the newest state of a channel waits for the user.
-            const uint16_t number = c.number;
-            const uint8_t channel = m.channel;
-            m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
-                                          [number, channel](const Event& e) {
-                                              return e.connection == number && e.channel == channel;
-                                          }),
-                           m_Events.end());
-        }
+        const bool state = (convert_qos(c.config->Channel(m.channel)).flags & kQosStateUpdate) != 0;
         Event event;
         event.kind = kDataEvent;
         event.connection = c.number;
@@ -775,7 +806,10 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
         event.fragmentedMessage = m.fragmentedMessage;
         event.fragmentIndex = m.fragmentIndex;
         event.fragmentCount = m.fragmentCount;
-        PushEvent(std::move(event));
+        if (state)
+            PushState(std::move(event)); // only the newest state of a channel waits for the user
+        else
+            PushEvent(std::move(event));
     }
     c.receiver.Received().clear();
 }
@@ -1287,10 +1321,20 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
         }
         else
         {
-            if (m_Events.empty())
+            Event* e = nullptr;
+            if (!m_ReceivedEvents.ConsumerPop(e))
                 return kNothingEvent;
-            event = std::move(m_Events.front());
-            m_Events.pop_front();
+            event = std::move(*e);
+            m_ReceivedEvents.ConsumerRelease(e);
+            if (event.stateNotice && event.connection < m_Connections.size() &&
+                event.channel < m_Connections[event.connection]->config->ChannelCount())
+            {
+                Event* state = m_StateSlots[event.connection][event.channel].exchange(nullptr, std::memory_order_acq_rel);
+                if (state == nullptr)
+                    continue;
+                event = std::move(*state);
+                m_ReceivedEvents.ConsumerRelease(state);
+            }
             if (event.kind == kBroadcastEvent)
             {
                 connection = 0;
@@ -1313,6 +1357,7 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
                 }
                 if (c.state == kStateClosed)
                 {
+                    ClearStateSlots(event.connection);
                     error = c.error;
                     c.error = kOk;
                     c.state = kStateFree;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Networking/ONET/ONETConfig.h"
+#include "Runtime/Networking/ONET/ONETQueue.h"
 #include "Runtime/Networking/ONET/ONETWire.h"
 
 class UdpSocket;
@@ -359,9 +360,10 @@ public:
     uint32_t GetSendInterval(uint16_t connection);
 
 private:
-    struct Event
+    struct Event : BusElement
     {
         int kind = kDataEvent;
+        bool stateNotice = false; // a state-update channel's newest state waits in its slot
         uint16_t connection = 0;
         uint8_t channel = 0;
         std::vector<uint8_t> payload;
@@ -395,6 +397,8 @@ private:
     // How many queued messages from the front go together as one combined message (0 or 1: none).
     size_t CombineQueued(const NetConnection& c, size_t freeSpace) const;
     void PushEvent(Event event);
+    void PushState(Event event);
+    void ClearStateSlots(uint16_t connection);
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
     void RelayHostUpdate(uint32_t now);
@@ -430,7 +434,10 @@ private:
     int m_Family = 0;
     int m_Id = -1;
     std::vector<std::unique_ptr<NetConnection>> m_Connections;
-    std::deque<Event> m_Events;
+    // Events from the transport thread to the user's; a state-update channel's newest state waits in its
+    // connection's slot, exchanged atomically, and only a notice of it travels on the bus.
+    InterThreadCommunicationBus<Event> m_ReceivedEvents;
+    std::vector<std::unique_ptr<std::atomic<Event*>[]>> m_StateSlots;
     std::unique_ptr<Event> m_Current; // a data event whose receive buffer was too small
     std::unique_ptr<Event> m_Broadcast; // the broadcast PopData answered last
     uint32_t m_BroadcastKey = 0, m_BroadcastVersion = 0, m_BroadcastSubversion = 0;
