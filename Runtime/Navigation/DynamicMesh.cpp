@@ -410,31 +410,34 @@ bool DynamicMesh::CutPolygon(size_t index, const std::vector<Plane>& planes)
     return true;
 }
 
+bool DynamicMesh::CutByHull(const std::vector<Plane>& planes, const std::vector<int>* onlyData)
+{
+    // A hull of no planes would hold every polygon whole and cut it away.
+    if (planes.empty())
+        return false;
+    const size_t count = m_Polys.size();
+    size_t cut = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (onlyData != nullptr && std::find(onlyData->begin(), onlyData->end(), m_Data[i]) == onlyData->end())
+            continue;
+        if (!CutPolygon(i, planes))
+            continue;
+        // The cut polygon's slot takes the one at the front; the front slots go afterwards.
+        m_Polys[i] = m_Polys[cut];
+        m_Data[i] = m_Data[cut];
+        ++cut;
+    }
+    m_Polys.erase(m_Polys.begin(), m_Polys.begin() + (std::ptrdiff_t)cut);
+    m_Data.erase(m_Data.begin(), m_Data.begin() + (std::ptrdiff_t)cut);
+    return cut != 0;
+}
+
 bool DynamicMesh::ClipPolys(const std::vector<std::vector<Plane>>& hulls)
 {
-    std::vector<DetailHull> all(hulls.size());
-    for (size_t h = 0; h < hulls.size(); ++h)
-        all[h].planes = hulls[h];
     bool any = false;
-    for (const DetailHull& hull : all)
-    {
-        if (hull.planes.empty())
-            continue;
-        const size_t count = m_Polys.size();
-        size_t cut = 0;
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (!CutPolygon(i, hull.planes))
-                continue;
-            // The cut polygon's slot takes the one at the front; the front slots go afterwards.
-            m_Polys[i] = m_Polys[cut];
-            m_Data[i] = m_Data[cut];
-            ++cut;
-        }
-        m_Polys.erase(m_Polys.begin(), m_Polys.begin() + (std::ptrdiff_t)cut);
-        m_Data.erase(m_Data.begin(), m_Data.begin() + (std::ptrdiff_t)cut);
-        any = any || cut != 0;
-    }
+    for (const std::vector<Plane>& planes : hulls)
+        any = CutByHull(planes, nullptr) || any;
     return any;
 }
 
@@ -442,26 +445,7 @@ bool DynamicMesh::ClipPolys(const std::vector<DetailHull>& hulls)
 {
     bool any = false;
     for (const DetailHull& hull : hulls)
-    {
-        // A hull of no planes would hold every polygon whole and cut it away.
-        if (hull.planes.empty())
-            continue;
-        const size_t count = m_Polys.size();
-        size_t cut = 0;
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (std::find(hull.polys.begin(), hull.polys.end(), m_Data[i]) == hull.polys.end())
-                continue;
-            if (!CutPolygon(i, hull.planes))
-                continue;
-            m_Polys[i] = m_Polys[cut];
-            m_Data[i] = m_Data[cut];
-            ++cut;
-        }
-        m_Polys.erase(m_Polys.begin(), m_Polys.begin() + (std::ptrdiff_t)cut);
-        m_Data.erase(m_Data.begin(), m_Data.begin() + (std::ptrdiff_t)cut);
-        any = any || cut != 0;
-    }
+        any = CutByHull(hull.planes, &hull.polys) || any;
     return any;
 }
 

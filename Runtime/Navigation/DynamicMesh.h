@@ -104,6 +104,8 @@ public:
 
 private:
     bool CutPolygon(size_t index, const std::vector<Plane>& planes);
+    // Cuts every polygon (or those whose data is listed) by one hull; true when any was cut.
+    bool CutByHull(const std::vector<Plane>& planes, const std::vector<int>* onlyData);
     void RemoveDegeneratePolygons();
     void CollapsePolygonUnordered(unsigned i);
     void RemoveDegenerateEdges();
