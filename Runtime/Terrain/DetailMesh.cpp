@@ -91,6 +91,16 @@ bool CopyPrefabMesh(DetailPrototype& p)
     return true;
 }
 
+// The one material's "_MainTex" when it is a 2D texture (CopyPrefabMesh has checked the material).
+Texture2D* PrefabMainTexture(const DetailPrototype& p)
+{
+    static const ZazovoDor::KeptPropertyName mainTex("_MainTex");
+    GameObject* go = p.prototype;
+    Renderer* renderer = go != nullptr ? go->QueryComponent<Renderer>() : nullptr;
+    Material* material = renderer != nullptr ? (Material*)renderer->GetMaterial(0) : nullptr;
+    return material != nullptr ? ObjectCastIfOfClass<Texture2D>(material->GetTexture(mainTex)) : nullptr;
+}
+
 int TruncatedCount(float threshold, int count, float density)
 {
     const float n = threshold + (float)count * density;
@@ -106,23 +116,32 @@ float DetailDatabase::DitherThreshold(int x, int y)
     return ((float)kBayer[y & 7][x & 7] + 0.5f) / 64.0f;
 }
 
-void DetailDatabase::RefreshPrototypes()
+void DetailDatabase::RefreshPrototypesStep1(Texture2D** textures)
 {
-    for (DetailPrototype& p : m_Prototypes)
+    for (size_t i = 0; i < m_Prototypes.size(); ++i)
     {
+        DetailPrototype& p = m_Prototypes[i];
+        textures[i] = nullptr;
         bool ok;
         if (p.usePrototypeMesh == 0)
         {
-            ok = (Texture2D*)p.prototypeTexture != nullptr;
+            Texture2D* texture = p.prototypeTexture;
+            ok = texture != nullptr;
             if (ok)
+            {
                 MakeQuad(p);
+                textures[i] = texture;
+            }
         }
         else
+        {
             ok = CopyPrefabMesh(p);
+            if (ok)
+                textures[i] = PrefabMainTexture(p);
+        }
         if (!ok)
             CleanupPrototype(p);
     }
-    m_PrototypesDirty = false;
 }
 
 void DetailDatabase::ComputeVertexAndTriangleCount(const DetailPatch& patch, DetailRenderMode mode, float density,

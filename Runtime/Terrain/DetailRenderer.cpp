@@ -195,22 +195,15 @@ void DetailRenderer::Render(Camera* camera, float detailDistance, int layer, flo
     const int p = details.GetPatchCount();
     if (p <= 0 || (size_t)p * p != details.GetPatches().size() || !(m_TerrainSize.x > 0.0f) || !(m_TerrainSize.z > 0.0f))
         return;
+    // An atlas a script destroyed is packed again.
+    if (details.IsTextureAtlasLost())
+        details.SetDetailPrototypesDirty();
     details.UpdateDetailPrototypesIfDirty();
-    // No atlas is packed yet: the one texture all textured prototypes share is the atlas.
-    Texture2D* shared = nullptr;
-    bool oneTexture = true;
-    for (const DetailPrototype& proto : details.GetPrototypes())
-        if (!proto.vertices.empty() && proto.usePrototypeMesh == 0)
-        {
-            Texture2D* t = proto.prototypeTexture;
-            if (shared != nullptr && t != shared)
-                oneTexture = false;
-            shared = t;
-        }
-    for (const PPtr<Material>& reference : m_Materials)
-        if (Material* material = reference)
-            if (oneTexture && shared != nullptr && material->HasProperty(DetailRendering::Names().mainTex))
-                material->SetTexture(DetailRendering::Names().mainTex, shared);
+    if (Texture2D* atlas = details.GetTextureAtlas())
+        for (const PPtr<Material>& reference : m_Materials)
+            if (Material* material = reference)
+                if (material->HasProperty(DetailRendering::Names().mainTex))
+                    material->SetTexture(DetailRendering::Names().mainTex, atlas);
 
     const Vector3f rel = camera->GetPosition() - m_Position;
     const int cx = DetailRendering::FloorToInt(rel.x * p / m_TerrainSize.x + 0.5f), cz = DetailRendering::FloorToInt(rel.z * p / m_TerrainSize.z + 0.5f);

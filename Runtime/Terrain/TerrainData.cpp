@@ -60,6 +60,7 @@ void TerrainData::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
     m_SplatDatabase.AwakeFromLoadThreaded();
+    m_DetailDatabase.AwakeFromLoadThreaded();
 }
 
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -67,6 +68,7 @@ void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     m_SplatDatabase.AwakeFromLoad();
     m_TreeDatabase.RefreshPrototypes();
+    m_DetailDatabase.RefreshPrototypes();
     NotifyUsers(kPrototypes);
     m_Heightmap.AwakeFromLoad();
 }
@@ -85,6 +87,7 @@ void TerrainData::MainThreadCleanup()
     NotifyUsers(kWillBeDestroyed);
     m_SplatDatabase.DestroyBasemap();
     m_TreeDatabase.MainThreadCleanup();
+    m_DetailDatabase.MainThreadCleanup();
     Super::MainThreadCleanup();
 }
 

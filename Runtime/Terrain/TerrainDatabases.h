@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rand.h"
+#include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -276,14 +277,14 @@ class DetailDatabase
 {
 public:
     DetailDatabase(TerrainData* owner, TreeDatabase& trees)
-        : m_Owner(owner), m_Trees(trees), m_Patches(kMemTerrain), m_Prototypes(kMemTerrain), m_PatchCount(0),
+        : m_Owner(owner), m_Trees(trees), m_Patches(kMemTerrain), m_PatchCount(0),
           m_PatchSamples(16), m_RandomRotations(kMemTerrain), m_WavingGrassTint(0.7f, 0.6f, 0.5f, 0.0f),
           m_WavingGrassStrength(0.5f), m_WavingGrassAmount(0.5f), m_WavingGrassSpeed(0.5f), m_PreloadTextureAtlasData(kMemTerrain)
     {
     }
 
     dynamic_array<DetailPatch>& GetPatches() { return m_Patches; }
-    dynamic_array<DetailPrototype>& GetPrototypes() { return m_Prototypes; }
+    std::vector<DetailPrototype>& GetPrototypes() { return m_Prototypes; }
     int GetPatchCount() const { return m_PatchCount; }
     int GetPatchSamples() const { return m_PatchSamples; }
     const ColorRGBAf& GetWavingGrassTint() const { return m_WavingGrassTint; }
@@ -325,7 +326,20 @@ public:
         if (m_PrototypesDirty)
             RefreshPrototypes();
     }
+    // Rebuilds the prototypes' geometry and packs their textures into one atlas, the uvs moved into
+    // each prototype's place; an atlas packed on the loading thread is only uploaded here.
     void RefreshPrototypes();
+    // Null until the prototypes are refreshed, and when no atlas could be packed.
+    Texture2D* GetTextureAtlas() const { return m_Atlas; }
+    // True when an atlas exists whose object a script destroyed: the next refresh makes it again.
+    bool IsTextureAtlasLost() const { return !m_Atlas.IsNull() && (Texture2D*)m_Atlas == nullptr; }
+    // Loading thread: prototypes marked dirty, the atlas packed (not uploaded) from the stored list of
+    // one texture per prototype when all of them are loaded.
+    void AwakeFromLoadThreaded();
+    bool DidThreadedLoadCreateTextureAtlas() const { return m_ThreadedAtlas; }
+    dynamic_array<PPtr<Texture2D> >& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
+    // Destroys the atlas.
+    void MainThreadCleanup();
 
     // Patch meshes. One mesh holds every instance of a patch's layers drawn in `mode`, at most
     // kMaxDetailVertices vertices; the same patch and density always give the same mesh.
@@ -364,7 +378,9 @@ private:
     TerrainData* m_Owner;
     TreeDatabase& m_Trees;
     dynamic_array<DetailPatch> m_Patches;
-    dynamic_array<DetailPrototype> m_Prototypes;
+    // A standard vector: the prototypes own vectors, which a byte-moving array would neither copy
+    // nor free.
+    std::vector<DetailPrototype> m_Prototypes;
     int32_t m_PatchCount;
     int32_t m_PatchSamples;
     dynamic_array<Vector3f> m_RandomRotations;
@@ -374,6 +390,18 @@ private:
     float m_WavingGrassSpeed;
     dynamic_array<PPtr<Texture2D> > m_PreloadTextureAtlasData;
     bool m_PrototypesDirty = true;
+    PPtr<Texture2D> m_Atlas; // owned, made here
+    // Packed on the loading thread, one rectangle per entry of the preload list, waiting for the
+    // main thread's refresh.
+    bool m_ThreadedAtlas = false;
+    std::vector<Rectf> m_PendingAtlasRects;
+    std::vector<Texture2D*> m_PendingAtlasSources;
+
+    // The geometry of every prototype; textures[i] is what prototype i shows (null: nothing).
+    void RefreshPrototypesStep1(Texture2D** textures);
+    bool CreateTextureAtlas(Texture2D** textures, Rectf* rects, unsigned count, bool upload);
+    void RelocateProtoUVFromRects(const Rectf* rects);
+    void GenerateTextureAtlasThreaded();
     Rand m_Random;
 
     // The patches a rectangle overlaps and, for each, the local cell range (ends exclusive).

@@ -157,7 +157,7 @@ void TerrainData_RefreshPrototypes(MonoObject* self)
 // Details.
 MonoArray* TerrainData_GetDetailPrototypes(MonoObject* self)
 {
-    const dynamic_array<DetailPrototype>& prototypes = DataOf(self).GetDetailDatabase().GetPrototypes();
+    const std::vector<DetailPrototype>& prototypes = DataOf(self).GetDetailDatabase().GetPrototypes();
     MonoClass* klass = GetBuiltinScriptingClass("DetailPrototype", true);
     std::vector<MonoObject*> records;
     if (klass != nullptr)
@@ -189,7 +189,7 @@ void TerrainData_SetDetailPrototypes(MonoObject* self, MonoArray* array)
     TerrainData& data = DataOf(self);
     DetailDatabase& details = data.GetDetailDatabase();
     const std::vector<MonoObject*> records = RecordsOf(array);
-    dynamic_array<DetailPrototype> prototypes(kMemTerrain);
+    std::vector<DetailPrototype> prototypes;
     for (size_t i = 0; i < records.size(); ++i)
     {
         MonoObject* record = records[i];

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -534,5 +535,189 @@ TEST_F(DetailPrefabTest, OnlyAPrefabOfOneMaterialAndAWholeMeshBecomesGeometry)
         }
         EXPECT_TRUE(turned);
     }
+}
+} // namespace
+
+namespace
+{
+// A shader that declares only the texture detail materials sample.
+const char kMainTexShader[] = "Shader \"G\" {\nProperties {\n  _MainTex (\"Base\", 2D) = \"white\" {}\n}\n"
+                              "SubShader {\n  Pass {\n    Program \"vp\" { SubProgram { \"v\" } }\n"
+                              "    Program \"fp\" { SubProgram { \"f\" } }\n  }\n}\n}\n";
+
+// The prototypes' textures packed into one atlas: each prototype's uvs land on its own texels,
+// on the main thread and from a load's thread, whatever the stored list says.
+class DetailAtlasTest : public DetailPrefabTest
+{
+protected:
+    Texture2D& Solid(int side, ColorRGBA32 colour, TextureColorSpace space = kTexColorSpaceLinear)
+    {
+        Texture2D& texture = Produce<Texture2D>(kClassID_Texture2D);
+        EXPECT_TRUE(texture.InitTexture(side, side, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+        std::vector<ColorRGBA32> texels((size_t)side * side, colour);
+        texture.SetPixels32(0, texels.data(), (int)texels.size());
+        texture.SetStoredColorSpaceNoDirtyNoApply(space);
+        return texture;
+    }
+    static DetailPrototype Grass(Texture2D* texture)
+    {
+        DetailPrototype p;
+        p.prototypeTexture = PPtr<Texture2D>(texture);
+        p.renderMode = kDetailBillboard;
+        return p;
+    }
+    // The atlas texel under the middle of the prototype's uvs.
+    static ColorRGBA32 Under(const Texture2D& atlas, const DetailPrototype& p)
+    {
+        Vector2f mid(0, 0);
+        for (const Vector2f& uv : p.uvs)
+            mid += uv;
+        mid /= (float)p.uvs.size();
+        ColorRGBA32 c(1, 2, 3, 4);
+        EXPECT_TRUE(atlas.GetPixels((int)(mid.x * atlas.GetDataWidth()), (int)(mid.y * atlas.GetDataHeight()), 1, 1, 0, &c));
+        return c;
+    }
+    static bool Same(ColorRGBA32 a, ColorRGBA32 b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+    const ColorRGBA32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+};
+
+TEST_F(DetailAtlasTest, EveryPrototypeSamplesItsOwnTextureInTheAtlasAndScriptsDestroyingItGetANewOne)
+{
+    TerrainData& data = NewTerrainData(33, m_Size);
+    DetailDatabase& details = data.GetDetailDatabase();
+    Texture2D& red = Solid(8, kRed);
+    Texture2D& green = Solid(16, kGreen);
+    GameObject& prefab = NewPrefab(1, true, true);
+    Material* material = prefab.QueryComponent<Renderer>()->GetMaterial(0);
+    Shader& shader = Produce<Shader>(kClassID_Shader);
+    shader.SetScript(core::string(kMainTexShader));
+    material->SetShader(&shader);
+    material->SetTexture(ZazovoDor::FastPropertyName("_MainTex"), &Solid(4, kBlue));
+    DetailPrototype mesh;
+    mesh.prototype = PPtr<GameObject>(&prefab);
+    mesh.usePrototypeMesh = 1;
+    mesh.renderMode = kDetailMeshLit;
+    details.GetPrototypes().push_back(Grass(&red));
+    details.GetPrototypes().push_back(mesh);
+    details.GetPrototypes().push_back(Grass(&green));
+    details.GetPrototypes().push_back(Grass(&red));
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        details.RefreshPrototypes();
+        Texture2D* atlas = details.GetTextureAtlas();
+        ASSERT_NE(nullptr, atlas);
+        EXPECT_EQ(1, atlas->GetWrapMode());
+        EXPECT_EQ(61, atlas->GetHideFlags());
+        const std::vector<ColorRGBA32> expected = {kRed, kBlue, kGreen, kRed};
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(Same(expected[i], Under(*atlas, details.GetPrototypes()[i]))) << "prototype " << i << " pass " << pass;
+        // Refreshing again moves the uvs from the prototype's own, not from last time's.
+        for (const Vector2f& uv : details.GetPrototypes()[0].uvs)
+        {
+            EXPECT_GE(uv.x, 0.0f);
+            EXPECT_LE(uv.x, 1.0f);
+        }
+        if (pass == 0)
+        {
+            DestroySingleObject(atlas);
+            EXPECT_TRUE(details.IsTextureAtlasLost());
+        }
+    }
+    const int id = details.GetTextureAtlas()->GetInstanceID();
+    details.MainThreadCleanup();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(nullptr, details.GetTextureAtlas());
+}
+
+TEST_F(DetailAtlasTest, OneSRGBSourceMakesTheAtlasSRGB)
+{
+    const struct
+    {
+        TextureColorSpace first, second, atlas;
+    } cases[] = {{kTexColorSpaceLinear, kTexColorSpaceLinear, kTexColorSpaceLinear},
+                 {kTexColorSpaceLinear, kTexColorSpaceSRGB, kTexColorSpaceSRGB}};
+    for (const auto& c : cases)
+    {
+        DetailDatabase& details = NewTerrainData(33, m_Size).GetDetailDatabase();
+        details.GetPrototypes().push_back(Grass(&Solid(4, kRed, c.first)));
+        details.GetPrototypes().push_back(Grass(&Solid(4, kGreen, c.second)));
+        details.RefreshPrototypes();
+        ASSERT_NE(nullptr, details.GetTextureAtlas());
+        EXPECT_EQ(c.atlas, details.GetTextureAtlas()->GetStoredColorSpace());
+        details.MainThreadCleanup();
+    }
+}
+
+TEST_F(DetailAtlasTest, AnAtlasPackedOnTheLoadingThreadIsUsedOnlyWhenItsListMatchesThePrototypes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> stored; // indices into the three textures, -1 for a missing reference
+        bool packedThere; // every stored texture is loaded
+    };
+    const Case cases[] = {
+        {"one per prototype", {0, 1, 2}, true},
+        {"another order", {1, 0, 2}, true},
+        {"one short", {0, 1}, true},
+        {"one missing", {0, -1, 2}, false},
+    };
+    for (const Case& c : cases)
+    {
+        DetailDatabase& details = NewTerrainData(33, m_Size).GetDetailDatabase();
+        Texture2D* textures[3] = {&Solid(8, kRed), &Solid(8, kGreen), &Solid(8, kBlue)};
+        for (Texture2D* t : textures)
+            details.GetPrototypes().push_back(Grass(t));
+        for (int k : c.stored)
+            details.GetPreloadTextureAtlasData().push_back(k >= 0 ? PPtr<Texture2D>(textures[k]) : PPtr<Texture2D>());
+
+        std::thread loading([&] { details.AwakeFromLoadThreaded(); });
+        loading.join();
+        const bool packed = details.DidThreadedLoadCreateTextureAtlas();
+        EXPECT_EQ(c.packedThere, packed) << c.what;
+        const int packedID = packed ? details.GetTextureAtlas()->GetInstanceID() : 0;
+
+        details.UpdateDetailPrototypesIfDirty();
+        EXPECT_FALSE(details.DidThreadedLoadCreateTextureAtlas()) << c.what;
+        Texture2D* atlas = details.GetTextureAtlas();
+        ASSERT_NE(nullptr, atlas) << c.what;
+        // The object packed there is kept, repacked when its list did not match.
+        if (packed)
+        {
+            EXPECT_EQ(packedID, atlas->GetInstanceID()) << c.what;
+        }
+        const ColorRGBA32 expected[3] = {kRed, kGreen, kBlue};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(Same(expected[i], Under(*atlas, details.GetPrototypes()[i]))) << c.what << " prototype " << i;
+        details.MainThreadCleanup();
+    }
+}
+
+TEST_F(DetailRendererTest, TheDetailMaterialsSampleTheAtlasOfPrototypesOfDifferentTextures)
+{
+    // The grass shader declares the texture it samples; the other two are empty.
+    InstallDetailShaders();
+    m_Mapper->FindShader(DetailRenderer::GetShaderName(kDetailBillboard))
+        ->SetScript(core::string(kMainTexShader));
+    Terrain& terrain = NewGrassTerrain(kDetailBillboard);
+    DetailDatabase& details = terrain.GetTerrainData()->GetDetailDatabase();
+    DetailPrototype second = details.GetPrototypes()[0];
+    second.prototypeTexture = PPtr<Texture2D>(&Produce<Texture2D>(kClassID_Texture2D));
+    details.GetPrototypes().push_back(second);
+    for (const DetailPrototype& p : details.GetPrototypes())
+        ASSERT_TRUE(((Texture2D*)p.prototypeTexture)->InitTexture(4, 4, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+    details.SetDetailPrototypesDirty();
+    Camera& camera = NewCamera();
+    std::set<int> drawn;
+    Cull(camera, drawn);
+    DetailRenderer* renderer = terrain.GetRenderer(&camera, false)->details;
+    ASSERT_NE(nullptr, renderer);
+    Material* billboard = renderer->GetMaterial(kDetailBillboard);
+    ASSERT_NE(nullptr, billboard);
+    Texture2D* atlas = details.GetTextureAtlas();
+    ASSERT_NE(nullptr, atlas);
+    EXPECT_EQ(atlas, billboard->GetTexture(ZazovoDor::FastPropertyName("_MainTex")));
 }
 } // namespace

@@ -623,7 +623,7 @@ using TerrainDetailTest = TerrainTestSupport::TerrainTest;
 TerrainData& WithDetails(TerrainData& data, int prototypes)
 {
     DetailDatabase& details = data.GetDetailDatabase();
-    details.GetPrototypes().resize_initialized((size_t)prototypes, DetailPrototype());
+    details.GetPrototypes().resize((size_t)prototypes, DetailPrototype());
     details.SetDetailResolution(2, 8);
     return data;
 }

@@ -1,0 +1,149 @@
+// The detail prototypes' texture atlas: every prototype's texture packed into one texture the
+// detail materials sample, each prototype's uvs moved into its rectangle. A loaded terrain packs it
+// on the loading thread from the stored list of one texture per prototype; the main thread only
+// uploads it then.
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainDatabases.h"
+#include "Runtime/Textures/TextureAtlasPacking.h"
+
+namespace
+{
+enum { kAtlasHideFlags = 61, kWrapClamp = 1, kMaximumAtlasSize = 2048 };
+
+Texture2D* NewAtlasTexture(ObjectCreationMode mode)
+{
+    Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, mode));
+    if (atlas == nullptr)
+        return nullptr;
+    atlas->Reset();
+    atlas->SetHideFlags(kAtlasHideFlags);
+    atlas->SetName("DetailAtlas");
+    return atlas;
+}
+
+void DestroyAtlas(PPtr<Texture2D>& reference)
+{
+    // By reference: a script or the engine's clean-up may have destroyed it first.
+    if (Texture2D* atlas = reference)
+        DestroySingleObject(atlas);
+    reference = PPtr<Texture2D>();
+}
+} // namespace
+
+bool DetailDatabase::CreateTextureAtlas(Texture2D** textures, Rectf* rects, unsigned count, bool upload)
+{
+    Texture2D* atlas = m_Atlas;
+    if (atlas == nullptr)
+        return false;
+    bool sRGB = false;
+    for (unsigned i = 0; i < count; ++i)
+        sRGB = sRGB || (textures[i] != nullptr && textures[i]->GetStoredColorSpace() != kTexColorSpaceLinear);
+    atlas->SetStoredColorSpaceNoDirtyNoApply(sRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
+    return PackTextureAtlasSimple(atlas, kMaximumAtlasSize, (int)count, textures, rects, 0, upload, false);
+}
+
+void DetailDatabase::RelocateProtoUVFromRects(const Rectf* rects)
+{
+    for (size_t i = 0; i < m_Prototypes.size(); ++i)
+        for (Vector2f& uv : m_Prototypes[i].uvs)
+            uv = Vector2f(rects[i].x + uv.x * rects[i].width, rects[i].y + uv.y * rects[i].height);
+}
+
+void DetailDatabase::RefreshPrototypes()
+{
+    const size_t count = m_Prototypes.size();
+    std::vector<Texture2D*> textures(count, nullptr);
+    RefreshPrototypesStep1(textures.data());
+    m_PrototypesDirty = false;
+
+    // The loading thread's rectangles are matched by position: they are used only when the stored
+    // list was one texture per prototype and each is the texture its prototype shows now; anything
+    // else is packed again, so no prototype takes another's rectangle.
+    if (DidThreadedLoadCreateTextureAtlas())
+    {
+        const bool matches = m_PendingAtlasRects.size() == count && (Texture2D*)m_Atlas != nullptr &&
+                             std::equal(textures.begin(), textures.end(), m_PendingAtlasSources.begin(),
+                                        [](Texture2D* now, Texture2D* packed) { return now == nullptr || now == packed; });
+        m_ThreadedAtlas = false;
+        if (matches)
+        {
+            Texture2D* atlas = m_Atlas;
+            atlas->SetWrapMode(kWrapClamp);
+            RelocateProtoUVFromRects(m_PendingAtlasRects.data());
+            m_PendingAtlasRects.clear();
+            m_PendingAtlasSources.clear();
+            UploadTextureAtlas(atlas, false);
+            return;
+        }
+        m_PendingAtlasRects.clear();
+        m_PendingAtlasSources.clear();
+    }
+
+    if ((Texture2D*)m_Atlas == nullptr)
+    {
+        Texture2D* atlas = NewAtlasTexture(kCreateObjectDefault);
+        if (atlas == nullptr)
+            return;
+        atlas->InitTexture(2, 2, kTexFormatARGB32Bit, Texture2D::kMipmapMask, 1);
+        atlas->SetWrapMode(kWrapClamp);
+        m_Atlas = PPtr<Texture2D>(atlas);
+    }
+    // Whole rectangles until packed: a failed pack leaves every uv as the prototype has it.
+    std::vector<Rectf> rects(count, Rectf(0, 0, 1, 1));
+    if (!CreateTextureAtlas(textures.data(), rects.data(), (unsigned)count, true))
+    {
+        DestroyAtlas(m_Atlas);
+        return;
+    }
+    RelocateProtoUVFromRects(rects.data());
+}
+
+void DetailDatabase::GenerateTextureAtlasThreaded()
+{
+    m_ThreadedAtlas = false;
+    m_PendingAtlasRects.clear();
+    m_PendingAtlasSources.clear();
+    const size_t n = m_PreloadTextureAtlasData.size();
+    if (n == 0)
+        return;
+    std::vector<Texture2D*> textures(n, nullptr);
+    for (size_t i = 0; i < n; ++i)
+    {
+        // Only what is loaded already counts: nothing is loaded from this thread.
+        const int id = m_PreloadTextureAtlasData[i].GetInstanceID();
+        textures[i] = id != 0 ? ObjectCastIfOfClass<Texture2D>(InstanceIDToObjectPartiallyLoadedThreadSafe(id, true)) : nullptr;
+        if (textures[i] == nullptr)
+            return;
+    }
+    if ((Texture2D*)m_Atlas == nullptr)
+    {
+        Texture2D* atlas = NewAtlasTexture(kCreateObjectFromNonMainThread);
+        if (atlas == nullptr)
+            return;
+        m_Atlas = PPtr<Texture2D>(atlas);
+    }
+    std::vector<Rectf> rects(n, Rectf(0, 0, 1, 1));
+    if (!CreateTextureAtlas(textures.data(), rects.data(), (unsigned)n, false))
+        return;
+    m_PendingAtlasRects.swap(rects);
+    m_PendingAtlasSources.swap(textures);
+    m_ThreadedAtlas = true;
+}
+
+void DetailDatabase::AwakeFromLoadThreaded()
+{
+    SetDetailPrototypesDirty();
+    GenerateTextureAtlasThreaded();
+}
+
+void DetailDatabase::MainThreadCleanup()
+{
+    m_ThreadedAtlas = false;
+    m_PendingAtlasRects.clear();
+    m_PendingAtlasSources.clear();
+    DestroyAtlas(m_Atlas);
+}
