@@ -29,7 +29,7 @@ void DetailDatabase::SetDetailResolution(int patchCount, int patchSamples)
         --count;
     m_PatchCount = count;
     m_Patches.clear();
-    m_Patches.resize_initialized((size_t)count * count, DetailPatch());
+    m_Patches.resize((size_t)count * count);
 }
 
 template<class Visit>
@@ -179,7 +179,7 @@ void DetailDatabase::ValidateDetails()
     if (m_Patches.size() != patches)
     {
         // Missing patches are filled with empty ones, surplus ones dropped.
-        m_Patches.resize_initialized(patches, DetailPatch());
+        m_Patches.resize(patches);
         repaired = true;
     }
     const size_t block = (size_t)m_PatchSamples * m_PatchSamples;

@@ -277,13 +277,13 @@ class DetailDatabase
 {
 public:
     DetailDatabase(TerrainData* owner, TreeDatabase& trees)
-        : m_Owner(owner), m_Trees(trees), m_Patches(kMemTerrain), m_PatchCount(0),
+        : m_Owner(owner), m_Trees(trees), m_PatchCount(0),
           m_PatchSamples(16), m_RandomRotations(kMemTerrain), m_WavingGrassTint(0.7f, 0.6f, 0.5f, 0.0f),
           m_WavingGrassStrength(0.5f), m_WavingGrassAmount(0.5f), m_WavingGrassSpeed(0.5f), m_PreloadTextureAtlasData(kMemTerrain)
     {
     }
 
-    dynamic_array<DetailPatch>& GetPatches() { return m_Patches; }
+    std::vector<DetailPatch>& GetPatches() { return m_Patches; }
     std::vector<DetailPrototype>& GetPrototypes() { return m_Prototypes; }
     int GetPatchCount() const { return m_PatchCount; }
     int GetPatchSamples() const { return m_PatchSamples; }
@@ -377,9 +377,9 @@ public:
 private:
     TerrainData* m_Owner;
     TreeDatabase& m_Trees;
-    dynamic_array<DetailPatch> m_Patches;
-    // A standard vector: the prototypes own vectors, which a byte-moving array would neither copy
-    // nor free.
+    // Standard vectors: patches and prototypes own arrays, which a byte-moving array would neither
+    // copy nor free.
+    std::vector<DetailPatch> m_Patches;
     std::vector<DetailPrototype> m_Prototypes;
     int32_t m_PatchCount;
     int32_t m_PatchSamples;

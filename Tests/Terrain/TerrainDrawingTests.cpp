@@ -708,7 +708,7 @@ TEST_F(TerrainDetailTest, LoadedPatchesThatDisagreeAreRepairedWithOneMessageEach
     }
     EXPECT_TRUE(details.IsPatchEmpty(0, 1));
     // A grid short of patches gets empty ones.
-    details.GetPatches().resize_uninitialized(1);
+    details.GetPatches().resize(1);
     details.ValidateDetails();
     EXPECT_EQ(4u, details.GetPatches().size());
     EXPECT_EQ(2, WholeLayer(details, 1)[0]) << "the kept patch keeps its counts";
