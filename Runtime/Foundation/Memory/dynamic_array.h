@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <new>
+#include <type_traits>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -28,6 +29,10 @@ inline void GrowthFailed()
 template<typename T, size_t Align = alignof(T)>
 class dynamic_array
 {
+    // Elements are moved as bytes and never destroyed: one that owns memory would be freed twice
+    // or never.
+    static_assert(std::is_trivially_destructible<T>::value, "dynamic_array holds only elements without destructors");
+
 public:
     typedef T value_type;
     typedef T* iterator;
