@@ -48,7 +48,11 @@ enum
     kTerrainAddPassShaderID = 1262,
     kTerrainBaseMapShaderID = 1263,
     // The demo tree's billboard shader, which its tree shader names.
-    kTreeBillboardShaderID = 1271
+    kTreeBillboardShaderID = 1271,
+    // The detail renderer's three shaders.
+    kDetailBillboardShaderID = 1272,
+    kDetailVertexLitShaderID = 1273,
+    kDetailGrassShaderID = 1274
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
@@ -188,7 +192,10 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
                          {MakeDemoTerrainShader(kDemoTerrainShaderNames[0]), kTerrainFirstPassShaderID, kDemoTerrainShaderNames[0]},
                          {MakeDemoTerrainShader(kDemoTerrainShaderNames[1]), kTerrainAddPassShaderID, kDemoTerrainShaderNames[1]},
                          {MakeDemoTerrainShader(kDemoTerrainShaderNames[2]), kTerrainBaseMapShaderID, kDemoTerrainShaderNames[2]},
-                         {MakeDemoTreeBillboardShader(), kTreeBillboardShaderID, kDemoTreeBillboardShaderName}};
+                         {MakeDemoTreeBillboardShader(), kTreeBillboardShaderID, kDemoTreeBillboardShaderName},
+                         {MakeDemoDetailShader(0), kDetailBillboardShaderID, kDemoDetailShaderNames[0]},
+                         {MakeDemoDetailShader(1), kDetailVertexLitShaderID, kDemoDetailShaderNames[1]},
+                         {MakeDemoDetailShader(2), kDetailGrassShaderID, kDemoDetailShaderNames[2]}};
     const int kMappedShaderCount = (int)(sizeof(mappedShaders) / sizeof(mappedShaders[0]));
     for (MappedShader& mapped : mappedShaders)
         TestSupport::AddStoredShader(writer, mapped.pathID, mapped.stored);

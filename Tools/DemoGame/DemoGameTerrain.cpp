@@ -19,9 +19,55 @@
 const char* const kDemoTerrainShaderNames[3] = {"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
                                                 "Diffuse"};
 
+// The detail renderer's three shaders, by mode (billboards, vertex-lit meshes, grass meshes).
+const char* const kDemoDetailShaderNames[3] = {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
+                                               "Hidden/TerrainEngine/Details/Vertexlit",
+                                               "Hidden/TerrainEngine/Details/WavingDoublePass"};
+
 namespace
 {
 const int kResolution = 33;
+
+const char* const kDetailShaderSourceTail = "\" {\n"
+                                            "Properties {\n"
+                                            "  _MainTex (\"Atlas\", 2D) = \"white\" {}\n"
+                                            "}\n"
+                                            "SubShader {\n"
+                                            "  Tags { \"Queue\" = \"Geometry+200\" }\n"
+                                            "  Pass {\n"
+                                            "    ZTest LEqual\n"
+                                            "    ZWrite On\n"
+                                            "    Cull Off\n"
+                                            "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                            "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                            "  }\n"
+                                            "}\n"
+                                            "Fallback Off\n"
+                                            "}\n";
+// The prototype's texel in the atlas tinted by the instance's colour; the transparent feet are cut.
+const char* const kDetailGlsl = "#ifdef VERTEX\n"
+                                "attribute vec4 _glesVertex;\n"
+                                "attribute vec4 _glesColor;\n"
+                                "attribute vec4 _glesMultiTexCoord0;\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "varying lowp vec4 xlv_COLOR;\n"
+                                "varying highp vec2 xlv_TEXCOORD0;\n"
+                                "void main() {\n"
+                                "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                "  xlv_COLOR = _glesColor;\n"
+                                "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                                "}\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "uniform sampler2D _MainTex;\n"
+                                "varying lowp vec4 xlv_COLOR;\n"
+                                "varying highp vec2 xlv_TEXCOORD0;\n"
+                                "void main() {\n"
+                                "  lowp vec4 c = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                                "  if (c.a < 0.5) discard;\n"
+                                "  gl_FragColor = c;\n"
+                                "}\n"
+                                "#endif\n";
 const int kTexels = 4;
 
 const char* const kTerrainShaderSourceHead = "Shader \"";
@@ -173,6 +219,17 @@ TestSupport::StoredShader MakeDemoTerrainShader(const char* name)
     shader.baked = false;
     // Position from channel 0, the terrain coordinates from channel 3.
     shader.SetPrograms({TestSupport::MakeGlslProgramPiece(kTerrainGlsl, {{0, 0}, {3, 4}})});
+    return shader;
+}
+
+TestSupport::StoredShader MakeDemoDetailShader(int mode)
+{
+    TestSupport::StoredShader shader;
+    shader.name = kDemoDetailShaderNames[mode];
+    shader.script = (std::string(kTerrainShaderSourceHead) + kDemoDetailShaderNames[mode] + kDetailShaderSourceTail).c_str();
+    shader.baked = false;
+    // Position from channel 0, colour from channel 2, the atlas coordinates from channel 3.
+    shader.SetPrograms({TestSupport::MakeGlslProgramPiece(kDetailGlsl, {{0, 0}, {2, 1}, {3, 4}})});
     return shader;
 }
 

@@ -19,5 +19,8 @@ const int kBackPixel[2] = {1060, 460};
 TestSupport::StoredShader MakeDemoTerrainShader(const char* name);
 // The names the script mapper is to know them by.
 extern const char* const kDemoTerrainShaderNames[3];
+extern const char* const kDemoDetailShaderNames[3];
+// The detail renderer's shader of a mode (0 billboards, 1 vertex-lit, 2 grass meshes).
+TestSupport::StoredShader MakeDemoDetailShader(int mode);
 
 void AddDemoTerrainWriters();
