@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
@@ -367,6 +368,33 @@ float ParticleFixedDeltaTime()
     return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 }
 
+// Agents and obstacles fit to the object's renderer and its colliders, in the object's local space.
+// A collider without a shape (disabled, or not created yet) has no size to give.
+bool NavMeshLocalBounds(GameObject& gameObject, AABB* out)
+{
+    MinMaxAABB box;
+    bool any = false;
+    AABB local;
+    if (CalculateLocalAABB(gameObject, &local))
+    {
+        box.Encapsulate(local);
+        any = true;
+    }
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    for (size_t i = 0; transform != nullptr && i < gameObject.GetComponentCount(); ++i)
+    {
+        Collider* collider = ObjectCastIfOfClass<Collider>(&gameObject.GetComponentAtIndex(i));
+        if (collider == nullptr || collider->GetShape() == nullptr)
+            continue;
+        TransformAABB(collider->GetBounds(), transform->GetWorldToLocalMatrix(), local);
+        box.Encapsulate(local);
+        any = true;
+    }
+    if (any)
+        *out = AABB(box);
+    return any;
+}
+
 float WindSceneTime()
 {
     TimeManager* time = GetTimeManagerPtr();
@@ -682,8 +710,8 @@ void InstallPlayerServices()
     InstallPlayerVRServices();
     // The navigation manager's frame hooks step by the frame's time.
     SetNavMeshDeltaTimeSource(&CameraDeltaTime);
-    // Agents and obstacles fit their size to their renderers' local box when reset.
-    SetNavMeshLocalBoundsFunction(&CalculateLocalAABB);
+    // Agents and obstacles fit their size to their renderers' and colliders' local box when reset.
+    SetNavMeshLocalBoundsFunction(&NavMeshLocalBounds);
     SetNetworkManagerServices(NetworkServices());
     // Network peers started without a host bind this address: a setting of the device (empty: every
     // interface).
@@ -1031,8 +1059,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetIMGUIServices", "screen, time and input managers", StateOf(GetIMGUIServices(), &kIMGUIServices)},
         {"SetNavMeshDeltaTimeSource", "time manager",
          StateOf(FunctionAddress(GetNavMeshDeltaTimeSource()), FunctionAddress(&CameraDeltaTime))},
-        {"SetNavMeshLocalBoundsFunction", "renderers",
-         StateOf(FunctionAddress(GetNavMeshLocalBoundsFunction()), FunctionAddress(&CalculateLocalAABB))},
+        {"SetNavMeshLocalBoundsFunction", "renderers and colliders",
+         StateOf(FunctionAddress(GetNavMeshLocalBoundsFunction()), FunctionAddress(&NavMeshLocalBounds))},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -126,7 +126,8 @@ TEST(PlayedNavigation, AgentsTakeTurnsOnALinkAndWaitToBeCompleted)
 }
 
 // Carving boxes on the demo's floor: one cuts the mesh at its foot and the floor comes back when it
-// leaves; one that carves only when still is avoided while it moves and cuts once at rest.
+// leaves; one that carves only when still is avoided while it moves and cuts once at rest. An obstacle
+// added beside a collider fits to it.
 TEST(PlayedNavigation, CarvingBoxesCutTheFloorAndGiveItBack)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
@@ -139,6 +140,7 @@ TEST(PlayedNavigation, CarvingBoxesCutTheFloorAndGiveItBack)
         "Carving: carved, foot on the mesh False\n",
         "Carving: moved away, foot on the mesh True\n",
         "Carving: moving cut False, at rest foot on the mesh False\n",
+        "Carving: fitted to the collider, size (2.00, 1.00, 4.00) centre (0.00, 0.50, 0.00)\n",
         "Memory leak report: no allocation left\n",
     };
     for (const char* line : lines)

@@ -18,6 +18,11 @@ public class DemoMover : DavaVurudirov
         return NavMesh.SamplePosition(at, out hit, 0.1f, NavMesh.AllAreas);
     }
 
+    static string V(Vector3 v)
+    {
+        return "(" + v.x.ToString("F2") + ", " + v.y.ToString("F2") + ", " + v.z.ToString("F2") + ")";
+    }
+
     static NavMeshObstacle MakeBox(string name, Vector3 at, bool onlyStationary)
     {
         GameObject go = new GameObject(name);
@@ -41,6 +46,15 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Carving: foot on the mesh before " + OnMesh(m_Foot));
         m_Box = MakeBox("Carving Box", new Vector3(-7.4f, 0.3f, 0.6f), false);
         m_Still = MakeBox("Still Box", new Vector3(-7.0f, 0.3f, 2.0f), true);
+        // An obstacle added beside a collider (far off the floor) takes the collider's box as its own.
+        GameObject fitted = new GameObject("Fitted Box");
+        fitted.transform.position = new Vector3(-40.0f, 5.0f, 0.0f);
+        BoxCollider collider = fitted.AddComponent<BoxCollider>();
+        collider.size = new Vector3(2.0f, 1.0f, 4.0f);
+        collider.center = new Vector3(0.0f, 0.5f, 0.0f);
+        NavMeshObstacle fit = fitted.AddComponent<NavMeshObstacle>();
+        fit.shape = NavMeshObstacleShape.Box;
+        Debug.Log("Carving: fitted to the collider, size " + V(fit.size) + " centre " + V(fit.center));
     }
 
     void Update()
