@@ -111,6 +111,7 @@ TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInView
     }
     Terrain& terrain = NewTerrain(&data);
     terrain.SetTreeBillboardDistance(50.0f);
+    terrain.SetTreeCrossFadeLength(0.0f);
     terrain.SetTreeDistance(2000.0f);
     terrain.SetDrawHeightmap(false);
     Camera& camera = NewCamera();
