@@ -97,8 +97,8 @@ ImposterRenderTexture::ImposterRenderTexture(const TreeDatabase& database)
     texture->SetName("Tree Imposter Texture");
     texture->SetWidth(m_Width);
     texture->SetHeight(kTextureHeight);
-    texture->SetColorFormat((RenderTextureFormat)0);
-    texture->SetDepthFormat((DepthBufferFormat)1);
+    texture->SetColorFormat(kRTFormatARGB32);
+    texture->SetDepthFormat(kDepthFormat16);
     texture->SetMipMap(true);
     texture->SetMipMapBias(-1.0f);
     texture->SetSRGBReadWrite(false);
@@ -192,6 +192,7 @@ void ImposterRenderTexture::Redraw(float pitch, float yaw)
     m_LastYaw = yaw;
     if (transform != nullptr)
         transform->SetLocalEulerAngles(Vector3f(pitch * kRadToDeg, yaw * kRadToDeg, 0.0f), math::kOrderZXY);
+    camera->TransformChanged();
     m_CameraToWorld = camera->GetCameraToWorldMatrix();
     RenderManager* manager = GetRenderManagerPtr();
     Camera* previous = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
@@ -228,6 +229,7 @@ void ImposterRenderTexture::DrawPrototype(const Rectf& area, const TreeDatabase:
     const float top = prototype.bounds.m_Center.y + prototype.bounds.m_Extent.y;
     transform->SetPosition(Vector3f(0.0f, top - height * 0.5f, 0.0f));
     transform->SetPosition(transform->GetPosition() + transform->TransformDirection(Vector3f(0.0f, 0.0f, -2.0f * (height + width))));
+    camera->TransformChanged();
     camera->SetClearFlags(Camera::kClearDepthOnly);
     camera->SetNormalizedViewportRect(area);
     camera->SetAspect(std::min(prototype.treeAspectRatio, 1.0f));
