@@ -590,4 +590,195 @@ TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceSquashesTreesInAndOnlyWhol
         EXPECT_EQ(placed[i].shadows, r->GetRendererData().castShadows != kShadowCastingOff) << i;
     }
 }
+
+// A box tree's side (x 0, y 0..1, z -0.5..0.5) in one colour: seen from aside, its depth shows.
+Mesh& NewSideTreeMesh(std::vector<int>& objects, const ColorRGBA32& colour)
+{
+    Mesh& mesh = NewTreeMesh(objects, colour);
+    const Vector3f positions[4] = {Vector3f(0, 0, -0.5f), Vector3f(0, 0, 0.5f), Vector3f(0, 1, 0.5f), Vector3f(0, 1, -0.5f)};
+    mesh.SetVertices(positions, 4);
+    mesh.SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    return mesh;
+}
+
+// Billboard corners spread from the tree's position along the camera's right (x) and up (y) axes by
+// the second texture coordinates; the shader's other work (the texture) is left out.
+uint32_t BuildBillboardProgram(ApiGLES& api)
+{
+    const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nattribute vec2 corner;\nuniform mat4 m;\nvarying vec4 c;\n"
+                     "void main() { c = col; gl_Position = m * vec4(pos.xyz + vec3(corner, 0.0), 1.0); }\n";
+    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    api.glBindAttribLocation(program, 0, "pos");
+    api.glBindAttribLocation(program, 1, "col");
+    api.glBindAttribLocation(program, 4, "corner"); // the second texture coordinates' location
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
+// A tree's vertices scaled and pulled toward its squash plane (through its root, normal along the
+// camera's view) by the renderer's "_SquashAmount", as tree shaders do.
+uint32_t BuildSquashProgram(ApiGLES& api)
+{
+    const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nuniform mat4 m;\nuniform vec4 scale;\nuniform vec4 plane;\n"
+                     "uniform float squash;\nvarying vec4 c;\n"
+                     "void main() { c = col; vec3 p = pos.xyz * scale.xyz; p -= plane.xyz * dot(p, plane.xyz) * (1.0 - squash);"
+                     " gl_Position = m * vec4(p, 1.0); }\n";
+    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    api.glBindAttribLocation(program, 0, "pos");
+    api.glBindAttribLocation(program, 1, "col");
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
+Vector4f SheetVector(const ShaderPropertySheet& sheet, const char* name)
+{
+    const int i = sheet.FindVectorPropertyIndex(ShaderPropertySheet::FastPropertyName(name));
+    return i >= 0 ? sheet.GetVector(sheet.GetPropertyOffset(i)) : Vector4f(0, 0, 0, 0);
+}
+
+// The columns of one pixel row holding the colour (red or green).
+int CountedWidth(const std::vector<uint8_t>& pixels, int size, int row, bool green)
+{
+    int n = 0;
+    for (int x = 0; x < size; ++x)
+    {
+        const realdraw::Pixel p = realdraw::At(pixels, size, x, row);
+        n += green ? (p.g > 200 && p.r < 50) : (p.r > 200 && p.g < 50);
+    }
+    return n;
+}
+
+TEST_F(TreePixelTest, FarTreesDrawAsBillboardsAndTreesCrossingTheBillboardDistanceSquashIn)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t billboardProgram = BuildBillboardProgram(api);
+    const uint32_t squashProgram = BuildSquashProgram(api);
+    ASSERT_NE(0u, billboardProgram);
+    ASSERT_NE(0u, squashProgram);
+    m_Program = billboardProgram;
+    TerrainData* data = static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(data->GetInstanceID());
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(100, 10, 100));
+    dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+    TreePrototype p;
+    p.prefab = PPtr<GameObject>(&NewTreePrefab(m_Objects, NewSideTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255))));
+    prototypes.push_back(p);
+    TreeDatabase& trees = data->GetTreeDatabase();
+    trees.SetTreePrototypes(prototypes);
+    // From the camera at z 0: whole at 30, squashed at 60 (billboard distance 50, cross-fade 20), a
+    // green billboard at 80.
+    for (float z : {0.3f, 0.6f, 0.8f})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(0.5f, 0, z);
+        tree.widthScale = 2.0f;
+        tree.heightScale = 3.0f;
+        tree.color = z > 0.7f ? ColorRGBA32(0, 255, 0, 255) : ColorRGBA32(255, 255, 255, 255);
+        ASSERT_TRUE(trees.AddTree(tree));
+    }
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(go->GetInstanceID());
+    go->Reset();
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(transform->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *transform);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    transform->SetPosition(Vector3f(50, 1, 0));
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(camera->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *camera);
+    camera->Reset();
+
+    std::unique_ptr<TreeRenderer> renderer(new TreeRenderer(trees, Vector3f(0, 0, 0)));
+    renderer->Render(camera, 2000.0f, 50.0f, 20.0f, 0);
+    ASSERT_EQ(2u, renderer->GetFullTrees().size());
+    Mesh* billboards = !renderer->GetBillboardNodes().empty() ? renderer->GetBillboardNodes()[0]->mesh
+                                                               : (renderer->GetLooseMeshCount() > 0 ? renderer->GetLooseMesh(0) : nullptr);
+    ASSERT_NE(nullptr, billboards) << "the far tree is a billboard";
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+
+    // The billboard, seen along +z: x 42..58 and y -1..7 fill the view.
+    {
+        const float m[16] = {1.0f / 8, 0, 0, 0, 0, 1.0f / 4, 0, 0, 0, 0, 0, 0, -50.0f / 8, -3.0f / 4, 0, 1};
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        channels.Bind(kShaderChannelTexCoord1, (VertexComponent)(kVertexCompTexCoord0 + 1));
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        api.BindProgram(billboardProgram);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(billboardProgram, "m"), 1, GL_FALSE, m);
+        DrawUtil::DrawMeshRaw(channels, *billboards, 0, 0, nullptr);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        const TreeDatabase::Prototype& q = trees.GetRuntimePrototypes()[0];
+        // Width 2 x half the tree's width either side of x 50: 8 pixels a unit.
+        const float expectedWidth = q.treeWidth * 2.0f * 4.0f;
+        const int row = (int)((3.0f * q.treeVisibleHeight * 0.5f + 1.0f) * 8.0f);
+        EXPECT_NEAR(expectedWidth, (float)CountedWidth(pixels, kSize, row, true), 2.0f);
+        const realdraw::Pixel centre = realdraw::At(pixels, kSize, kSize / 2, row);
+        EXPECT_GT(centre.g, 200) << "the billboard stands at the far tree";
+        const realdraw::Pixel above = realdraw::At(pixels, kSize, kSize / 2, kSize - 2);
+        EXPECT_LT(above.g, 50) << "and ends at its top";
+    }
+
+    // The two whole trees seen from aside (z across, y up): the one past the billboard distance is
+    // pulled in toward its plane.
+    const IntermediateRenderers& queued = camera->GetIntermediateRenderers();
+    ASSERT_EQ(2u, queued.GetSceneNodes().size());
+    int widths[2] = {0, 0};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        BaseRenderer* r = queued.GetSceneNodes()[k].renderer;
+        const ShaderPropertySheet* sheet = r->GetRendererData().customProperties;
+        ASSERT_NE(nullptr, sheet);
+        const int squashIndex = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_SquashAmount"),
+                                                         ShaderPropertySheet::kShaderPropFloat);
+        ASSERT_GE(squashIndex, 0);
+        const float squash = sheet->GetFloat(sheet->GetPropertyOffset(squashIndex));
+        const Vector4f scale = SheetVector(*sheet, "_TreeInstanceScale");
+        const Vector4f plane = SheetVector(*sheet, "_SquashPlaneNormal");
+        const float m[16] = {0, 0, 0, 0, 0, 1.0f / 4, 0, 0, 1.0f / 2, 0, 0, 0, 0, -3.0f / 4, 0, 1};
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        BaseRenderer* one[1] = {r};
+        RenderNodeQueue queue(kMemTempAlloc);
+        AddRenderersToRenderNodeQueue(one, 1, queue);
+        ASSERT_EQ(1u, (unsigned)queue.GetNodeCount());
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        api.BindProgram(squashProgram);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(squashProgram, "m"), 1, GL_FALSE, m);
+        api.glUniform4fv(api.glGetUniformLocation(squashProgram, "scale"), 1, scale.GetPtr());
+        api.glUniform4fv(api.glGetUniformLocation(squashProgram, "plane"), 1, plane.GetPtr());
+        api.glUniform1fv(api.glGetUniformLocation(squashProgram, "squash"), 1, &squash);
+        queue.GetNode(0).renderCallback(queue, 0, channels, 0);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        queue.Cleanup();
+        widths[k] = CountedWidth(pixels, kSize, kSize / 4, false); // y 1.5, halfway up
+    }
+    const uint32_t nearIndex = renderer->GetFullTrees()[0] == 0 ? 0 : 1;
+    const int whole = widths[nearIndex], squashed = widths[1 - nearIndex];
+    EXPECT_NEAR(32, whole, 2) << "the near tree keeps its depth";
+    EXPECT_NEAR(0.52f * 32, (float)squashed, 2.0f) << "the tree in the cross-fade is squashed in";
+    camera->GetIntermediateRenderers().Clear(0);
+    renderer.reset();
+}
 } // namespace TreeRendererTests
