@@ -239,11 +239,14 @@ void TreeRenderer::RenderBatch(TreeBinaryTree& node)
 {
     if (m_Imposter == nullptr)
         MakeImposterTexture();
-    if (node.usedState == 0)
+    // A mesh a script destroyed is made again.
+    Mesh* mesh = node.mesh;
+    if (node.usedState == 0 || mesh == nullptr)
     {
         node.DestroyMesh();
-        node.mesh = TreeBillboarding::NewBillboardMesh("tree billboard");
-        GenerateBillboardMesh(*node.mesh, node.instances.data(), node.instances.size(), false);
+        mesh = TreeBillboarding::NewBillboardMesh("tree billboard");
+        node.mesh = PPtr<Mesh>(mesh);
+        GenerateBillboardMesh(*mesh, node.instances.data(), node.instances.size(), false);
         node.cachedSortDirection = -1;
     }
     node.usedState = 1;
@@ -255,7 +258,8 @@ void TreeRenderer::SortBatch(TreeBinaryTree& node, const Vector3f& camera)
     const int x = camera.x > node.bounds.m_Max.x ? 2 : (camera.x > node.bounds.m_Min.x ? 1 : 0);
     const int z = camera.z > node.bounds.m_Max.z ? 0 : (camera.z > node.bounds.m_Min.z ? 3 : 6);
     node.sortDirection = x + z;
-    if (node.sortDirection == node.cachedSortDirection || node.mesh == nullptr)
+    Mesh* mesh = node.mesh;
+    if (node.sortDirection == node.cachedSortDirection || mesh == nullptr)
         return;
     node.cachedSortDirection = node.sortDirection;
     const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
@@ -281,7 +285,7 @@ void TreeRenderer::SortBatch(TreeBinaryTree& node, const Vector3f& camera)
     order.resize_uninitialized(count);
     for (size_t k = 0; k < count; ++k)
         order[k] = keyed[k].second;
-    TreeBillboarding::WriteTriangles(*node.mesh, order.data(), count);
+    TreeBillboarding::WriteTriangles(*mesh, order.data(), count);
 }
 
 void TreeRenderer::DrawLooseBillboards(Camera* camera, int layer)

@@ -461,7 +461,7 @@ TEST_F(TreeBillboardTest, FarCellsAreOneCachedMeshWhileDrawnOrderedBySideAndRele
     std::vector<Mesh*> meshes;
     for (TreeBinaryTree* node : nodes)
     {
-        ASSERT_NE(nullptr, node->mesh);
+        ASSERT_NE(nullptr, (Mesh*)node->mesh);
         EXPECT_EQ(4 * node->instances.size(), node->mesh->GetVertexCount());
         EXPECT_EQ(6 * node->instances.size(), node->mesh->GetSubMesh(0).indexCount);
         billboards += node->instances.size();
@@ -512,7 +512,7 @@ TEST_F(TreeBillboardTest, FarCellsAreOneCachedMeshWhileDrawnOrderedBySideAndRele
                                            cell->mesh->GetSubMeshBuffer16(0) + 6 * cell->instances.size()));
     Move(Vector3f(0.5f * (cell->bounds.m_Min.x + cell->bounds.m_Max.x), 1, 0));
     renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
-    ASSERT_NE(nullptr, cell->mesh);
+    ASSERT_NE(nullptr, (Mesh*)cell->mesh);
     EXPECT_NE(side, cell->sortDirection);
     EXPECT_EQ(cell->sortDirection, cell->cachedSortDirection);
     const std::vector<uint16_t> resorted(cell->mesh->GetSubMeshBuffer16(0),
@@ -522,11 +522,18 @@ TEST_F(TreeBillboardTest, FarCellsAreOneCachedMeshWhileDrawnOrderedBySideAndRele
     std::sort(b.begin(), b.end());
     EXPECT_EQ(a, b) << "the same triangles";
 
+    // A script that destroys a cell's hidden mesh leaves a cell made again on the next frame.
+    DestroySingleObject((Mesh*)cell->mesh);
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    ASSERT_NE(nullptr, (Mesh*)cell->mesh);
+    EXPECT_EQ(4 * cell->instances.size(), cell->mesh->GetVertexCount());
+    EXPECT_EQ(6 * cell->instances.size(), cell->mesh->GetSubMesh(0).indexCount);
+
     // Looking away: no cell is drawn, and every cell lets its mesh go.
     Move(Vector3f(500, 1, 0), 180.0f);
     renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
     EXPECT_TRUE(renderer.GetBillboardNodes().empty());
-    EXPECT_EQ(nullptr, cell->mesh);
+    EXPECT_EQ(nullptr, (Mesh*)cell->mesh);
     EXPECT_EQ(0, cell->usedState);
 }
 
@@ -709,7 +716,7 @@ TEST_F(TreePixelTest, FarTreesDrawAsBillboardsAndTreesCrossingTheBillboardDistan
     std::unique_ptr<TreeRenderer> renderer(new TreeRenderer(trees, Vector3f(0, 0, 0)));
     renderer->Render(camera, 2000.0f, 50.0f, 20.0f, 0);
     ASSERT_EQ(2u, renderer->GetFullTrees().size());
-    Mesh* billboards = !renderer->GetBillboardNodes().empty() ? renderer->GetBillboardNodes()[0]->mesh
+    Mesh* billboards = !renderer->GetBillboardNodes().empty() ? (Mesh*)renderer->GetBillboardNodes()[0]->mesh
                                                                : (renderer->GetLooseMeshCount() > 0 ? renderer->GetLooseMesh(0) : nullptr);
     ASSERT_NE(nullptr, billboards) << "the far tree is a billboard";
     m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
