@@ -82,7 +82,7 @@ float Finite(float v)
 }
 } // namespace TreeBillboarding
 
-bool TreeRenderer::EnsureImposterTexture()
+bool TreeRenderer::ImpostersAvailable()
 {
     const bool capable = GetGraphicsCaps().hasRenderTextures;
     // The device's capability changed: the texture is made again, as the new device allows.

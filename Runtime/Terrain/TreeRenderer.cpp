@@ -195,7 +195,7 @@ void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDis
     if (m_Database == nullptr || camera == nullptr || m_Tree == nullptr)
         return;
     // Without render textures there are no imposters: trees past the billboard distance are not drawn.
-    m_ImpostersThisFrame = EnsureImposterTexture();
+    m_ImpostersThisFrame = ImpostersAvailable();
     const Distances d = ComputeDistances(m_ImpostersThisFrame, treeDistance, billboardDistance, crossFade);
     if (!(d.treeDistance > 0.0f))
     {

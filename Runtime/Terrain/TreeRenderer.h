@@ -67,7 +67,7 @@ public:
 private:
     void RenderRecurse(TreeBinaryTree* node, const Plane* planes, const Vector3f& camera, float fullSqr, float treeSqr);
     void DrawFullTrees(Camera* camera, const Distances& d, int layer);
-    bool EnsureImposterTexture();
+    bool ImpostersAvailable();
     void MakeImposterTexture();
     bool ImposterLayoutMatches() const;
     void RenderBatch(TreeBinaryTree& node);
