@@ -566,6 +566,30 @@ TEST_F(TreeBillboardTest, MoreThan16383LooseTreesSplitOverMeshesWith16BitIndices
     EXPECT_TRUE(renderer.GetLooseBillboards().empty() || renderer.GetLooseMeshCount() == 1u);
 }
 
+TEST_F(TreeBillboardTest, WithoutRenderTexturesFarTreesAreNotDrawnAndTheImposterTextureGoes)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.03f);
+    Place(trees, 0.5f, 0.06f);
+    Place(trees, 0.5f, 0.5f);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+    EXPECT_EQ(2u, renderer.GetFullTrees().size()) << "30 whole, 60 in the cross-fade";
+    EXPECT_EQ(1u, renderer.GetLooseBillboards().size() + renderer.GetBillboardNodes().size());
+    ASSERT_NE(nullptr, renderer.GetImposterTexture());
+    const bool had = GetGraphicsCaps().hasRenderTextures;
+    GetGraphicsCaps().hasRenderTextures = false;
+    camera.GetIntermediateRenderers().Clear(0);
+    renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+    GetGraphicsCaps().hasRenderTextures = had;
+    EXPECT_EQ(nullptr, renderer.GetImposterTexture());
+    EXPECT_TRUE(renderer.GetLooseBillboards().empty());
+    EXPECT_TRUE(renderer.GetBillboardNodes().empty());
+    ASSERT_EQ(1u, renderer.GetFullTrees().size()) << "the billboard distance ends the trees, without a cross-fade";
+    EXPECT_EQ(0u, renderer.GetFullTrees()[0]);
+}
+
 TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceSquashesTreesInAndOnlyWholeOnesCastShadows)
 {
     TreeDatabase& trees = NewTrees();
