@@ -812,4 +812,54 @@ TEST_F(TreePixelTest, FarTreesDrawAsBillboardsAndTreesCrossingTheBillboardDistan
     camera->GetIntermediateRenderers().Clear(0);
     renderer.reset();
 }
+
+TEST_F(TreePixelTest, TheImposterCameraClearsItsTextureOnTheDeviceAndKeepsItWhileTheViewHolds)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    const bool ownContext = g_SharedPassContext == nullptr;
+    ShaderPassContextInitialize();
+    TerrainData* data = static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(data->GetInstanceID());
+    data->GetHeightmap().SetResolution(33);
+    dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+    TreePrototype p;
+    p.prefab = PPtr<GameObject>(&NewTreePrefab(m_Objects, NewTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255))));
+    prototypes.push_back(p);
+    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(go->GetInstanceID());
+    go->Reset();
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(transform->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *transform);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(camera->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *camera);
+    camera->Reset();
+    {
+        ImposterRenderTexture imposter(data->GetTreeDatabase());
+        ASSERT_TRUE(imposter.IsSupported());
+        EXPECT_TRUE(imposter.UpdateImposters(*camera));
+        RenderTexture* texture = imposter.GetTexture();
+        ASSERT_NE(nullptr, texture);
+        EXPECT_TRUE(texture->IsCreated());
+        EXPECT_FALSE(imposter.UpdateImposters(*camera)) << "the texture on the device holds the strips";
+        ASSERT_TRUE(RenderTexture::SetActive(texture));
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, 4, 4);
+        RenderTexture::SetActive(nullptr);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        // Cleared to the background (0.2, 0.2, 0.2, 0); the prototype's material has no billboard
+        // version here, so it adds nothing.
+        const realdraw::Pixel corner = realdraw::At(pixels, 4, 1, 1);
+        EXPECT_NEAR(51, corner.r, 2);
+        EXPECT_NEAR(51, corner.g, 2);
+        EXPECT_NEAR(51, corner.b, 2);
+        EXPECT_EQ(0, corner.a);
+    }
+    if (ownContext)
+        ShaderPassContextCleanup();
+}
 } // namespace TreeRendererTests
