@@ -23,9 +23,9 @@ TreeBinaryTree::~TreeBinaryTree()
 
 void TreeBinaryTree::DestroyMesh()
 {
-    if (mesh != nullptr)
-        DestroySingleObject(mesh);
-    mesh = nullptr;
+    if (Mesh* m = mesh)
+        DestroySingleObject(m);
+    mesh = PPtr<Mesh>();
 }
 
 namespace TreeBinaryTreeBuilder

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 
 class Mesh;
@@ -20,7 +21,7 @@ struct TreeBinaryTree
     TreeDatabase* database;
     dynamic_array<uint32_t> instances; // empty in inner nodes
     MinMaxAABB bounds;
-    Mesh* mesh = nullptr; // the cell's billboards, owned
+    PPtr<Mesh> mesh; // the cell's billboards, owned; held by reference, a script may destroy it
     int32_t cachedSortDirection = 0;
     int32_t sortDirection = 0;
     int32_t usedState = 0; // 0 no mesh, 1 used this frame, -1 not yet used this frame

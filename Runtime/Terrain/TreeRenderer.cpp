@@ -5,14 +5,17 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreeImposter.h"
 #include "Runtime/Terrain/WindZone.h"
 
 namespace TreeRendering
@@ -69,7 +72,8 @@ TreeRenderer::Distances TreeRenderer::ComputeDistances(bool imposters, float tre
 
 TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition)
     : m_Database(nullptr), m_TerrainPosition(terrainPosition), m_TerrainSize(0.0f, 0.0f, 0.0f), m_FullTrees(kMemTerrain),
-      m_Distances(kMemTerrain)
+      m_Distances(kMemTerrain), m_BillboardProperties(kMemTerrain), m_BillboardNodes(kMemTerrain), m_Loose(kMemTerrain),
+      m_LooseMeshes(kMemTerrain)
 {
     if (!TreeRendering::HasDrawablePrototype(database))
         return;
@@ -77,13 +81,25 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
     ReloadTrees();
 }
 
-TreeRenderer::~TreeRenderer() {}
+TreeRenderer::~TreeRenderer()
+{
+    CleanupBillboardMeshes();
+    if (Material* material = m_BillboardMaterial)
+        DestroySingleObject(material);
+}
 
 void TreeRenderer::ReloadTrees(int leafSize)
 {
     m_FullTrees.clear();
     if (m_Database == nullptr)
         return;
+    // The cells' meshes go with the old tree; changed prototypes need strips laid out anew.
+    m_BillboardNodes.clear();
+    if (m_Imposter != nullptr && !ImposterLayoutMatches())
+    {
+        CleanupBillboardMeshes();
+        m_Imposter.reset();
+    }
     TerrainData* owner = m_Database->GetOwner();
     m_TerrainSize = owner != nullptr ? owner->GetHeightmap().GetSize() : Vector3f(1.0f, 1.0f, 1.0f);
     m_Tree = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize);
@@ -110,7 +126,7 @@ AABB TreeRenderer::GetTreeBounds(const TreeInstance& instance) const
     return AABB(Scale(b.m_Center, s), Abs(Scale(b.m_Extent, s)));
 }
 
-void TreeRenderer::RenderRecurse(const TreeBinaryTree* node, const Plane* planes, const Vector3f& camera, float fullSqr,
+void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* planes, const Vector3f& camera, float fullSqr,
                                  float treeSqr)
 {
     if (node == nullptr)
@@ -126,9 +142,30 @@ void TreeRenderer::RenderRecurse(const TreeBinaryTree* node, const Plane* planes
         RenderRecurse(positive ? node->left.get() : node->right.get(), planes, camera, fullSqr, treeSqr);
         return;
     }
-    // Cells wholly past the full-tree distance would be billboards, which are not drawn here.
+    // A cell wholly past the full-tree distance is one cached billboard mesh.
     if (d2 > fullSqr)
+    {
+        if (!m_ImpostersThisFrame || !IntersectAABBFrustumFull(AABB(node->bounds), planes))
+            return;
+        // Too many trees for one mesh's 16-bit indices (trees on one spot stay one cell): its trees
+        // go to the loose meshes, which split.
+        if (node->instances.size() > (size_t)kMaxBillboardsPerMesh)
+        {
+            const dynamic_array<TreeInstance>& all = m_Database->GetInstances();
+            for (uint32_t i : node->instances)
+                if (i < all.size())
+                {
+                    const Vector3f w = GetTreePosition(all[i]);
+                    m_Distances[i] = (w.x - camera.x) * (w.x - camera.x) + (w.z - camera.z) * (w.z - camera.z);
+                    if (m_Distances[i] < treeSqr)
+                        m_Loose.push_back(i);
+                }
+            return;
+        }
+        RenderBatch(*node);
+        SortBatch(*node, camera);
         return;
+    }
     const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
     for (uint32_t i : node->instances)
     {
@@ -137,29 +174,72 @@ void TreeRenderer::RenderRecurse(const TreeBinaryTree* node, const Plane* planes
         const Vector3f w = GetTreePosition(trees[i]);
         const float dist = (w.x - camera.x) * (w.x - camera.x) + (w.z - camera.z) * (w.z - camera.z);
         m_Distances[i] = dist;
-        if (dist >= treeSqr || !(dist < fullSqr))
+        if (!(dist < treeSqr))
             continue;
+        // Whole trees are queued on the camera as they are, so they are culled here too.
         const AABB b = GetTreeBounds(trees[i]);
-        if (IntersectAABBFrustumFull(AABB(b.m_Center + w, b.m_Extent), planes))
+        if (!IntersectAABBFrustumFull(AABB(b.m_Center + w, b.m_Extent), planes))
+            continue;
+        if (dist < fullSqr)
             m_FullTrees.push_back(i);
+        else if (m_ImpostersThisFrame)
+            m_Loose.push_back(i);
     }
 }
 
 void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDistance, float crossFade, int layer)
 {
     m_FullTrees.clear();
+    m_Loose.clear();
+    m_LooseMeshCount = 0;
     if (m_Database == nullptr || camera == nullptr || m_Tree == nullptr)
         return;
-    // The imposter texture is not built: as on a device without it, trees past the billboard
-    // distance are not drawn.
-    const Distances d = ComputeDistances(false, treeDistance, billboardDistance, crossFade);
+    // Without render textures there are no imposters: trees past the billboard distance are not drawn.
+    m_ImpostersThisFrame = ImpostersAvailable();
+    const Distances d = ComputeDistances(m_ImpostersThisFrame, treeDistance, billboardDistance, crossFade);
     if (!(d.treeDistance > 0.0f))
+    {
+        CleanupBillboardMeshes();
         return;
+    }
+    const int colorSpace = GetActiveColorSpace();
+    if (colorSpace != m_ColorSpace)
+    {
+        m_ColorSpace = colorSpace;
+        CleanupBillboardMeshes();
+    }
     m_Distances.resize_uninitialized(m_Database->GetInstances().size());
     Plane planes[6];
     ExtractProjectionPlanes(camera->GetWorldToClipMatrix(), planes);
+    // Cells drawn last frame and not again in this one lose their meshes after the walk.
+    dynamic_array<TreeBinaryTree*> previous(kMemTempAlloc);
+    previous.swap(m_BillboardNodes);
+    for (TreeBinaryTree* node : previous)
+        if (node->usedState == 1)
+            node->usedState = -1;
     const float full = d.billboardDistance + d.crossFade;
-    RenderRecurse(m_Tree.get(), planes, camera->GetPosition(), full * full, d.treeDistance * d.treeDistance);
+    const float treeSqr = d.treeDistance * d.treeDistance;
+    RenderRecurse(m_Tree.get(), planes, camera->GetPosition(), full * full, treeSqr);
+    for (TreeBinaryTree* node : previous)
+        if (node->usedState == -1)
+        {
+            node->DestroyMesh();
+            node->usedState = 0;
+        }
+    const dynamic_array<float>& distances = m_Distances;
+    std::sort(m_Loose.begin(), m_Loose.end(), [&distances](uint32_t a, uint32_t b) { return distances[a] > distances[b]; });
+    if (m_ImpostersThisFrame && (!m_BillboardNodes.empty() || !m_Loose.empty()))
+    {
+        if (m_Imposter == nullptr)
+            MakeImposterTexture();
+        if (m_Imposter->UpdateImposters(*camera))
+            if (Material* material = GetBillboardMaterial())
+                material->SetTexture(ShaderPropertySheet::FastPropertyName("_MainTex"), (Texture*)m_Imposter->GetTexture());
+        UpdateShaderProps(*camera, treeSqr);
+        for (TreeBinaryTree* node : m_BillboardNodes)
+            SubmitBillboardMesh(node->mesh, camera, layer);
+        DrawLooseBillboards(camera, layer);
+    }
     DrawFullTrees(camera, d, layer);
 }
 
@@ -172,6 +252,9 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
     if (GameObject* go = camera->GetGameObjectPtr())
         if (Transform* t = static_cast<Transform*>(go->QueryComponentTransform()))
             forward = t->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+    float heightFactor = 0.0f, upBlend = 1.0f;
+    if (m_ImpostersThisFrame && m_Imposter != nullptr)
+        m_Imposter->GetBillboardParams(heightFactor, upBlend);
     for (uint32_t i : m_FullTrees)
     {
         const TreeInstance& tree = trees[i];
@@ -212,7 +295,7 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
         sheet.SetVector(names.color, Vector4f(color.r, color.g, color.b, color.a), ShaderPropertySheet::kSetFlagGammaValue);
         sheet.SetVector(names.scale, Vector4f(tree.widthScale * q.scale.x, tree.heightScale * q.scale.y,
                                               tree.widthScale * q.scale.z, 1.0f));
-        sheet.SetVector(names.squashPlane, Vector4f(forward, tree.widthScale * q.treeWidth * 0.5f));
+        sheet.SetVector(names.squashPlane, Vector4f(forward, tree.widthScale * q.treeWidth * 0.5f * upBlend));
         sheet.SetFloat(names.squashAmount, squash);
         sheet.SetVector(names.wind, wind);
         Matrix4x4f matrix;

@@ -1,6 +1,8 @@
 // Legacy trees as a camera sees them: the frame's distances, which trees are queued whole (within
 // the billboard distance, in the view, the full-tree test strict) through the terrain manager's cull,
-// the per-tree shader values, and the queued trees drawn on llvmpipe.
+// the per-tree shader values, and the queued trees drawn on llvmpipe. Far trees: the imposter
+// texture's layout and redraws, the cells' cached billboard meshes, the loose meshes, the squash
+// across the billboard distance, and billboards and squashed trees drawn on llvmpipe.
 #include <cmath>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Terrain/TreeImposter.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Support/LiveObjects.h"
 #include "TerrainTestSupport.h"
@@ -111,6 +116,7 @@ TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInView
     }
     Terrain& terrain = NewTerrain(&data);
     terrain.SetTreeBillboardDistance(50.0f);
+    terrain.SetTreeCrossFadeLength(0.0f);
     terrain.SetTreeDistance(2000.0f);
     terrain.SetDrawHeightmap(false);
     Camera& camera = NewCamera();
@@ -263,5 +269,597 @@ TEST_F(TreePixelTest, ANearTreeDrawsWholeAndOnePastTheBillboardDistanceNot)
     }
     EXPECT_TRUE(red) << "the near tree drew";
     EXPECT_FALSE(green) << "the tree past the billboard distance did not";
+}
+
+TEST(TreeImposterLayout, StripsFollowTheAspectsInsideTheNearestPowerOfTwoUpTo2048)
+{
+    const struct
+    {
+        std::vector<float> aspects;
+        int width;
+    } cases[] = {
+        {{0.5f, 2.0f}, 512}, {{1.0f}, 256}, {{0.2f}, 64}, {std::vector<float>(10, 1.0f), 2048}, {std::vector<float>(20, 1.0f), 2048},
+    };
+    for (const auto& c : cases)
+    {
+        dynamic_array<Rectf> areas(kMemTempAlloc);
+        EXPECT_EQ(c.width, ImposterRenderTexture::ComputeLayout(c.aspects.data(), c.aspects.size(), areas)) << c.aspects.size();
+        ASSERT_EQ(c.aspects.size(), areas.size());
+        for (size_t i = 1; i < areas.size(); ++i)
+            EXPECT_GE(areas[i].x, areas[i - 1].x + areas[i - 1].width) << "strips do not overlap";
+    }
+    // 386 = (1 + 128) + (1 + 256): one texel kept free on each side of a strip.
+    const float aspects[2] = {0.5f, 2.0f};
+    dynamic_array<Rectf> areas(kMemTempAlloc);
+    ImposterRenderTexture::ComputeLayout(aspects, 2, areas);
+    const float texel = 1.0f / 512.0f;
+    EXPECT_FLOAT_EQ(texel, areas[0].x);
+    EXPECT_FLOAT_EQ(128.0f / 386.0f - 2 * texel, areas[0].width);
+    EXPECT_FLOAT_EQ(128.0f / 386.0f + texel, areas[1].x);
+    EXPECT_FLOAT_EQ(256.0f / 386.0f - 2 * texel, areas[1].width);
+    EXPECT_EQ(0.0f, areas[1].y);
+    EXPECT_EQ(1.0f, areas[1].height);
+}
+
+TEST(TreeImposterLayout, AngleDifferencesWrapIntoAHalfTurnEitherWay)
+{
+    const float pi = 3.14159265f;
+    const struct
+    {
+        float from, to, expected;
+    } cases[] = {{0, 1.5f * pi, -0.5f * pi}, {0, pi, pi}, {0.1f, 0.1f + 2 * pi, 0}, {-0.2f, 0.3f, 0.5f}, {3, -3, 2 * pi - 6}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.expected, DeltaAngleRad(c.from, c.to), 1e-4f) << c.from << " " << c.to;
+}
+
+// A flat 1000 x 1000 terrain with legacy trees of one prototype; the camera stands at (500, 1, 0)
+// looking along +z unless moved.
+class TreeBillboardTest : public TerrainTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainTest::SetUp();
+        m_OwnContext = g_SharedPassContext == nullptr;
+        ShaderPassContextInitialize();
+        m_OwnBatchDelete = !IsBatchDeleteRunning();
+        if (m_OwnBatchDelete)
+            InitializeBatchDelete();
+        m_FormatSupported = GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32];
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    }
+    void TearDown() override
+    {
+        m_Renderer.reset();
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = m_FormatSupported;
+        TerrainTest::TearDown();
+        if (m_OwnBatchDelete)
+            CleanupBatchDelete();
+        if (m_OwnContext)
+            ShaderPassContextCleanup();
+    }
+    TreeDatabase& NewTrees(int prototypes = 1)
+    {
+        TerrainData& data = NewTerrainData(33, Vector3f(1000, 10, 1000));
+        TreeDatabase& trees = data.GetTreeDatabase();
+        dynamic_array<TreePrototype> list(kMemTempAlloc);
+        for (int i = 0; i < prototypes; ++i)
+        {
+            TreePrototype p;
+            p.prefab = PPtr<GameObject>(&NewTreePrefab(m_Objects, NewTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255))));
+            list.push_back(p);
+        }
+        trees.SetTreePrototypes(list);
+        return trees;
+    }
+    static void Place(TreeDatabase& trees, float x, float z, int count = 1)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(x, 0, z);
+        tree.widthScale = 2.0f;
+        tree.heightScale = 3.0f;
+        for (int i = 0; i < count; ++i)
+            trees.GetInstances().push_back(tree);
+    }
+    TreeRenderer& Renderer(TreeDatabase& trees)
+    {
+        m_Renderer.reset(new TreeRenderer(trees, Vector3f(0, 0, 0)));
+        return *m_Renderer;
+    }
+    Camera& Viewer(const Vector3f& position, float yawDegrees = 0.0f, float pitchDegrees = 0.0f)
+    {
+        if (m_Camera == nullptr)
+            m_Camera = &NewCamera();
+        Move(position, yawDegrees, pitchDegrees);
+        return *m_Camera;
+    }
+    void Move(const Vector3f& position, float yawDegrees = 0.0f, float pitchDegrees = 0.0f)
+    {
+        Transform* t = static_cast<Transform*>(m_Camera->GetGameObject()->QueryComponentTransform());
+        t->SetPosition(position);
+        t->SetRotation(EulerToQuaternion(Vector3f(pitchDegrees, yawDegrees, 0.0f) * 0.017453292f));
+        m_Camera->TransformChanged();
+    }
+    std::unique_ptr<TreeRenderer> m_Renderer;
+    Camera* m_Camera = nullptr;
+    bool m_OwnContext = false, m_OwnBatchDelete = false, m_FormatSupported = false;
+};
+
+TEST_F(TreeBillboardTest, TheStripsAreRedrawnWhenTheCameraTurnsATenthOfADegreeNotWhenItMoves)
+{
+    TreeDatabase& trees = NewTrees(2);
+    ImposterRenderTexture imposter(trees);
+    ASSERT_TRUE(imposter.IsSupported());
+    ASSERT_NE(nullptr, imposter.GetTexture());
+    ASSERT_NE(nullptr, imposter.GetCamera());
+    EXPECT_EQ(256, imposter.GetTexture()->GetHeight());
+    EXPECT_EQ(imposter.GetWidth(), imposter.GetTexture()->GetWidth());
+    Camera& camera = Viewer(Vector3f(0, 1, 0));
+    const struct
+    {
+        Vector3f position;
+        float yaw, pitch;
+        bool redraw;
+    } steps[] = {
+        {Vector3f(0, 1, 0), 0, 0, true},        // the first call always draws
+        {Vector3f(40, 3, -7), 0, 0, false},     // moved only
+        {Vector3f(40, 3, -7), 0.05f, 0, false}, // turned less than 0.1 degree
+        {Vector3f(40, 3, -7), 0.2f, 0, true},
+        {Vector3f(40, 3, -7), 0.25f, 0, false}, // 0.05 from the last drawn angle
+        {Vector3f(40, 3, -7), 0.2f, 0.2f, true},
+        {Vector3f(40, 3, -7), 90.0f, 0.2f, true},
+    };
+    for (const auto& step : steps)
+    {
+        Move(step.position, step.yaw, step.pitch);
+        EXPECT_EQ(step.redraw, imposter.UpdateImposters(camera)) << step.yaw << " " << step.pitch;
+    }
+    // The billboards face the camera: after the turn to +x the basis' right is -z and, camera space
+    // looking along its -z, its front axis -x.
+    const Matrix4x4f& basis = imposter.GetCameraToWorld();
+    EXPECT_NEAR(-1.0f, basis.GetAxisZ().x, 1e-2f);
+    EXPECT_NEAR(-1.0f, basis.GetAxisX().z, 1e-2f);
+    EXPECT_NEAR(1.0f, basis.GetAxisY().y, 1e-2f);
+}
+
+TEST_F(TreeBillboardTest, BillboardsStayUprightSeenFromTheSideAndTiltFullySeenFromAbove)
+{
+    TreeDatabase& trees = NewTrees();
+    Camera& camera = Viewer(Vector3f(0, 1, 0));
+    const struct
+    {
+        float pitch, heightFactor, upBlend;
+    } cases[] = {{0, 0, 0.1f}, {-90, 1, 1}, {90, 1, 1}, {60, 0.5f, 0.352f}, {-30, 0.1339746f, 0.1f}};
+    for (const auto& c : cases)
+    {
+        ImposterRenderTexture imposter(trees);
+        Move(Vector3f(0, 1, 0), 0, c.pitch);
+        ASSERT_TRUE(imposter.UpdateImposters(camera));
+        float heightFactor = -1, upBlend = -1;
+        imposter.GetBillboardParams(heightFactor, upBlend);
+        EXPECT_NEAR(c.heightFactor, heightFactor, 1e-3f) << c.pitch;
+        EXPECT_NEAR(c.upBlend, upBlend, 1e-3f) << c.pitch;
+    }
+}
+
+TEST_F(TreeBillboardTest, FarCellsAreOneCachedMeshWhileDrawnOrderedBySideAndReleasedWhenNot)
+{
+    TreeDatabase& trees = NewTrees();
+    // Four rows of far trees past the billboard distance; one near tree.
+    for (int i = 0; i < 40; ++i)
+        Place(trees, 0.3f + 0.01f * i, 0.5f + 0.1f * (i % 4));
+    Place(trees, 0.5f, 0.02f);
+    TreeRenderer& renderer = Renderer(trees);
+    renderer.ReloadTrees(16);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    ASSERT_EQ(1u, renderer.GetFullTrees().size());
+    EXPECT_EQ(40u, renderer.GetFullTrees()[0]);
+    const dynamic_array<TreeBinaryTree*>& nodes = renderer.GetBillboardNodes();
+    ASSERT_FALSE(nodes.empty());
+    size_t billboards = renderer.GetLooseBillboards().size();
+    std::vector<Mesh*> meshes;
+    for (TreeBinaryTree* node : nodes)
+    {
+        ASSERT_NE(nullptr, (Mesh*)node->mesh);
+        EXPECT_EQ(4 * node->instances.size(), node->mesh->GetVertexCount());
+        EXPECT_EQ(6 * node->instances.size(), node->mesh->GetSubMesh(0).indexCount);
+        billboards += node->instances.size();
+        meshes.push_back(node->mesh);
+    }
+    EXPECT_EQ(40u, billboards) << "every far tree is a billboard";
+    ASSERT_NE(nullptr, renderer.GetImposterTexture());
+
+    // One tree's four corners: its slot in the texture, its size from the prototype and its scale.
+    const TreeDatabase::Prototype& q = trees.GetRuntimePrototypes()[0];
+    const Rectf slot = renderer.GetImposterTexture()->GetAreas()[0];
+    Mesh& one = *meshes[0];
+    dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+    uv0.resize_uninitialized(one.GetVertexCount());
+    uv1.resize_uninitialized(one.GetVertexCount());
+    one.ExtractChannelArray(kShaderChannelTexCoord0, ChannelFormatDimension{kVertexFormatFloat32, 2}, uv0.data());
+    one.ExtractChannelArray(kShaderChannelTexCoord1, ChannelFormatDimension{kVertexFormatFloat32, 2}, uv1.data());
+    const float m = std::max(q.treeHeight, q.treeWidth), h = m * 2.0f * 0.5f, w = q.treeWidth * 2.0f * 0.5f;
+    const float pad = (m - q.treeHeight) * 0.5f;
+    const float bottom = -3.0f * (q.treeHeight - q.treeVisibleHeight + pad), top = 3.0f * (q.treeVisibleHeight + pad);
+    const Vector2f first[4] = {Vector2f(slot.x, -h), Vector2f(slot.x + slot.width, -h), Vector2f(slot.x, h),
+                               Vector2f(slot.x + slot.width, h)};
+    const Vector2f second[4] = {Vector2f(-w, bottom), Vector2f(w, bottom), Vector2f(-w, top), Vector2f(w, top)};
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_NEAR(first[v].x, uv0[v].x, 1e-5f) << v;
+        EXPECT_NEAR(first[v].y, uv0[v].y, 1e-5f) << v;
+        EXPECT_NEAR(second[v].x, uv1[v].x, 1e-5f) << v;
+        EXPECT_NEAR(second[v].y, uv1[v].y, 1e-5f) << v;
+    }
+    EXPECT_NEAR(top - (top - bottom) * 0.5f, one.GetBounds().m_Center.y, 1e-4f) << "bounds hold the billboards' heights";
+
+    // Drawn again from a step back: the same meshes, their triangle order kept; from the side
+    // within the cell's x range the order is written anew.
+    TreeBinaryTree* cell = nodes[0];
+    std::vector<uint16_t> order(cell->mesh->GetSubMeshBuffer16(0), cell->mesh->GetSubMeshBuffer16(0) + 6 * cell->instances.size());
+    const int side = cell->sortDirection;
+    Move(Vector3f(500, 1, -2));
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    std::vector<Mesh*> again;
+    for (TreeBinaryTree* node : renderer.GetBillboardNodes())
+        again.push_back(node->mesh);
+    std::sort(meshes.begin(), meshes.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(meshes, again);
+    EXPECT_EQ(side, cell->sortDirection);
+    EXPECT_EQ(order, std::vector<uint16_t>(cell->mesh->GetSubMeshBuffer16(0),
+                                           cell->mesh->GetSubMeshBuffer16(0) + 6 * cell->instances.size()));
+    Move(Vector3f(0.5f * (cell->bounds.m_Min.x + cell->bounds.m_Max.x), 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    ASSERT_NE(nullptr, (Mesh*)cell->mesh);
+    EXPECT_NE(side, cell->sortDirection);
+    EXPECT_EQ(cell->sortDirection, cell->cachedSortDirection);
+    const std::vector<uint16_t> resorted(cell->mesh->GetSubMeshBuffer16(0),
+                                         cell->mesh->GetSubMeshBuffer16(0) + 6 * cell->instances.size());
+    std::vector<uint16_t> a = order, b = resorted;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "the same triangles";
+
+    // A script that destroys a cell's hidden mesh leaves a cell made again on the next frame.
+    DestroySingleObject((Mesh*)cell->mesh);
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    ASSERT_NE(nullptr, (Mesh*)cell->mesh);
+    EXPECT_EQ(4 * cell->instances.size(), cell->mesh->GetVertexCount());
+    EXPECT_EQ(6 * cell->instances.size(), cell->mesh->GetSubMesh(0).indexCount);
+
+    // Looking away: no cell is drawn, and every cell lets its mesh go.
+    Move(Vector3f(500, 1, 0), 180.0f);
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    EXPECT_TRUE(renderer.GetBillboardNodes().empty());
+    EXPECT_EQ(nullptr, (Mesh*)cell->mesh);
+    EXPECT_EQ(0, cell->usedState);
+}
+
+TEST_F(TreeBillboardTest, MoreThan16383LooseTreesSplitOverMeshesWith16BitIndices)
+{
+    TreeDatabase& trees = NewTrees();
+    // Trees on one spot stay one cell, however many: 20000 far ones go to the loose meshes.
+    Place(trees, 0.5f, 0.5f, 20000);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    EXPECT_EQ(20000u, renderer.GetLooseBillboards().size());
+    ASSERT_EQ(2u, renderer.GetLooseMeshCount());
+    const uint32_t expected[2] = {16383 * 4, (20000 - 16383) * 4};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Mesh* mesh = renderer.GetLooseMesh(i);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(expected[i], mesh->GetVertexCount());
+        const uint32_t count = mesh->GetSubMesh(0).indexCount;
+        EXPECT_EQ(expected[i] / 4 * 6, count);
+        const uint16_t* indices = mesh->GetSubMeshBuffer16(0);
+        ASSERT_NE(nullptr, indices);
+        EXPECT_EQ(expected[i] - 1, *std::max_element(indices, indices + count)) << "every vertex reached, none past";
+    }
+    // Fewer trees the next frame: one mesh does.
+    trees.GetInstances().resize_uninitialized(100);
+    renderer.ReloadTrees();
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    EXPECT_TRUE(renderer.GetLooseBillboards().empty() || renderer.GetLooseMeshCount() == 1u);
+}
+
+TEST_F(TreeBillboardTest, WithoutRenderTexturesFarTreesAreNotDrawnAndTheImposterTextureGoes)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.03f);
+    Place(trees, 0.5f, 0.06f);
+    Place(trees, 0.5f, 0.5f);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+    EXPECT_EQ(2u, renderer.GetFullTrees().size()) << "30 whole, 60 in the cross-fade";
+    EXPECT_EQ(1u, renderer.GetLooseBillboards().size() + renderer.GetBillboardNodes().size());
+    ASSERT_NE(nullptr, renderer.GetImposterTexture());
+    const bool had = GetGraphicsCaps().hasRenderTextures;
+    GetGraphicsCaps().hasRenderTextures = false;
+    camera.GetIntermediateRenderers().Clear(0);
+    renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+    GetGraphicsCaps().hasRenderTextures = had;
+    EXPECT_EQ(nullptr, renderer.GetImposterTexture());
+    EXPECT_TRUE(renderer.GetLooseBillboards().empty());
+    EXPECT_TRUE(renderer.GetBillboardNodes().empty());
+    ASSERT_EQ(1u, renderer.GetFullTrees().size()) << "the billboard distance ends the trees, without a cross-fade";
+    EXPECT_EQ(0u, renderer.GetFullTrees()[0]);
+}
+
+TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceSquashesTreesInAndOnlyWholeOnesCastShadows)
+{
+    TreeDatabase& trees = NewTrees();
+    // Billboard distance 50 and cross-fade 20 from the camera at z 0.
+    const struct
+    {
+        float z, squash;
+        bool shadows;
+    } placed[] = {{0.03f, 1.0f, true}, {0.06f, 0.52f, false}, {0.069f, 0.04696f, false}};
+    for (const auto& t : placed)
+        Place(trees, 0.5f, t.z);
+    Place(trees, 0.5f, 0.08f); // a billboard
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+    ASSERT_EQ(3u, renderer.GetFullTrees().size());
+    EXPECT_EQ(1u, renderer.GetLooseBillboards().size() + (renderer.GetBillboardNodes().empty() ? 0 : 1));
+    const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+    ASSERT_EQ(3u, queued.GetSceneNodes().size()) << "no billboard shader here: only whole trees queue";
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const uint32_t i = renderer.GetFullTrees()[k];
+        BaseRenderer* r = queued.GetSceneNodes()[k].renderer;
+        const ShaderPropertySheet* sheet = r->GetRendererData().customProperties;
+        ASSERT_NE(nullptr, sheet);
+        const int squash = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_SquashAmount"), ShaderPropertySheet::kShaderPropFloat);
+        ASSERT_GE(squash, 0);
+        EXPECT_NEAR(placed[i].squash, sheet->GetFloat(sheet->GetPropertyOffset(squash)), 1e-3f) << i;
+        EXPECT_EQ(placed[i].shadows, r->GetRendererData().castShadows != kShadowCastingOff) << i;
+    }
+}
+
+// A box tree's side (x 0, y 0..1, z -0.5..0.5) in one colour: seen from aside, its depth shows.
+Mesh& NewSideTreeMesh(std::vector<int>& objects, const ColorRGBA32& colour)
+{
+    Mesh& mesh = NewTreeMesh(objects, colour);
+    const Vector3f positions[4] = {Vector3f(0, 0, -0.5f), Vector3f(0, 0, 0.5f), Vector3f(0, 1, 0.5f), Vector3f(0, 1, -0.5f)};
+    mesh.SetVertices(positions, 4);
+    mesh.SetBounds(AABB(Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    return mesh;
+}
+
+// Billboard corners spread from the tree's position along the camera's right (x) and up (y) axes by
+// the second texture coordinates; the shader's other work (the texture) is left out.
+uint32_t BuildBillboardProgram(ApiGLES& api)
+{
+    const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nattribute vec2 corner;\nuniform mat4 m;\nvarying vec4 c;\n"
+                     "void main() { c = col; gl_Position = m * vec4(pos.xyz + vec3(corner, 0.0), 1.0); }\n";
+    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    api.glBindAttribLocation(program, 0, "pos");
+    api.glBindAttribLocation(program, 1, "col");
+    api.glBindAttribLocation(program, 4, "corner"); // the second texture coordinates' location
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
+// A tree's vertices scaled and pulled toward its squash plane (through its root, normal along the
+// camera's view) by the renderer's "_SquashAmount", as tree shaders do.
+uint32_t BuildSquashProgram(ApiGLES& api)
+{
+    const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nuniform mat4 m;\nuniform vec4 scale;\nuniform vec4 plane;\n"
+                     "uniform float squash;\nvarying vec4 c;\n"
+                     "void main() { c = col; vec3 p = pos.xyz * scale.xyz; p -= plane.xyz * dot(p, plane.xyz) * (1.0 - squash);"
+                     " gl_Position = m * vec4(p, 1.0); }\n";
+    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    api.glBindAttribLocation(program, 0, "pos");
+    api.glBindAttribLocation(program, 1, "col");
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
+Vector4f SheetVector(const ShaderPropertySheet& sheet, const char* name)
+{
+    const int i = sheet.FindVectorPropertyIndex(ShaderPropertySheet::FastPropertyName(name));
+    return i >= 0 ? sheet.GetVector(sheet.GetPropertyOffset(i)) : Vector4f(0, 0, 0, 0);
+}
+
+// The columns of one pixel row holding the colour (red or green).
+int CountedWidth(const std::vector<uint8_t>& pixels, int size, int row, bool green)
+{
+    int n = 0;
+    for (int x = 0; x < size; ++x)
+    {
+        const realdraw::Pixel p = realdraw::At(pixels, size, x, row);
+        n += green ? (p.g > 200 && p.r < 50) : (p.r > 200 && p.g < 50);
+    }
+    return n;
+}
+
+TEST_F(TreePixelTest, FarTreesDrawAsBillboardsAndTreesCrossingTheBillboardDistanceSquashIn)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t billboardProgram = BuildBillboardProgram(api);
+    const uint32_t squashProgram = BuildSquashProgram(api);
+    ASSERT_NE(0u, billboardProgram);
+    ASSERT_NE(0u, squashProgram);
+    m_Program = billboardProgram;
+    TerrainData* data = static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(data->GetInstanceID());
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(100, 10, 100));
+    dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+    TreePrototype p;
+    p.prefab = PPtr<GameObject>(&NewTreePrefab(m_Objects, NewSideTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255))));
+    prototypes.push_back(p);
+    TreeDatabase& trees = data->GetTreeDatabase();
+    trees.SetTreePrototypes(prototypes);
+    // From the camera at z 0: whole at 30, squashed at 60 (billboard distance 50, cross-fade 20), a
+    // green billboard at 80.
+    for (float z : {0.3f, 0.6f, 0.8f})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(0.5f, 0, z);
+        tree.widthScale = 2.0f;
+        tree.heightScale = 3.0f;
+        tree.color = z > 0.7f ? ColorRGBA32(0, 255, 0, 255) : ColorRGBA32(255, 255, 255, 255);
+        ASSERT_TRUE(trees.AddTree(tree));
+    }
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(go->GetInstanceID());
+    go->Reset();
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(transform->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *transform);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    transform->SetPosition(Vector3f(50, 1, 0));
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(camera->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *camera);
+    camera->Reset();
+
+    std::unique_ptr<TreeRenderer> renderer(new TreeRenderer(trees, Vector3f(0, 0, 0)));
+    renderer->Render(camera, 2000.0f, 50.0f, 20.0f, 0);
+    ASSERT_EQ(2u, renderer->GetFullTrees().size());
+    Mesh* billboards = !renderer->GetBillboardNodes().empty() ? (Mesh*)renderer->GetBillboardNodes()[0]->mesh
+                                                               : (renderer->GetLooseMeshCount() > 0 ? renderer->GetLooseMesh(0) : nullptr);
+    ASSERT_NE(nullptr, billboards) << "the far tree is a billboard";
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+
+    // The billboard, seen along +z: x 42..58 and y -1..7 fill the view.
+    {
+        const float m[16] = {1.0f / 8, 0, 0, 0, 0, 1.0f / 4, 0, 0, 0, 0, 0, 0, -50.0f / 8, -3.0f / 4, 0, 1};
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        channels.Bind(kShaderChannelTexCoord1, (VertexComponent)(kVertexCompTexCoord0 + 1));
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        api.BindProgram(billboardProgram);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(billboardProgram, "m"), 1, GL_FALSE, m);
+        DrawUtil::DrawMeshRaw(channels, *billboards, 0, 0, nullptr);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        const TreeDatabase::Prototype& q = trees.GetRuntimePrototypes()[0];
+        // Width 2 x half the tree's width either side of x 50: 8 pixels a unit.
+        const float expectedWidth = q.treeWidth * 2.0f * 4.0f;
+        const int row = (int)((3.0f * q.treeVisibleHeight * 0.5f + 1.0f) * 8.0f);
+        EXPECT_NEAR(expectedWidth, (float)CountedWidth(pixels, kSize, row, true), 2.0f);
+        const realdraw::Pixel centre = realdraw::At(pixels, kSize, kSize / 2, row);
+        EXPECT_GT(centre.g, 200) << "the billboard stands at the far tree";
+        const realdraw::Pixel above = realdraw::At(pixels, kSize, kSize / 2, kSize - 2);
+        EXPECT_LT(above.g, 50) << "and ends at its top";
+    }
+
+    // The two whole trees seen from aside (z across, y up): the one past the billboard distance is
+    // pulled in toward its plane.
+    const IntermediateRenderers& queued = camera->GetIntermediateRenderers();
+    ASSERT_EQ(2u, queued.GetSceneNodes().size());
+    int widths[2] = {0, 0};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        BaseRenderer* r = queued.GetSceneNodes()[k].renderer;
+        const ShaderPropertySheet* sheet = r->GetRendererData().customProperties;
+        ASSERT_NE(nullptr, sheet);
+        const int squashIndex = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_SquashAmount"),
+                                                         ShaderPropertySheet::kShaderPropFloat);
+        ASSERT_GE(squashIndex, 0);
+        const float squash = sheet->GetFloat(sheet->GetPropertyOffset(squashIndex));
+        const Vector4f scale = SheetVector(*sheet, "_TreeInstanceScale");
+        const Vector4f plane = SheetVector(*sheet, "_SquashPlaneNormal");
+        const float m[16] = {0, 0, 0, 0, 0, 1.0f / 4, 0, 0, 1.0f / 2, 0, 0, 0, 0, -3.0f / 4, 0, 1};
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        BaseRenderer* one[1] = {r};
+        RenderNodeQueue queue(kMemTempAlloc);
+        AddRenderersToRenderNodeQueue(one, 1, queue);
+        ASSERT_EQ(1u, (unsigned)queue.GetNodeCount());
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        api.BindProgram(squashProgram);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(squashProgram, "m"), 1, GL_FALSE, m);
+        api.glUniform4fv(api.glGetUniformLocation(squashProgram, "scale"), 1, scale.GetPtr());
+        api.glUniform4fv(api.glGetUniformLocation(squashProgram, "plane"), 1, plane.GetPtr());
+        api.glUniform1fv(api.glGetUniformLocation(squashProgram, "squash"), 1, &squash);
+        queue.GetNode(0).renderCallback(queue, 0, channels, 0);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        queue.Cleanup();
+        widths[k] = CountedWidth(pixels, kSize, kSize / 4, false); // y 1.5, halfway up
+    }
+    const uint32_t nearIndex = renderer->GetFullTrees()[0] == 0 ? 0 : 1;
+    const int whole = widths[nearIndex], squashed = widths[1 - nearIndex];
+    EXPECT_NEAR(32, whole, 2) << "the near tree keeps its depth";
+    EXPECT_NEAR(0.52f * 32, (float)squashed, 2.0f) << "the tree in the cross-fade is squashed in";
+    camera->GetIntermediateRenderers().Clear(0);
+    renderer.reset();
+}
+
+TEST_F(TreePixelTest, TheImposterCameraClearsItsTextureOnTheDeviceAndKeepsItWhileTheViewHolds)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    const bool ownContext = g_SharedPassContext == nullptr;
+    ShaderPassContextInitialize();
+    TerrainData* data = static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(data->GetInstanceID());
+    data->GetHeightmap().SetResolution(33);
+    dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+    TreePrototype p;
+    p.prefab = PPtr<GameObject>(&NewTreePrefab(m_Objects, NewTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255))));
+    prototypes.push_back(p);
+    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(go->GetInstanceID());
+    go->Reset();
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(transform->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *transform);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(camera->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *camera);
+    camera->Reset();
+    {
+        ImposterRenderTexture imposter(data->GetTreeDatabase());
+        ASSERT_TRUE(imposter.IsSupported());
+        EXPECT_TRUE(imposter.UpdateImposters(*camera));
+        RenderTexture* texture = imposter.GetTexture();
+        ASSERT_NE(nullptr, texture);
+        EXPECT_TRUE(texture->IsCreated());
+        EXPECT_FALSE(imposter.UpdateImposters(*camera)) << "the texture on the device holds the strips";
+        ASSERT_TRUE(RenderTexture::SetActive(texture));
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, 4, 4);
+        RenderTexture::SetActive(nullptr);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        // Cleared to the background (0.2, 0.2, 0.2, 0); the prototype's material has no billboard
+        // version here, so it adds nothing.
+        const realdraw::Pixel corner = realdraw::At(pixels, 4, 1, 1);
+        EXPECT_NEAR(51, corner.r, 2);
+        EXPECT_NEAR(51, corner.g, 2);
+        EXPECT_NEAR(51, corner.b, 2);
+        EXPECT_EQ(0, corner.a);
+    }
+    if (ownContext)
+        ShaderPassContextCleanup();
 }
 } // namespace TreeRendererTests

@@ -1,0 +1,60 @@
+#pragma once
+// The classes the terrain benchmarks make objects of, on a recording device, registered once for the
+// whole process whichever benchmark runs first.
+#include "GfxDevice/Support/RecordingGfxDevice.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+inline void InitializeTerrainBenchmarkClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    SetGfxDevice(new RecordingGfxDevice());
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_GraphicsSettings();
+    RegisterClass_Texture();
+    RegisterClass_Texture2D();
+    RegisterClass_RenderTexture();
+    RegisterClass_Camera();
+    RegisterClass_TextAsset();
+    RegisterClass_Mesh();
+    RegisterClass_MeshFilter();
+    RegisterClass_Renderer();
+    RegisterClass_MeshRenderer();
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_CGProgram();
+    RegisterClass_ScriptMapper();
+    RegisterClass_TerrainData();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    Object::CallPostInitializeClass();
+}
