@@ -52,7 +52,9 @@ enum
     // The detail renderer's three shaders.
     kDetailBillboardShaderID = 1272,
     kDetailVertexLitShaderID = 1273,
-    kDetailGrassShaderID = 1274
+    kDetailGrassShaderID = 1274,
+    // The tree renderer's far-tree billboards.
+    kFarTreeBillboardShaderID = 1275
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
@@ -195,7 +197,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
                          {MakeDemoTreeBillboardShader(), kTreeBillboardShaderID, kDemoTreeBillboardShaderName},
                          {MakeDemoDetailShader(0), kDetailBillboardShaderID, kDemoDetailShaderNames[0]},
                          {MakeDemoDetailShader(1), kDetailVertexLitShaderID, kDemoDetailShaderNames[1]},
-                         {MakeDemoDetailShader(2), kDetailGrassShaderID, kDemoDetailShaderNames[2]}};
+                         {MakeDemoDetailShader(2), kDetailGrassShaderID, kDemoDetailShaderNames[2]},
+                         {MakeDemoFarTreeBillboardShader(), kFarTreeBillboardShaderID, "Hidden/TerrainEngine/BillboardTree"}};
     const int kMappedShaderCount = (int)(sizeof(mappedShaders) / sizeof(mappedShaders[0]));
     for (MappedShader& mapped : mappedShaders)
         TestSupport::AddStoredShader(writer, mapped.pathID, mapped.stored);

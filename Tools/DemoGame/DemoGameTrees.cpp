@@ -58,6 +58,65 @@ const char* const kTreeGlsl = "#ifdef VERTEX\n"
                               "void main() { gl_FragColor = vec4(30.0 / 255.0, 100.0 / 255.0, 40.0 / 255.0, 1.0); }\n"
                               "#endif\n";
 
+// Far trees' billboards: each corner spread from the tree's root along the camera's right axis and
+// the up axis the renderer blends between the world's and the camera's, the imposter strip's texel
+// tinted by the tree's colour.
+const char* const kFarTreeBillboardSource = "Shader \"Hidden/TerrainEngine/BillboardTree\" {\n"
+                                            "Properties {\n"
+                                            "  _MainTex (\"Imposter\", 2D) = \"white\" {}\n"
+                                            "}\n"
+                                            "SubShader {\n"
+                                            "  Tags { \"Queue\" = \"Transparent-100\" }\n"
+                                            "  Pass {\n"
+                                            "    ZTest LEqual\n"
+                                            "    ZWrite On\n"
+                                            "    Cull Off\n"
+                                            "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                            "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                                            "  }\n"
+                                            "}\n"
+                                            "Fallback Off\n"
+                                            "}\n";
+const char* const kFarTreeBillboardGlsl =
+    "#ifdef VERTEX\n"
+    "attribute vec4 _glesVertex;\n"
+    "attribute vec4 _glesColor;\n"
+    "attribute vec4 _glesMultiTexCoord0;\n"
+    "attribute vec4 _glesMultiTexCoord1;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\n"
+    "uniform highp vec4 _TreeBillboardCameraRight;\n"
+    "uniform highp vec4 _TreeBillboardCameraUp;\n"
+    "varying lowp vec4 xlv_COLOR;\n"
+    "varying highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "  highp vec3 up = mix(vec3(0.0, 1.0, 0.0), _TreeBillboardCameraUp.xyz, _TreeBillboardCameraUp.w);\n"
+    "  highp vec3 p = _glesVertex.xyz + _TreeBillboardCameraRight.xyz * _glesMultiTexCoord1.x + up * _glesMultiTexCoord1.y;\n"
+    "  gl_Position = glstate_matrix_mvp * vec4(p, 1.0);\n"
+    "  xlv_COLOR = _glesColor;\n"
+    "  xlv_TEXCOORD0 = vec2(_glesMultiTexCoord0.x, _glesMultiTexCoord0.y > 0.0 ? 1.0 : 0.0);\n"
+    "}\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "varying lowp vec4 xlv_COLOR;\n"
+    "varying highp vec2 xlv_TEXCOORD0;\n"
+    "void main() {\n"
+    "  lowp vec4 c = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+    "  if (c.a < 0.5) discard;\n"
+    "  gl_FragColor = c;\n"
+    "}\n"
+    "#endif\n";
+
+// The tree drawn into the imposter texture: its mesh as it stands, the billboard scales it later.
+const char* const kTreeImposterGlsl = "#ifdef VERTEX\n"
+                                      "attribute vec4 _glesVertex;\n"
+                                      "uniform highp mat4 glstate_matrix_mvp;\n"
+                                      "void main() { gl_Position = glstate_matrix_mvp * vec4(_glesVertex.xyz, 1.0); }\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "void main() { gl_FragColor = vec4(30.0 / 255.0, 100.0 / 255.0, 40.0 / 255.0, 1.0); }\n"
+                                      "#endif\n";
+
 Mesh* MakeTreeBox(std::vector<Object*>& extra)
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
@@ -137,7 +196,18 @@ TestSupport::StoredShader MakeDemoTreeBillboardShader()
     shader.name = kDemoTreeBillboardShaderName;
     shader.script = kTreeBillboardSource;
     shader.baked = false;
-    shader.SetPrograms({TestSupport::MakeGlslProgramPiece(kTreeGlsl, {{0, 0}})});
+    shader.SetPrograms({TestSupport::MakeGlslProgramPiece(kTreeImposterGlsl, {{0, 0}})});
+    return shader;
+}
+
+TestSupport::StoredShader MakeDemoFarTreeBillboardShader()
+{
+    TestSupport::StoredShader shader;
+    shader.name = "Hidden/TerrainEngine/BillboardTree";
+    shader.script = kFarTreeBillboardSource;
+    shader.baked = false;
+    // Position from channel 0, colour from 2, the strip's coordinates from 3, the corner from 4.
+    shader.SetPrograms({TestSupport::MakeGlslProgramPiece(kFarTreeBillboardGlsl, {{0, 0}, {2, 1}, {3, 4}, {4, 5}})});
     return shader;
 }
 

@@ -14,6 +14,8 @@ const int kTreePixel[2] = {986, 421};
 
 // The tree's billboard shader, which the script mapper knows by its name.
 TestSupport::StoredShader MakeDemoTreeBillboardShader();
+// The tree renderer's shader of far trees' billboards ("Hidden/TerrainEngine/BillboardTree").
+TestSupport::StoredShader MakeDemoFarTreeBillboardShader();
 extern const char* const kDemoTreeBillboardShaderName;
 
 void AddDemoTreeWriters();
