@@ -364,6 +364,10 @@ public:
     int GetDescriptor() const;
     int GetId() const { return m_Id; }
     void SetId(int id) { m_Id = id; }
+    // The manager's order state (0 not ordered, 1 ordered in, 2 ordered out, 3 active): written by the
+    // user's thread before an order goes to the transport thread, read there after it arrived.
+    int OrderState() const { return m_OrderState; }
+    void SetOrderState(int state) { m_OrderState = state; }
     const HostTopology& Topology() const { return m_Topology; }
 
     // Network side.
@@ -512,6 +516,7 @@ private:
     std::unique_ptr<UdpSocket> m_Socket;
     int m_Family = 0;
     int m_Id = -1;
+    int m_OrderState = 0;
     std::vector<std::unique_ptr<UsrConnection>> m_Users;
     std::vector<std::unique_ptr<NetConnection>> m_Connections;
     // Outgoing messages from the user's thread to the transport thread (limit SentMessagePoolSize).
