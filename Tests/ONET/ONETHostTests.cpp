@@ -138,10 +138,11 @@ struct Received
 
 struct HostPair
 {
-    explicit HostPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr)
+    explicit HostPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr,
+                      ONET::CommunicationBuses* busesA = nullptr)
         : topologyA(&config, 2), topologyB(other ? other : &config, 2)
     {
-        a.reset(new VirtualUserHost(topologyA, 2000));
+        a.reset(new VirtualUserHost(topologyA, 2000, busesA));
         b.reset(new VirtualUserHost(topologyB, 2000));
         EXPECT_TRUE(a->Init("127.0.0.1", 0, now));
         EXPECT_TRUE(b->Init("127.0.0.1", 0, now));
@@ -1491,4 +1492,50 @@ TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
     }
     stop.store(true);
     network.join();
+}
+
+// Message bodies come from the library's bus, shared by its hosts: sends are refused while its limit
+// is in flight, and the bodies go back once packed, or when their host goes.
+TEST(ONETHost, MessageBodiesComeFromTheLibrarysBusAndGoBackOncePackedOrWithTheirHost)
+{
+    LogCapture log;
+    ONETGlobalProfile global;
+    global.ReactorMaximumSentMessages = 4;
+    ONET::CommunicationBuses buses(global);
+    HostPair pair(TestConfig(), nullptr, &buses);
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    ASSERT_NE(ca, 0);
+    uint8_t error = 0;
+    const std::string m = "m";
+    for (int i = 0; i < 4; ++i)
+    {
+        pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(m.data()), 1, error);
+        ASSERT_EQ(error, 0) << i;
+    }
+    EXPECT_EQ(buses.sentMessages.InFlight(), 4u);
+    struct Case
+    {
+        uint8_t channel;
+        uint16_t length;
+        uint8_t error;
+        const char* log;
+    } cases[] = {{0, 1, ONET::kNoResources, "No memory to allocate message with len {1} "},
+                 {3, 1, ONET::kMessageToLong, "no free memory for long message"}};
+    const std::string bytes(16, 'x');
+    for (const Case& c : cases)
+    {
+        pair.a->Send(ca, c.channel, reinterpret_cast<const uint8_t*>(bytes.data()), c.length, error);
+        EXPECT_EQ(error, c.error) << int(c.channel);
+        EXPECT_EQ(LogCapture::Count(c.log), 1u) << c.log;
+    }
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.eventsB.size() >= 4; }, 50));
+    EXPECT_EQ(buses.sentMessages.InFlight(), 0u) << "packed bodies go back";
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(m.data()), 1, error);
+    EXPECT_EQ(error, 0);
+    pair.a->Send(ca, 2, reinterpret_cast<const uint8_t*>(m.data()), 1, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(buses.sentMessages.InFlight(), 2u);
+    pair.a.reset();
+    EXPECT_EQ(buses.sentMessages.InFlight(), 0u) << "a host that goes gives back what it still held";
 }

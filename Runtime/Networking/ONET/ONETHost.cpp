@@ -188,8 +188,9 @@ void BandwidthRegulator::AddPacketOverhead(size_t length)
         m_Tokens = std::max(0.0, m_Tokens - double(length));
 }
 
-VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize)
-    : m_Topology(topology), m_MaxPacketSize(maxPacketSize),
+VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize, CommunicationBuses* buses)
+    : m_OwnBuses(buses != nullptr ? nullptr : new CommunicationBuses(ONETGlobalProfile())),
+      m_Buses(buses != nullptr ? buses : m_OwnBuses.get()), m_Topology(topology), m_MaxPacketSize(maxPacketSize),
       m_SentEvents("SentEventBus", m_Topology.Profile().SentMessagePoolSize),
       m_ReceivedEvents("ReceivedEventBus", m_Topology.Profile().ReceivedPoolSize)
 {
@@ -204,7 +205,42 @@ UsrConnection::UsrConnection(uint16_t n, const ConnectionConfig& c)
         outgoingStates[i].store(nullptr, std::memory_order_relaxed);
 }
 
-VirtualUserHost::~VirtualUserHost() = default;
+VirtualUserHost::~VirtualUserHost()
+{
+    // The transport thread is done with this host: every body still held goes back to the library's
+    // bus from this thread, its producer's.
+    InterThreadCommunicationBus<PacketBuffer>& bodies = m_Buses->sentMessages;
+    for (auto& c : m_Connections)
+        for (NetConnection::Outgoing& out : c->queue)
+            if (out.body != nullptr)
+                bodies.ProducerReleaseHeld(out.body);
+    SentEvent* e = nullptr;
+    while (m_SentEvents.ConsumerPop(e))
+        if (e->body != nullptr)
+            bodies.ProducerReleaseHeld(e->body);
+    for (auto& u : m_Users)
+        for (size_t i = 0; i < u->config->ChannelCount(); ++i)
+            if (SentEvent* state = u->outgoingStates[i].exchange(nullptr))
+                bodies.ProducerReleaseHeld(state->body);
+    for (PacketBuffer* piece : m_MulticastPieces)
+        bodies.ProducerReleaseHeld(piece);
+}
+
+void VirtualUserHost::ReleaseBody(PacketBuffer* body)
+{
+    if (body != nullptr)
+        m_Buses->sentMessages.ConsumerReleaseHeld(body);
+}
+
+void VirtualUserHost::PopOutgoing(NetConnection& c, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        ReleaseBody(c.queue.front().body);
+        c.queue.pop_front();
+    }
+    c.user->queued.fetch_sub(static_cast<uint32_t>(count), std::memory_order_acq_rel);
+}
 
 bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t now)
 {
@@ -277,12 +313,7 @@ void VirtualUserHost::Publish(NetConnection& c)
     u.hasRtt.store(s.smallestRtt != 0xFFFFFFFFu, std::memory_order_relaxed);
 }
 
-void VirtualUserHost::ClearQueue(NetConnection& c)
-{
-    if (!c.queue.empty())
-        c.user->queued.fetch_sub(static_cast<uint32_t>(c.queue.size()), std::memory_order_acq_rel);
-    c.queue.clear();
-}
+void VirtualUserHost::ClearQueue(NetConnection& c) { PopOutgoing(c, c.queue.size()); }
 
 void VirtualUserHost::StartConnection(NetConnection& c, uint32_t now)
 {
@@ -317,7 +348,7 @@ void VirtualUserHost::TakeSentEvents()
             {
                 NetConnection::Outgoing out;
                 out.channel = e->channel;
-                out.payload = std::move(e->payload);
+                out.body = e->body;
                 out.fragmentedMessage = e->fragmentedMessage;
                 out.fragmentIndex = e->fragmentIndex;
                 out.fragmentCount = e->fragmentCount;
@@ -325,8 +356,13 @@ void VirtualUserHost::TakeSentEvents()
                 c.queue.push_back(std::move(out));
             }
             else
+            {
+                ReleaseBody(e->body);
                 c.user->queued.fetch_sub(1, std::memory_order_acq_rel);
+            }
         }
+        else
+            ReleaseBody(e->body);
         m_SentEvents.ConsumerRelease(e);
     }
 }
@@ -961,7 +997,20 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     if (Before(c.stats.nextSend, now))
         c.stats.nextSend = now + c.stats.sendInterval; // no burst after a stall
 
-    std::vector<uint8_t> packet;
+    PacketBuffer* buffer = m_Buses->sentPackets.ProducerAcquireHeld();
+    if (buffer == nullptr)
+    {
+        LogError("Error: Cannot allocate new packet for sending\n");
+        return;
+    }
+    // Given back however the packing ends.
+    struct Held
+    {
+        InterThreadCommunicationBus<PacketBuffer>& bus;
+        PacketBuffer* buffer;
+        ~Held() { bus.ProducerReleaseHeld(buffer); }
+    } held{m_Buses->sentPackets, buffer};
+    std::vector<uint8_t>& packet = buffer->bytes;
     packet.reserve(p.PacketSize);
     packet.resize(c.PrefixLength() + PacketHeaderSize(p.AckMode));
     const size_t headerLength = packet.size();
@@ -988,14 +1037,14 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             // The newest state replaces one taken earlier that has not gone yet.
             if (SentEvent* newest = c.user->outgoingStates[front.channel].exchange(nullptr))
             {
-                front.payload = std::move(newest->payload);
+                ReleaseBody(front.body);
+                front.body = newest->body;
                 front.hasState = true;
                 m_SentEvents.ConsumerRelease(newest);
             }
             if (!front.hasState)
             {
-                c.queue.pop_front();
-                c.user->queued.fetch_sub(1, std::memory_order_acq_rel);
+                PopOutgoing(c, 1);
                 continue;
             }
         }
@@ -1009,7 +1058,7 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             const bool wide = p.MaxCombinedReliableMessageSize > 255;
             for (size_t i = 0; i < combined; ++i)
             {
-                const std::vector<uint8_t>& part = c.queue[i].payload;
+                const std::vector<uint8_t>& part = c.queue[i].Bytes();
                 if (wide)
                     joined.payload.push_back(static_cast<uint8_t>(part.size() >> 8));
                 joined.payload.push_back(static_cast<uint8_t>(part.size()));
@@ -1017,15 +1066,12 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             }
             if (!PackMessage(c, packet, joined, now))
                 break;
-            for (size_t i = 0; i < combined; ++i)
-                c.queue.pop_front();
-            c.user->queued.fetch_sub(static_cast<uint32_t>(combined), std::memory_order_acq_rel);
+            PopOutgoing(c, combined);
             continue;
         }
         if (!PackMessage(c, packet, c.queue.front(), now))
             break;
-        c.queue.pop_front();
-        c.user->queued.fetch_sub(1, std::memory_order_acq_rel);
+        PopOutgoing(c, 1);
     }
     const bool ackDue = c.ackOnlyCounter != 0 && IsLater32(now, c.lastSend + p.AckDelay);
     if (packet.size() > headerLength || ackDue)
@@ -1048,10 +1094,11 @@ size_t VirtualUserHost::CombineQueued(const NetConnection& c, size_t freeSpace) 
     size_t count = 0;
     for (const NetConnection::Outgoing& queued : c.queue)
     {
-        if (queued.channel != channel || queued.payload.size() > p.MaxCombinedReliableMessageSize ||
-            count >= p.MaxCombinedReliableMessageCount || used + width + queued.payload.size() > freeSpace)
+        const size_t size = queued.Bytes().size();
+        if (queued.channel != channel || size > p.MaxCombinedReliableMessageSize ||
+            count >= p.MaxCombinedReliableMessageCount || used + width + size > freeSpace)
             break;
-        used += width + queued.payload.size();
+        used += width + size;
         ++count;
     }
     return count;
@@ -1066,7 +1113,8 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     const bool reliable = (info.flags & kQosReliable) != 0;
     if (reliable && c.inFlight.size() >= (p.AckMode == 2 ? 64u : 32u))
         return false;
-    const size_t length = info.headerSize + message.payload.size();
+    const std::vector<uint8_t>& payload = message.Bytes();
+    const size_t length = info.headerSize + payload.size();
     if (packet.size() + length > p.PacketSize)
         return false;
     // Asked only for what fits, so a refused fit costs no tokens.
@@ -1090,7 +1138,7 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     const size_t headerSize = WriteMessageHeader(bytes, qos, header);
     const size_t start = packet.size();
     packet.insert(packet.end(), bytes, bytes + headerSize);
-    packet.insert(packet.end(), message.payload.begin(), message.payload.end());
+    packet.insert(packet.end(), payload.begin(), payload.end());
     if (reliable)
     {
         c.acks.Push(header.reliableId);
@@ -1312,6 +1360,7 @@ void VirtualUserHost::PutState(UsrConnection& u, SentEvent* e)
     if (previous != nullptr)
     {
         // Its notice still waits and now finds this newer state.
+        m_Buses->sentMessages.ProducerReleaseHeld(previous->body);
         m_SentEvents.ProducerRelease(previous);
         return;
     }
@@ -1375,14 +1424,23 @@ void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* 
             error = kMessageToLong;
             return;
         }
+        PacketBuffer* body = m_Buses->sentMessages.ProducerAcquireHeld();
+        if (body == nullptr)
+        {
+            LogError("No memory to allocate message with len {%d} ", length);
+            error = kNoResources;
+            return;
+        }
         SentEvent* e = AcquireSent(u, channel);
         if (e == nullptr)
         {
+            m_Buses->sentMessages.ProducerReleaseHeld(body);
             LogError("No free outgoing events for connectionId {%d}, channelId {%d}", connection, channel);
             error = kNoResources;
             return;
         }
-        e->payload.assign(data, data + length);
+        body->bytes.assign(data, data + length);
+        e->body = body;
         if (info.flags & kQosStateUpdate)
             PutState(u, e); // only the newest state is worth sending
         else
@@ -1397,6 +1455,12 @@ void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* 
         error = kNoResources;
         return;
     }
+    if (m_Buses->sentMessages.InFlight() + pieces > m_Buses->sentMessages.Limit())
+    {
+        LogError("no free memory for long message");
+        error = kMessageToLong;
+        return;
+    }
     uint8_t& number = u.fragmentMessage[channel];
     number = number == 255 ? 1 : static_cast<uint8_t>(number + 1);
     for (size_t i = 0; i < pieces; ++i)
@@ -1409,7 +1473,10 @@ void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* 
         e->channel = channel;
         const size_t begin = i * pieceSize;
         const size_t end = std::min<size_t>(length, begin + pieceSize);
-        e->payload.assign(data + begin, data + end);
+        e->body = m_Buses->sentMessages.ProducerAcquireHeld(); // room was checked for all of them
+        if (e->body == nullptr)
+            e->body = m_Buses->sentMessages.ProducerForceAcquire();
+        e->body->bytes.assign(data + begin, data + end);
         e->fragmentedMessage = number;
         e->fragmentIndex = static_cast<uint8_t>(i);
         e->fragmentCount = static_cast<uint8_t>(pieces);
@@ -1534,7 +1601,10 @@ void VirtualUserHost::FreeConnection(UsrConnection& u)
     ClearStateSlots(u.number);
     for (size_t i = 0; i < u.config->ChannelCount(); ++i)
         if (SentEvent* e = u.outgoingStates[i].exchange(nullptr))
+        {
+            m_Buses->sentMessages.ProducerReleaseHeld(e->body);
             m_SentEvents.ProducerRelease(e);
+        }
     u.fragmentMessage.assign(u.config->ChannelCount(), 0);
     u.reassembly.assign(u.config->ChannelCount(), Reassembly());
     u.generation.fetch_add(1, std::memory_order_relaxed);
@@ -1574,20 +1644,39 @@ bool VirtualUserHost::StartSendMulticast(uint8_t channel, const uint8_t* data, u
         error = kMessageToLong;
         return false;
     }
-    m_MulticastPieces.clear();
+    // Each piece is made once; every connection's message takes a reference on it.
+    InterThreadCommunicationBus<PacketBuffer>& bodies = m_Buses->sentMessages;
+    auto addPiece = [&](size_t begin, size_t end) {
+        PacketBuffer* piece = bodies.ProducerAcquireHeld();
+        if (piece == nullptr)
+            return false;
+        piece->bytes.assign(data + begin, data + end);
+        m_MulticastPieces.push_back(piece);
+        return true;
+    };
+    bool made = true;
     if (convert_qos(config.Channel(channel)).flags & kQosFragmented)
     {
         const size_t pieceSize = std::max<size_t>(1, std::min<size_t>(p.FragmentSize, largest));
-        for (size_t begin = 0; begin < length || begin == 0; begin += pieceSize)
+        for (size_t begin = 0; made && (begin < length || begin == 0); begin += pieceSize)
         {
             const size_t end = std::min<size_t>(length, begin + pieceSize);
-            m_MulticastPieces.emplace_back(data + begin, data + end);
+            made = addPiece(begin, end);
             if (end >= length)
                 break;
         }
     }
     else
-        m_MulticastPieces.emplace_back(data, data + length);
+        made = addPiece(0, length);
+    if (!made)
+    {
+        for (PacketBuffer* piece : m_MulticastPieces)
+            bodies.ProducerReleaseHeld(piece);
+        m_MulticastPieces.clear();
+        LogError("No memory to allocate message with len {%d} ", length);
+        error = kNoResources;
+        return false;
+    }
     m_MulticastChannel = channel;
     m_MulticastPrepared = true;
     return true;
@@ -1645,7 +1734,8 @@ bool VirtualUserHost::SendMulticast(uint16_t connection, uint8_t& error)
             error = kNoResources;
             return false;
         }
-        e->payload = m_MulticastPieces[i];
+        InterThreadCommunicationBus<PacketBuffer>::AddReference(m_MulticastPieces[i]);
+        e->body = m_MulticastPieces[i];
         if (info.flags & kQosFragmented)
         {
             e->fragmentedMessage = number;
@@ -1669,6 +1759,8 @@ bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
         error = kWrongOperation;
         return false;
     }
+    for (PacketBuffer* piece : m_MulticastPieces)
+        m_Buses->sentMessages.ProducerReleaseHeld(piece);
     m_MulticastPieces.clear();
     m_MulticastPrepared = false;
     return true;

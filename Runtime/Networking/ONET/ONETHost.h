@@ -219,6 +219,27 @@ void Timer::Tick(uint32_t now, Fire fire)
 class VirtualUserHost;
 struct UsrConnection;
 
+// A pooled byte buffer: a message body or an assembled packet. Reuse keeps its storage.
+struct PacketBuffer : BusElement
+{
+    std::vector<uint8_t> bytes;
+};
+inline void ResetBusElement(PacketBuffer& buffer) { buffer.bytes.clear(); }
+
+// The library's packet buses, shared by its hosts: message bodies made on the user's thread and given
+// up by the transport thread once packed ("SentMessagesBus"), and the packets the transport thread
+// assembles ("SentPacketBus"), both limited to ReactorMaximumSentMessages.
+struct CommunicationBuses
+{
+    explicit CommunicationBuses(const ONETGlobalProfile& profile)
+        : sentMessages("SentMessagesBus", profile.ReactorMaximumSentMessages),
+          sentPackets("SentPacketBus", profile.ReactorMaximumSentMessages)
+    {
+    }
+    InterThreadCommunicationBus<PacketBuffer> sentMessages;
+    InterThreadCommunicationBus<PacketBuffer> sentPackets;
+};
+
 // An outgoing message (or a notice that a state waits in its channel's outgoing slot), from the user
 // side to the network side on the host's sent-event bus.
 struct SentEvent : BusElement
@@ -227,7 +248,7 @@ struct SentEvent : BusElement
     uint32_t generation = 0; // the user side's generation of the connection when it was sent
     uint8_t channel = 0;
     bool stateNotice = false;
-    std::vector<uint8_t> payload;
+    PacketBuffer* body = nullptr; // from the library's "SentMessagesBus"; none for a notice
     uint8_t fragmentedMessage = 0;
     uint8_t fragmentIndex = 0;
     uint8_t fragmentCount = 0;
@@ -248,7 +269,9 @@ struct NetConnection
     struct Outgoing
     {
         uint8_t channel = 0;
-        std::vector<uint8_t> payload;
+        PacketBuffer* body = nullptr; // the message as the user sent it
+        std::vector<uint8_t> payload; // a combined message's own bytes
+        const std::vector<uint8_t>& Bytes() const { return body != nullptr ? body->bytes : payload; }
         uint8_t fragmentedMessage = 0;
         uint8_t fragmentIndex = 0;
         uint8_t fragmentCount = 0;
@@ -352,7 +375,8 @@ struct UsrConnection
 class VirtualUserHost
 {
 public:
-    VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize);
+    // Without the library's buses the host has buses of its own (with the default limits).
+    VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize, CommunicationBuses* buses = nullptr);
     ~VirtualUserHost();
     VirtualUserHost(const VirtualUserHost&) = delete;
     VirtualUserHost& operator=(const VirtualUserHost&) = delete;
@@ -474,6 +498,8 @@ private:
     void StartConnection(NetConnection& c, uint32_t now);
     void TakeSentEvents();
     void ClearQueue(NetConnection& c);
+    void PopOutgoing(NetConnection& c, size_t count);
+    void ReleaseBody(PacketBuffer* body); // on the transport thread
     void FreeConnection(UsrConnection& u);
     // A sent event stamped for the connection, or none when the sent-event bus is exhausted.
     SentEvent* AcquireSent(UsrConnection& u, uint8_t channel);
@@ -511,6 +537,8 @@ private:
     };
 
     std::mutex m_RelayLock; // the host's relay registration, which both sides change
+    std::unique_ptr<CommunicationBuses> m_OwnBuses;
+    CommunicationBuses* m_Buses;
     HostTopology m_Topology;
     uint16_t m_MaxPacketSize;
     std::unique_ptr<UdpSocket> m_Socket;
@@ -530,7 +558,7 @@ private:
     std::atomic<uint32_t> m_BroadcastKey{0}, m_BroadcastVersion{0}, m_BroadcastSubversion{0};
     bool m_MulticastPrepared = false;
     uint8_t m_MulticastChannel = 0;
-    std::vector<std::vector<uint8_t>> m_MulticastPieces;
+    std::vector<PacketBuffer*> m_MulticastPieces; // one reference each until FinishSendMulticast
     size_t m_LastServed = 0;
     std::atomic<uint32_t> m_IncomingCount{0};
     std::vector<uint8_t> m_ReceiveBuffer;

@@ -29,7 +29,7 @@ uint32_t GetCurrentTimeStamp()
     return static_cast<uint32_t>(static_cast<uint64_t>(GetCurrentTimeStampDouble()));
 }
 
-NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config)
+NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config), m_Buses(m_Config.Profile())
 {
     char list[kMaxHosts * kBroadcastAddressSize];
     const int count = GetHostBroadcastAddresses(list, sizeof(list));
@@ -276,7 +276,7 @@ int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* add
         LogError("Number of connections should be > 0 and < 65535");
         return -1;
     }
-    std::unique_ptr<VirtualUserHost> host(new VirtualUserHost(t, m_Config.Profile().MaxPacketSize));
+    std::unique_ptr<VirtualUserHost> host(new VirtualUserHost(t, m_Config.Profile().MaxPacketSize, &m_Buses));
     if (host->Topology().MaxPacketSize() > m_Config.Profile().MaxPacketSize)
     {
         // The library's packet buffers hold MaxPacketSize bytes; a larger packet would not fit them.

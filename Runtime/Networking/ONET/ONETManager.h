@@ -130,6 +130,7 @@ private:
 
     GlobalConfig m_Config;
     bool m_Started = true;
+    CommunicationBuses m_Buses; // before the hosts, which give their buffers back when they go
     // The user's thread's: the host table (a removed host's entry stays until the transport thread let
     // it go), the hosts waiting to be ordered in and out, and how many orders are on their way.
     std::vector<std::unique_ptr<VirtualUserHost>> m_Hosts;
