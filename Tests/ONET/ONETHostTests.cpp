@@ -1539,3 +1539,50 @@ TEST(ONETHost, MessageBodiesComeFromTheLibrarysBusAndGoBackOncePackedOrWithTheir
     pair.a.reset();
     EXPECT_EQ(buses.sentMessages.InFlight(), 0u) << "a host that goes gives back what it still held";
 }
+
+// Received datagrams come from the library's bus: a message not read yet keeps its datagram (also when
+// the user's buffer was too small), and while the bus has none free, datagrams are read only to be
+// dropped, the reliable ones coming again once the user read.
+TEST(ONETHost, UnreadMessagesKeepTheirDatagramsAndAFullBusDropsWhatComes)
+{
+    LogCapture log;
+    ONETGlobalProfile global;
+    global.ReactorMaximumReceivedMessages = 2;
+    ONET::CommunicationBuses buses(global);
+    HostPair pair(TestConfig(), nullptr, &buses);
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    const uint16_t cb = BConnection(pair);
+    ASSERT_NE(cb, 0);
+    uint8_t error = 0;
+    const std::string sent[] = {"m0", "m1", "m2", "m3"};
+    for (const std::string& m : sent)
+    {
+        pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>(m.data()), uint16_t(m.size()), error);
+        ASSERT_EQ(error, 0);
+        pair.Step(); // A's user reads nothing meanwhile
+    }
+    EXPECT_EQ(buses.receivedMessages.InFlight(), 2u) << "each unread message keeps its datagram";
+    EXPECT_GE(LogCapture::Count("Error: insufficient buffers number for received messages\n"), 1u);
+
+    uint8_t small[1];
+    uint16_t connection = 0, size = 0;
+    uint8_t channel = 0;
+    EXPECT_EQ(pair.a->PopData(connection, channel, small, sizeof(small), size, error), ONET::kDataEvent);
+    EXPECT_EQ(error, ONET::kMessageToLong);
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(buses.receivedMessages.InFlight(), 2u) << "the message kept for a larger buffer keeps its datagram";
+
+    pair.eventsA.clear();
+    std::set<std::string> arrived;
+    ASSERT_TRUE(pair.RunUntil(
+        [&] {
+            for (const Received& r : pair.eventsA)
+                if (r.kind == ONET::kDataEvent && r.connection == ca)
+                    arrived.insert(r.data);
+            return arrived.size() == 4;
+        },
+        300));
+    for (int i = 0; i < 5; ++i)
+        pair.Step();
+    EXPECT_EQ(buses.receivedMessages.InFlight(), 0u) << "read messages gave their datagrams back";
+}

@@ -224,6 +224,23 @@ VirtualUserHost::~VirtualUserHost()
                 bodies.ProducerReleaseHeld(state->body);
     for (PacketBuffer* piece : m_MulticastPieces)
         bodies.ProducerReleaseHeld(piece);
+    // And every datagram a message not read yet still keeps, from the user's side.
+    Event* event = nullptr;
+    while (m_ReceivedEvents.ConsumerPop(event))
+        DropDatagram(*event);
+    for (size_t n = 0; n < m_StateSlots.size(); ++n)
+        for (size_t i = 0; i < m_Users[n]->config->ChannelCount(); ++i)
+            if (Event* state = m_StateSlots[n][i].exchange(nullptr))
+                DropDatagram(*state);
+    if (m_Current)
+        DropDatagram(*m_Current);
+}
+
+void VirtualUserHost::DropDatagram(Event& event)
+{
+    if (event.datagram != nullptr)
+        m_Buses->receivedMessages.ConsumerReleaseHeld(event.datagram);
+    event.datagram = nullptr;
 }
 
 void VirtualUserHost::ReleaseBody(PacketBuffer* body)
@@ -257,6 +274,7 @@ bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t no
         const ConnectionConfig& config = m_Topology.ConfigOfConnection(n);
         m_Users.emplace_back(new UsrConnection(n, config));
         m_Connections.emplace_back(new NetConnection(n, config, m_Topology.MaxPacketSize(), capacity, *m_Users.back()));
+        m_Connections.back()->receiver.SetBorrowing(true);
         const size_t channels = config.ChannelCount();
         m_StateSlots.emplace_back(new std::atomic<Event*>[channels]);
         for (size_t i = 0; i < channels; ++i)
@@ -419,6 +437,9 @@ void VirtualUserHost::PushState(Event event)
     if (previous != nullptr)
     {
         // The user has not taken the older state yet: its notice still waits and now finds this one.
+        if (previous->datagram != nullptr)
+            m_Buses->receivedMessages.ProducerReleaseHeld(previous->datagram);
+        previous->datagram = nullptr;
         m_ReceivedEvents.ProducerRelease(previous);
         return;
     }
@@ -435,7 +456,10 @@ void VirtualUserHost::ClearStateSlots(uint16_t connection)
     const size_t channels = m_Connections[connection]->config->ChannelCount();
     for (size_t i = 0; i < channels; ++i)
         if (Event* e = m_StateSlots[connection][i].exchange(nullptr, std::memory_order_acq_rel))
+        {
+            DropDatagram(*e);
             m_ReceivedEvents.ConsumerRelease(e);
+        }
 }
 
 void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t now)
@@ -630,17 +654,37 @@ void VirtualUserHost::UpdateReceive(uint32_t now, uint16_t& budget)
 {
     if (!m_Socket)
         return;
+    InterThreadCommunicationBus<PacketBuffer>& datagrams = m_Buses->receivedMessages;
     while (budget > 0)
     {
         sockaddr_storage from;
         socklen_t fromLength = sizeof(from);
-        const int n = m_Socket->Recv(m_ReceiveBuffer.data(), m_ReceiveBuffer.size(), reinterpret_cast<sockaddr*>(&from),
-                                     &fromLength);
-        if (n < 1)
-            break;
+        PacketBuffer* datagram = datagrams.ProducerAcquireHeld();
+        uint8_t* into = m_ReceiveBuffer.data();
+        if (datagram == nullptr)
+            LogError("Error: insufficient buffers number for received messages\n");
+        else
+        {
+            datagram->bytes.resize(m_ReceiveBuffer.size());
+            into = datagram->bytes.data();
+        }
+        const int n = m_Socket->Recv(into, m_ReceiveBuffer.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 1 || datagram == nullptr)
+        {
+            // Without a buffer the datagram is read only to be dropped.
+            if (datagram != nullptr)
+                datagrams.ProducerReleaseHeld(datagram);
+            if (n < 1)
+                break;
+            --budget;
+            continue;
+        }
         --budget;
-        HandleDatagram(m_ReceiveBuffer.data(), static_cast<size_t>(n), reinterpret_cast<const sockaddr*>(&from),
-                       fromLength, now);
+        datagram->bytes.resize(static_cast<size_t>(n));
+        m_Datagram = datagram;
+        HandleDatagram(into, static_cast<size_t>(n), reinterpret_cast<const sockaddr*>(&from), fromLength, now);
+        m_Datagram = nullptr;
+        datagrams.ProducerReleaseHeld(datagram); // the messages in it took references of their own
     }
 }
 
@@ -936,7 +980,20 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
         event.kind = kDataEvent;
         event.connection = c.number;
         event.channel = m.channel;
-        event.payload = std::move(m.payload);
+        const uint8_t* start = m_Datagram != nullptr ? m_Datagram->bytes.data() : nullptr;
+        if (m.offset >= 0 && start != nullptr && data >= start &&
+            data + m.offset + m.length <= start + m_Datagram->bytes.size())
+        {
+            // The message stays in the datagram, which it keeps until the user read it.
+            InterThreadCommunicationBus<PacketBuffer>::AddReference(m_Datagram);
+            event.datagram = m_Datagram;
+            event.offset = static_cast<uint32_t>(data - start) + static_cast<uint32_t>(m.offset);
+            event.length = m.length;
+        }
+        else if (m.offset >= 0)
+            event.payload.assign(data + m.offset, data + m.offset + m.length);
+        else
+            event.payload = std::move(m.payload);
         event.fragmentedMessage = m.fragmentedMessage;
         event.fragmentIndex = m.fragmentIndex;
         event.fragmentCount = m.fragmentCount;
@@ -1499,7 +1556,8 @@ bool VirtualUserHost::TakeReassembled(Event& event)
     if (event.fragmentIndex >= r.count || r.have[event.fragmentIndex])
         return false;
     r.have[event.fragmentIndex] = true;
-    r.pieces[event.fragmentIndex] = std::move(event.payload);
+    r.pieces[event.fragmentIndex].assign(event.Data(), event.Data() + event.Size());
+    DropDatagram(event);
     if (++r.received < r.count)
         return false;
     event.payload.clear();
@@ -1526,6 +1584,14 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
     for (;;)
     {
         Event event;
+        // Whatever way this event goes, a datagram it still keeps is given up (one kept for the next
+        // call has moved on).
+        struct Drop
+        {
+            VirtualUserHost* host;
+            Event* event;
+            ~Drop() { host->DropDatagram(*event); }
+        } drop{this, &event};
         if (m_Current)
         {
             event = std::move(*m_Current);
@@ -1582,16 +1648,17 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
         }
         connection = event.connection;
         channel = event.channel;
-        received = static_cast<uint16_t>(event.payload.size());
-        if (event.payload.size() > size || (buffer == nullptr && !event.payload.empty()))
+        received = static_cast<uint16_t>(event.Size());
+        if (event.Size() > size || (buffer == nullptr && event.Size() != 0))
         {
             // Kept, so a larger buffer can take it at the next call.
             error = kMessageToLong;
             m_Current.reset(new Event(std::move(event)));
+            event.datagram = nullptr;
             return kDataEvent;
         }
-        if (!event.payload.empty())
-            memcpy(buffer, event.payload.data(), event.payload.size());
+        if (event.Size() != 0)
+            memcpy(buffer, event.Data(), event.Size());
         return kDataEvent;
     }
 }

@@ -226,16 +226,20 @@ struct PacketBuffer : BusElement
 };
 inline void ResetBusElement(PacketBuffer& buffer) { buffer.bytes.clear(); }
 
-// The library's packet buses, shared by its hosts: message bodies made on the user's thread and given
-// up by the transport thread once packed ("SentMessagesBus"), and the packets the transport thread
-// assembles ("SentPacketBus"), both limited to ReactorMaximumSentMessages.
+// The library's packet buses, shared by its hosts: the datagrams the transport thread reads, kept by
+// the messages in them until the user read those ("ReceivedMessagesBus", limit
+// ReactorMaximumReceivedMessages); message bodies made on the user's thread and given up by the
+// transport thread once packed ("SentMessagesBus"), and the packets the transport thread assembles
+// ("SentPacketBus"), both limited to ReactorMaximumSentMessages.
 struct CommunicationBuses
 {
     explicit CommunicationBuses(const ONETGlobalProfile& profile)
-        : sentMessages("SentMessagesBus", profile.ReactorMaximumSentMessages),
+        : receivedMessages("ReceivedMessagesBus", profile.ReactorMaximumReceivedMessages),
+          sentMessages("SentMessagesBus", profile.ReactorMaximumSentMessages),
           sentPackets("SentPacketBus", profile.ReactorMaximumSentMessages)
     {
     }
+    InterThreadCommunicationBus<PacketBuffer> receivedMessages;
     InterThreadCommunicationBus<PacketBuffer> sentMessages;
     InterThreadCommunicationBus<PacketBuffer> sentPackets;
 };
@@ -462,6 +466,12 @@ private:
         uint16_t connection = 0;
         uint8_t channel = 0;
         std::vector<uint8_t> payload;
+        // A message still in the datagram it came in (one reference on it), else its own payload.
+        PacketBuffer* datagram = nullptr;
+        uint32_t offset = 0;
+        uint16_t length = 0;
+        const uint8_t* Data() const { return datagram != nullptr ? datagram->bytes.data() + offset : payload.data(); }
+        size_t Size() const { return datagram != nullptr ? length : payload.size(); }
         uint8_t fragmentedMessage = 0;
         uint8_t fragmentIndex = 0;
         uint8_t fragmentCount = 0;
@@ -508,6 +518,8 @@ private:
     void PutState(UsrConnection& u, SentEvent* e);
     void PushState(Event event);
     void ClearStateSlots(uint16_t connection);
+    // Gives up an event's datagram, on the user's thread.
+    void DropDatagram(Event& event);
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
     void RelayHostUpdate(uint32_t now);
@@ -561,7 +573,8 @@ private:
     std::vector<PacketBuffer*> m_MulticastPieces; // one reference each until FinishSendMulticast
     size_t m_LastServed = 0;
     std::atomic<uint32_t> m_IncomingCount{0};
-    std::vector<uint8_t> m_ReceiveBuffer;
+    std::vector<uint8_t> m_ReceiveBuffer; // where a datagram goes when no buffer is free, to be dropped
+    PacketBuffer* m_Datagram = nullptr;   // the one being handled
     RelayHost m_Relay;
     Timer m_Timer;
 };
