@@ -665,7 +665,8 @@ void VirtualUserHost::UpdateReceive(uint32_t now, uint16_t& budget)
             LogError("Error: insufficient buffers number for received messages\n");
         else
         {
-            datagram->bytes.resize(m_ReceiveBuffer.size());
+            if (datagram->bytes.size() < m_ReceiveBuffer.size())
+                datagram->bytes.resize(m_ReceiveBuffer.size());
             into = datagram->bytes.data();
         }
         const int n = m_Socket->Recv(into, m_ReceiveBuffer.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
@@ -680,7 +681,7 @@ void VirtualUserHost::UpdateReceive(uint32_t now, uint16_t& budget)
             continue;
         }
         --budget;
-        datagram->bytes.resize(static_cast<size_t>(n));
+        datagram->length = static_cast<size_t>(n);
         m_Datagram = datagram;
         HandleDatagram(into, static_cast<size_t>(n), reinterpret_cast<const sockaddr*>(&from), fromLength, now);
         m_Datagram = nullptr;
@@ -982,7 +983,7 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
         event.channel = m.channel;
         const uint8_t* start = m_Datagram != nullptr ? m_Datagram->bytes.data() : nullptr;
         if (m.offset >= 0 && start != nullptr && data >= start &&
-            data + m.offset + m.length <= start + m_Datagram->bytes.size())
+            data + m.offset + m.length <= start + m_Datagram->length)
         {
             // The message stays in the datagram, which it keeps until the user read it.
             InterThreadCommunicationBus<PacketBuffer>::AddReference(m_Datagram);
@@ -1068,6 +1069,7 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
         ~Held() { bus.ProducerReleaseHeld(buffer); }
     } held{m_Buses->sentPackets, buffer};
     std::vector<uint8_t>& packet = buffer->bytes;
+    packet.clear();
     packet.reserve(p.PacketSize);
     packet.resize(c.PrefixLength() + PacketHeaderSize(p.AckMode));
     const size_t headerLength = packet.size();

@@ -219,12 +219,14 @@ void Timer::Tick(uint32_t now, Fire fire)
 class VirtualUserHost;
 struct UsrConnection;
 
-// A pooled byte buffer: a message body or an assembled packet. Reuse keeps its storage.
+// A pooled byte buffer: a received datagram, a message body or an assembled packet. Reuse keeps its
+// storage and its bytes (each use sets what it needs), so a datagram's buffer is not filled again.
 struct PacketBuffer : BusElement
 {
     std::vector<uint8_t> bytes;
+    size_t length = 0; // a datagram's: the bytes read into it
 };
-inline void ResetBusElement(PacketBuffer& buffer) { buffer.bytes.clear(); }
+inline void ResetBusElement(PacketBuffer& buffer) { buffer.length = 0; }
 
 // The library's packet buses, shared by its hosts: the datagrams the transport thread reads, kept by
 // the messages in them until the user read those ("ReceivedMessagesBus", limit
