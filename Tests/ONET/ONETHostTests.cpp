@@ -1407,7 +1407,7 @@ TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
     std::atomic<bool> ended{false};
     std::thread network([&] {
         uint32_t now = pair.now;
-        for (uint32_t i = 0; i < 2000000 && !stop.load(); ++i)
+        for (uint32_t i = 0; i < 20000000 && !stop.load(); ++i)
         {
             ++now;
             uint16_t budget = 1024;
