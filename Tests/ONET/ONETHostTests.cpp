@@ -1398,11 +1398,13 @@ TEST(ONETHost, WhatTheUserSideSentReachesOnlyItsOwnConnectionAndOnlyTheNewestSta
 }
 
 // The network sides of both hosts on a thread of their own (a clock of 1 ms a pass), the user sides on
-// the test's: connect, messages on a reliable sequenced and a state-update channel with the statistics
-// read meanwhile, a close and a new connection on the freed number.
+// the test's: B's registration with a relay server, connect, messages on a reliable sequenced and a
+// state-update channel with the statistics read meanwhile, a close and a new connection on the freed
+// number, then B leaves the relay.
 TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
 {
     HostPair pair;
+    TestRelayServer relay;
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     std::thread network([&] {
@@ -1415,10 +1417,22 @@ TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
             pair.b->UpdateReceive(now, budget);
             pair.a->UpdateSend(now);
             pair.b->UpdateSend(now);
+            relay.Pump();
             std::this_thread::yield();
         }
         ended.store(true);
     });
+    // However the test ends, the network thread ends first.
+    struct Join
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join()
+        {
+            stop.store(true);
+            thread.join();
+        }
+    } join{stop, network};
     // Waits for the condition while the network thread runs.
     auto waitFor = [&](const std::function<bool()>& done) {
         while (!ended.load())
@@ -1440,6 +1454,11 @@ TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
     };
     const int kMessages = 300;
     uint8_t error = 0;
+    ASSERT_TRUE(pair.b->ConnectAsNetworkHost("127.0.0.1", relay.socket.port, 7, 1, 5, pair.now, error));
+    ASSERT_TRUE(waitFor([&] {
+        uint8_t e = 0;
+        return pair.b->PopRelayHostData(e) == ONET::kConnectEvent;
+    }));
     for (int round = 0; round < 2; ++round)
     {
         pair.eventsA.clear();
@@ -1490,8 +1509,13 @@ TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
             << round;
         EXPECT_EQ(pair.a->GetConnectionState(ca), ONET::kStateFree);
     }
-    stop.store(true);
-    network.join();
+    pair.b->DisconnectNetworkHost(error);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(waitFor([&] {
+        uint8_t e = 0;
+        return pair.b->PopRelayHostData(e) == ONET::kDisconnectEvent;
+    }));
+    EXPECT_EQ(pair.b->GetRelayHostState(), 1u);
 }
 
 // Message bodies come from the library's bus, shared by its hosts: sends are refused while its limit

@@ -1948,10 +1948,10 @@ bool VirtualUserHost::ConnectAsNetworkHost(const char* address, unsigned short p
                                            uint64_t sourceId, uint16_t nodeId, uint32_t now, uint8_t& error)
 {
     error = kOk;
-    std::lock_guard<std::mutex> lock(m_RelayLock);
-    if (m_Relay.state != 1)
+    const uint32_t state = m_RelayState.load();
+    if (state != 1)
     {
-        LogError("Network host has been already existed state={%d}", int(m_Relay.state));
+        LogError("Network host has been already existed state={%d}", int(state));
         error = kNoResources;
         return false;
     }
@@ -1971,48 +1971,44 @@ bool VirtualUserHost::ConnectAsNetworkHost(const char* address, unsigned short p
     relay.nodeId = nodeId;
     // The first relay connect goes out with the next send pass.
     relay.lastPacket = now - m_Topology.DefaultConfig().Profile().RelayConnectRetryInterval - 1;
-    relay.state = 4;
+    // Written while the transport thread leaves the registration alone (state 1), published by the state.
     m_Relay = relay;
+    m_RelayState.store(4);
     return true;
 }
 
 void VirtualUserHost::DisconnectNetworkHost(uint8_t& error)
 {
     error = kOk;
-    std::lock_guard<std::mutex> lock(m_RelayLock);
-    if (m_Relay.state != 12)
+    uint32_t state = m_RelayState.load();
+    if (state != 12)
     {
-        LogError("Host in the wrong state {%d}", int(m_Relay.state));
+        LogError("Host in the wrong state {%d}", int(state));
         error = kWrongOperation;
     }
-    // A host with no registration has nothing to leave (and no disconnect to report).
-    if (m_Relay.state != 1)
-        m_Relay.state = 2;
+    // A host with no registration has nothing to leave (and no disconnect to report). The transport
+    // thread may move the state meanwhile: the leave is asked of whatever state it reached.
+    while (state != 1 && !m_RelayState.compare_exchange_weak(state, 2))
+    {
+    }
 }
 
 int VirtualUserHost::PopRelayHostData(uint8_t& error)
 {
     error = kOk;
-    std::lock_guard<std::mutex> lock(m_RelayLock);
-    if (m_Relay.state == 8)
-    {
-        m_Relay.state = 12;
+    uint32_t state = 8;
+    if (m_RelayState.compare_exchange_strong(state, 12))
         return kConnectEvent;
-    }
-    if (m_Relay.state == 3)
+    if (state == 3)
     {
-        m_Relay = RelayHost();
-        m_Relay.attemptsLeft = m_Topology.DefaultConfig().Profile().MaxConnectionAttempt;
+        // Nothing of the registration is read by the transport thread from here on.
+        m_RelayState.store(1);
         return kDisconnectEvent;
     }
     return kNothingEvent;
 }
 
-uint32_t VirtualUserHost::GetRelayHostState()
-{
-    std::lock_guard<std::mutex> lock(m_RelayLock);
-    return m_Relay.state;
-}
+uint32_t VirtualUserHost::GetRelayHostState() { return m_RelayState.load(); }
 
 void VirtualUserHost::SendToRelay(const uint8_t* data, size_t length)
 {
@@ -2024,8 +2020,7 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
 {
     const ONETConnectionProfile& p = m_Topology.DefaultConfig().Profile();
     uint8_t bytes[kRelayConnectSize];
-    std::lock_guard<std::mutex> lock(m_RelayLock);
-    switch (m_Relay.state)
+    switch (m_RelayState.load())
     {
     case 4:
         if (now - m_Relay.lastPacket <= p.RelayConnectRetryInterval)
@@ -2035,7 +2030,7 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
         if (m_Relay.attemptsLeft == 0)
         {
             LogWarning("Cannot connect to relay server after {%d} attempt", int(p.MaxConnectionAttempt));
-            m_Relay.state = 3;
+            m_RelayState.store(3);
             return;
         }
         {
@@ -2058,7 +2053,7 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
     case 2:
         if (m_Relay.hasOwnNode)
             SendToRelay(bytes, WriteRelayDisconnect(bytes, m_Relay.ownNode));
-        m_Relay.state = 3;
+        m_RelayState.store(3);
         return;
     default:
         return;
@@ -2075,38 +2070,40 @@ void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockad
         return;
     }
     // Only the relay server the host registered with may change its registration.
-    std::lock_guard<std::mutex> lock(m_RelayLock);
-    if (m_Relay.state == 1 || !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
+    // Idle or gone, the registration is the user side's (it may be written anew).
+    const uint32_t state = m_RelayState.load();
+    if (state == 1 || state == 3 ||
+        !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
         return;
     if (packet.type == kRelayDisconnect)
     {
-        if (m_Relay.state != 8 && m_Relay.state != 12)
+        if (state != 8 && state != 12)
             LogError("Log: host has been already disconnected\n");
         else if (packet.networkId != m_Relay.networkId)
             LogError("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
                      static_cast<unsigned long long>(packet.networkId),
                      static_cast<unsigned long long>(m_Relay.networkId));
         else
-            m_Relay.state = 3;
+            m_RelayState.store(3);
         return;
     }
-    if (m_Relay.state != 4)
+    if (state != 4)
         return;
     if (packet.relay.error != 0)
     {
         LogError("Error: host connection request failed with error code {%d}\n", int(packet.relay.error));
-        m_Relay.state = 3;
+        m_RelayState.store(3);
     }
     else if (packet.relay.first != packet.relay.second)
     {
         LogError("Error: host connection request failed host nodeid assignment\n");
-        m_Relay.state = 3;
+        m_RelayState.store(3);
     }
     else
     {
         m_Relay.ownNode = packet.relay.first;
         m_Relay.hasOwnNode = true;
-        m_Relay.state = 8;
+        m_RelayState.store(8);
     }
 }
 

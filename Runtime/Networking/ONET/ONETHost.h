@@ -4,7 +4,7 @@
 // resends, time-outs), and the user side scripts talk to (connect, disconnect, send, PopData and the
 // statistics). The network side runs on the transport thread (UpdateReceive, UpdateSend), the user
 // side on the main thread. They meet through each connection's shared state word, the statistics the
-// network side publishes, the state slots and the event buses; the relay registration alone has a lock.
+// network side publishes, the state slots and the event buses; nothing takes a lock.
 #include <sys/socket.h>
 
 #include <atomic>
@@ -538,7 +538,6 @@ private:
 
     struct RelayHost
     {
-        uint32_t state = 1;
         uint8_t attemptsLeft = 0;
         uint64_t networkId = 0;
         uint64_t sourceId = 0;
@@ -550,7 +549,6 @@ private:
         socklen_t addressLength = 0;
     };
 
-    std::mutex m_RelayLock; // the host's relay registration, which both sides change
     std::unique_ptr<CommunicationBuses> m_OwnBuses;
     CommunicationBuses* m_Buses;
     HostTopology m_Topology;
@@ -577,7 +575,10 @@ private:
     std::atomic<uint32_t> m_IncomingCount{0};
     std::vector<uint8_t> m_ReceiveBuffer; // where a datagram goes when no buffer is free, to be dropped
     PacketBuffer* m_Datagram = nullptr;   // the one being handled
+    // The host's relay registration: the user side writes it while idle (1), the transport thread
+    // works it in the states between; the state word hands it over.
     RelayHost m_Relay;
+    std::atomic<uint32_t> m_RelayState{1};
     Timer m_Timer;
 };
 } // namespace ONET
