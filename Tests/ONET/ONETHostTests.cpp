@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Networking/ONET/ONETHost.h"
@@ -136,10 +138,11 @@ struct Received
 
 struct HostPair
 {
-    explicit HostPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr)
+    explicit HostPair(const ONETConnectionConfig& config = TestConfig(), const ONETConnectionConfig* other = nullptr,
+                      ONET::CommunicationBuses* busesA = nullptr)
         : topologyA(&config, 2), topologyB(other ? other : &config, 2)
     {
-        a.reset(new VirtualUserHost(topologyA, 2000));
+        a.reset(new VirtualUserHost(topologyA, 2000, busesA));
         b.reset(new VirtualUserHost(topologyB, 2000));
         EXPECT_TRUE(a->Init("127.0.0.1", 0, now));
         EXPECT_TRUE(b->Init("127.0.0.1", 0, now));
@@ -1325,4 +1328,285 @@ TEST(ONETHost, AnUnacknowledgedMessageIsResentEveryRetransmissionTimeoutOrAllCos
             EXPECT_LE(times[i] - times[i - 1], c.timeout + 30) << c.text << " resend " << i;
         }
     }
+}
+
+// The user side hands messages over without touching the network side's queue: a message sent while
+// the connection was closing stays away from whoever gets its number next, and of several states sent
+// before a send pass only the newest goes.
+TEST(ONETHost, WhatTheUserSideSentReachesOnlyItsOwnConnectionAndOnlyTheNewestStateGoes)
+{
+    HostPair pair;
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    const uint16_t cb = BConnection(pair);
+    ASSERT_NE(cb, 0);
+    uint8_t error = 0;
+    pair.b->TakeIncomingCount();
+    for (const char* state : {"s1", "s2", "s3"})
+    {
+        pair.a->Send(ca, 2, reinterpret_cast<const uint8_t*>(state), 2, error);
+        ASSERT_EQ(error, 0);
+    }
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return !pair.eventsB.empty(); }, 50));
+    for (int i = 0; i < 10; ++i)
+        pair.Step();
+    pair.Drain(*pair.b, pair.eventsB);
+    ASSERT_EQ(pair.eventsB.size(), 1u);
+    EXPECT_EQ(pair.eventsB[0].data, "s3");
+    EXPECT_EQ(pair.b->TakeIncomingCount(), 1u) << "the older states were never sent";
+
+    // A's message waits on its way to A's network side while B closes the connection and connects
+    // back: A's number is taken by B's new connection before A's next send pass.
+    const std::string stale = "stale";
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(stale.data()), uint16_t(stale.size()), error);
+    ASSERT_EQ(error, 0);
+    pair.b->Disconnect(cb, error);
+    ASSERT_EQ(error, 0);
+    uint16_t budget = 1024;
+    pair.now += 10;
+    pair.b->UpdateSend(pair.now); // B's disconnect
+    pair.a->UpdateReceive(pair.now, budget);
+    pair.eventsA.clear();
+    pair.Drain(*pair.a, pair.eventsA);
+    ASSERT_TRUE(HostPair::Has(pair.eventsA, ONET::kDisconnectEvent));
+    pair.eventsB.clear();
+    pair.Drain(*pair.b, pair.eventsB);
+    const uint16_t back = pair.b->Connect("127.0.0.1", pair.a->GetPort(), 0, error);
+    ASSERT_NE(back, 0);
+    for (int i = 0; i < 20 && pair.a->GetConnectionState(ca) != ONET::kStateConnected; ++i)
+    {
+        pair.now += 10;
+        pair.b->UpdateSend(pair.now);
+        pair.a->UpdateReceive(pair.now, budget);
+        pair.b->UpdateReceive(pair.now, budget);
+        pair.Drain(*pair.a, pair.eventsA);
+    }
+    ASSERT_EQ(pair.a->GetConnectionState(ca), ONET::kStateConnected) << "B's connection took A's number " << ca;
+    const std::string fresh = "fresh";
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(fresh.data()), uint16_t(fresh.size()), error);
+    ASSERT_EQ(error, 0);
+    ASSERT_TRUE(pair.RunUntil(
+        [&] {
+            for (const Received& r : pair.eventsB)
+                if (r.kind == ONET::kDataEvent && r.data == fresh)
+                    return true;
+            return false;
+        },
+        100));
+    for (const Received& r : pair.eventsB)
+        EXPECT_NE(r.data, stale) << "sent on the connection before, it reached the next one";
+}
+
+// The network sides of both hosts on a thread of their own (a clock of 1 ms a pass), the user sides on
+// the test's: B's registration with a relay server, connect, messages on a reliable sequenced and a
+// state-update channel with the statistics read meanwhile, a close and a new connection on the freed
+// number, then B leaves the relay.
+TEST(ONETHost, UserAndNetworkSidesOnTwoThreadsPassEveryMessageOnceAndInOrder)
+{
+    HostPair pair;
+    TestRelayServer relay;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    std::thread network([&] {
+        uint32_t now = pair.now;
+        for (uint32_t i = 0; i < 20000000 && !stop.load(); ++i)
+        {
+            ++now;
+            uint16_t budget = 1024;
+            pair.a->UpdateReceive(now, budget);
+            pair.b->UpdateReceive(now, budget);
+            pair.a->UpdateSend(now);
+            pair.b->UpdateSend(now);
+            relay.Pump();
+            std::this_thread::yield();
+        }
+        ended.store(true);
+    });
+    // However the test ends, the network thread ends first.
+    struct Join
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join()
+        {
+            stop.store(true);
+            thread.join();
+        }
+    } join{stop, network};
+    // Waits for the condition while the network thread runs.
+    auto waitFor = [&](const std::function<bool()>& done) {
+        while (!ended.load())
+        {
+            pair.Drain(*pair.a, pair.eventsA);
+            pair.Drain(*pair.b, pair.eventsB);
+            if (done())
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+    auto dataOn = [&](uint8_t channel) {
+        std::vector<std::string> out;
+        for (const Received& r : pair.eventsB)
+            if (r.kind == ONET::kDataEvent && r.channel == channel)
+                out.push_back(r.data);
+        return out;
+    };
+    const int kMessages = 300;
+    uint8_t error = 0;
+    ASSERT_TRUE(pair.b->ConnectAsNetworkHost("127.0.0.1", relay.socket.port, 7, 1, 5, pair.now, error));
+    ASSERT_TRUE(waitFor([&] {
+        uint8_t e = 0;
+        return pair.b->PopRelayHostData(e) == ONET::kConnectEvent;
+    }));
+    for (int round = 0; round < 2; ++round)
+    {
+        pair.eventsA.clear();
+        pair.eventsB.clear();
+        const uint16_t ca = pair.a->Connect("127.0.0.1", pair.b->GetPort(), 0, error);
+        ASSERT_NE(ca, 0) << round;
+        ASSERT_TRUE(waitFor(
+            [&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent) && HostPair::Has(pair.eventsB, ONET::kConnectEvent); }))
+            << round;
+        const uint16_t cb = BConnection(pair);
+        for (int i = 0; i < kMessages && !ended.load();)
+        {
+            const std::string m = std::to_string(round) + ":" + std::to_string(i);
+            pair.a->Send(ca, 1, reinterpret_cast<const uint8_t*>(m.data()), uint16_t(m.size()), error);
+            if (error == ONET::kNoResources)
+            {
+                std::this_thread::yield(); // the queue is full: the network side takes from it
+                continue;
+            }
+            ASSERT_EQ(error, 0) << m;
+            pair.a->Send(ca, 2, reinterpret_cast<const uint8_t*>(m.data()), uint16_t(m.size()), error);
+            ASSERT_TRUE(error == 0 || error == ONET::kNoResources) << int(error);
+            int port = 0;
+            uint64_t networkId = 0;
+            uint16_t node = 0;
+            pair.a->GetCurrentRtt(ca, error);
+            pair.a->GetPacketSentRate(ca, error);
+            pair.b->GetPacketReceivedRate(cb, error);
+            EXPECT_EQ(pair.a->GetConnectionInfo(ca, port, networkId, node, error), "127.0.0.1");
+            EXPECT_EQ(port, pair.b->GetPort());
+            pair.Drain(*pair.b, pair.eventsB);
+            ++i;
+        }
+        ASSERT_TRUE(waitFor([&] { return dataOn(1).size() >= size_t(kMessages); })) << round;
+        const std::vector<std::string> sequenced = dataOn(1);
+        ASSERT_EQ(sequenced.size(), size_t(kMessages));
+        for (int i = 0; i < kMessages; ++i)
+            ASSERT_EQ(sequenced[size_t(i)], std::to_string(round) + ":" + std::to_string(i));
+        // States may be skipped, never repeated or reordered.
+        const std::vector<std::string> states = dataOn(2);
+        for (size_t i = 1; i < states.size(); ++i)
+            EXPECT_LT(std::stoi(states[i - 1].substr(2)), std::stoi(states[i].substr(2)));
+
+        pair.a->Disconnect(ca, error);
+        ASSERT_EQ(error, 0);
+        ASSERT_TRUE(waitFor(
+            [&] { return HostPair::Has(pair.eventsA, ONET::kDisconnectEvent) && HostPair::Has(pair.eventsB, ONET::kDisconnectEvent); }))
+            << round;
+        EXPECT_EQ(pair.a->GetConnectionState(ca), ONET::kStateFree);
+    }
+    pair.b->DisconnectNetworkHost(error);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(waitFor([&] {
+        uint8_t e = 0;
+        return pair.b->PopRelayHostData(e) == ONET::kDisconnectEvent;
+    }));
+    EXPECT_EQ(pair.b->GetRelayHostState(), 1u);
+}
+
+// Message bodies come from the library's bus, shared by its hosts: sends are refused while its limit
+// is in flight, and the bodies go back once packed, or when their host goes.
+TEST(ONETHost, MessageBodiesComeFromTheLibrarysBusAndGoBackOncePackedOrWithTheirHost)
+{
+    LogCapture log;
+    ONETGlobalProfile global;
+    global.ReactorMaximumSentMessages = 4;
+    ONET::CommunicationBuses buses(global);
+    HostPair pair(TestConfig(), nullptr, &buses);
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    ASSERT_NE(ca, 0);
+    uint8_t error = 0;
+    const std::string m = "m";
+    for (int i = 0; i < 4; ++i)
+    {
+        pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(m.data()), 1, error);
+        ASSERT_EQ(error, 0) << i;
+    }
+    EXPECT_EQ(buses.sentMessages.InFlight(), 4u);
+    struct Case
+    {
+        uint8_t channel;
+        uint16_t length;
+        uint8_t error;
+        const char* log;
+    } cases[] = {{0, 1, ONET::kNoResources, "No memory to allocate message with len {1} "},
+                 {3, 1, ONET::kMessageToLong, "no free memory for long message"}};
+    const std::string bytes(16, 'x');
+    for (const Case& c : cases)
+    {
+        pair.a->Send(ca, c.channel, reinterpret_cast<const uint8_t*>(bytes.data()), c.length, error);
+        EXPECT_EQ(error, c.error) << int(c.channel);
+        EXPECT_EQ(LogCapture::Count(c.log), 1u) << c.log;
+    }
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.eventsB.size() >= 4; }, 50));
+    EXPECT_EQ(buses.sentMessages.InFlight(), 0u) << "packed bodies go back";
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(m.data()), 1, error);
+    EXPECT_EQ(error, 0);
+    pair.a->Send(ca, 2, reinterpret_cast<const uint8_t*>(m.data()), 1, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(buses.sentMessages.InFlight(), 2u);
+    pair.a.reset();
+    EXPECT_EQ(buses.sentMessages.InFlight(), 0u) << "a host that goes gives back what it still held";
+}
+
+// Received datagrams come from the library's bus: a message not read yet keeps its datagram (also when
+// the user's buffer was too small), and while the bus has none free, datagrams are read only to be
+// dropped, the reliable ones coming again once the user read.
+TEST(ONETHost, UnreadMessagesKeepTheirDatagramsAndAFullBusDropsWhatComes)
+{
+    LogCapture log;
+    ONETGlobalProfile global;
+    global.ReactorMaximumReceivedMessages = 2;
+    ONET::CommunicationBuses buses(global);
+    HostPair pair(TestConfig(), nullptr, &buses);
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    const uint16_t cb = BConnection(pair);
+    ASSERT_NE(cb, 0);
+    uint8_t error = 0;
+    const std::string sent[] = {"m0", "m1", "m2", "m3"};
+    for (const std::string& m : sent)
+    {
+        pair.b->Send(cb, 0, reinterpret_cast<const uint8_t*>(m.data()), uint16_t(m.size()), error);
+        ASSERT_EQ(error, 0);
+        pair.Step(); // A's user reads nothing meanwhile
+    }
+    EXPECT_EQ(buses.receivedMessages.InFlight(), 2u) << "each unread message keeps its datagram";
+    EXPECT_GE(LogCapture::Count("Error: insufficient buffers number for received messages\n"), 1u);
+
+    uint8_t small[1];
+    uint16_t connection = 0, size = 0;
+    uint8_t channel = 0;
+    EXPECT_EQ(pair.a->PopData(connection, channel, small, sizeof(small), size, error), ONET::kDataEvent);
+    EXPECT_EQ(error, ONET::kMessageToLong);
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(buses.receivedMessages.InFlight(), 2u) << "the message kept for a larger buffer keeps its datagram";
+
+    pair.eventsA.clear();
+    std::set<std::string> arrived;
+    ASSERT_TRUE(pair.RunUntil(
+        [&] {
+            for (const Received& r : pair.eventsA)
+                if (r.kind == ONET::kDataEvent && r.connection == ca)
+                    arrived.insert(r.data);
+            return arrived.size() == 4;
+        },
+        300));
+    for (int i = 0; i < 5; ++i)
+        pair.Step();
+    EXPECT_EQ(buses.receivedMessages.InFlight(), 0u) << "read messages gave their datagrams back";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -114,6 +115,58 @@ TEST(ONETManager, TheTransportThreadMovesTwoHostsMessages)
         EXPECT_EQ(received, "hello") << "model " << int(model);
         EXPECT_EQ(manager.GetCurrentOutgoingMessageAmount(), 1);
         EXPECT_EQ(manager.GetCurrentIncomingMessageAmount(), 1);
+    }
+}
+
+// Hosts join and leave the transport thread by orders it confirms: a host is active once confirmed, a
+// removed one refuses calls at once and its id is free again once the thread let it go.
+TEST(ONETManager, HostsJoinAndLeaveTheTransportThreadByConfirmedOrders)
+{
+    for (uint8_t model : {uint8_t(0), uint8_t(1), uint8_t(2)})
+    {
+        LogCapture log;
+        ONETGlobalProfile profile;
+        profile.ReactorModel = model;
+        ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+        const ONETHostTopology topology = OneChannelTopology();
+        // Bounded by a count of short waits, never judged by how long they took.
+        auto dispatchUntil = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 2000; ++i)
+            {
+                int host = -1, connection = 0, channel = 0, size = 0;
+                uint8_t error = 0;
+                manager.PopData(host, connection, channel, nullptr, 0, size, error);
+                if (done())
+                    return true;
+                if (model == 2)
+                    manager.Update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
+        ASSERT_TRUE(dispatchUntil([&] { return manager.HostOrderState(0) == 3; })) << "model " << int(model);
+        ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 1);
+        ASSERT_TRUE(dispatchUntil([&] { return manager.HostOrderState(1) == 3; })) << "model " << int(model);
+
+        EXPECT_TRUE(manager.RemoveHost(0));
+        uint8_t error = 0;
+        EXPECT_EQ(manager.CheckHost(0, error), nullptr) << "a removed host refuses calls at once";
+        EXPECT_EQ(error, ONET::kWrongHost);
+        EXPECT_FALSE(manager.RemoveHost(0));
+        ASSERT_TRUE(dispatchUntil([&] { return manager.HostOrderState(0) == -1; })) << "model " << int(model);
+        EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0) << "the confirmed removal freed the id";
+        ASSERT_TRUE(dispatchUntil([&] { return manager.HostOrderState(0) == 3; })) << "model " << int(model);
+
+        // With every host gone the library is idle: PopData answers nothing.
+        EXPECT_TRUE(manager.RemoveHost(0));
+        EXPECT_TRUE(manager.RemoveHost(1));
+        ASSERT_TRUE(dispatchUntil([&] { return manager.HostOrderState(0) == -1 && manager.HostOrderState(1) == -1; }))
+            << "model " << int(model);
+        int host = -1, connection = 0, channel = 0, size = 0;
+        EXPECT_EQ(manager.PopData(host, connection, channel, nullptr, 0, size, error), ONET::kNothingEvent);
+        EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0) << "the thread takes up a host after idling";
+        ASSERT_TRUE(dispatchUntil([&] { return manager.HostOrderState(0) == 3; })) << "model " << int(model);
     }
 }
 

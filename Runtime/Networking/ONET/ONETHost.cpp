@@ -188,17 +188,79 @@ void BandwidthRegulator::AddPacketOverhead(size_t length)
         m_Tokens = std::max(0.0, m_Tokens - double(length));
 }
 
-VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize)
-    : m_Topology(topology), m_MaxPacketSize(maxPacketSize),
+VirtualUserHost::VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize, CommunicationBuses* buses)
+    : m_OwnBuses(buses != nullptr ? nullptr : new CommunicationBuses(ONETGlobalProfile())),
+      m_Buses(buses != nullptr ? buses : m_OwnBuses.get()), m_Topology(topology), m_MaxPacketSize(maxPacketSize),
+      m_SentEvents("SentEventBus", m_Topology.Profile().SentMessagePoolSize),
       m_ReceivedEvents("ReceivedEventBus", m_Topology.Profile().ReceivedPoolSize)
 {
 }
 
-VirtualUserHost::~VirtualUserHost() = default;
+UsrConnection::UsrConnection(uint16_t n, const ConnectionConfig& c)
+    : number(n), config(&c), fragmentMessage(c.ChannelCount(), 0), reassembly(c.ChannelCount()),
+      outgoingStates(new std::atomic<SentEvent*>[c.ChannelCount()])
+{
+    sendInterval.store(c.Profile().MinUpdateTimeout, std::memory_order_relaxed);
+    for (size_t i = 0; i < c.ChannelCount(); ++i)
+        outgoingStates[i].store(nullptr, std::memory_order_relaxed);
+}
+
+VirtualUserHost::~VirtualUserHost()
+{
+    // The transport thread is done with this host: every body still held goes back to the library's
+    // bus from this thread, its producer's.
+    InterThreadCommunicationBus<PacketBuffer>& bodies = m_Buses->sentMessages;
+    for (auto& c : m_Connections)
+        for (NetConnection::Outgoing& out : c->queue)
+            if (out.body != nullptr)
+                bodies.ProducerReleaseHeld(out.body);
+    SentEvent* e = nullptr;
+    while (m_SentEvents.ConsumerPop(e))
+        if (e->body != nullptr)
+            bodies.ProducerReleaseHeld(e->body);
+    for (auto& u : m_Users)
+        for (size_t i = 0; i < u->config->ChannelCount(); ++i)
+            if (SentEvent* state = u->outgoingStates[i].exchange(nullptr))
+                bodies.ProducerReleaseHeld(state->body);
+    for (PacketBuffer* piece : m_MulticastPieces)
+        bodies.ProducerReleaseHeld(piece);
+    // And every datagram a message not read yet still keeps, from the user's side.
+    Event* event = nullptr;
+    while (m_ReceivedEvents.ConsumerPop(event))
+        DropDatagram(*event);
+    for (size_t n = 0; n < m_StateSlots.size(); ++n)
+        for (size_t i = 0; i < m_Users[n]->config->ChannelCount(); ++i)
+            if (Event* state = m_StateSlots[n][i].exchange(nullptr))
+                DropDatagram(*state);
+    if (m_Current)
+        DropDatagram(*m_Current);
+}
+
+void VirtualUserHost::DropDatagram(Event& event)
+{
+    if (event.datagram != nullptr)
+        m_Buses->receivedMessages.ConsumerReleaseHeld(event.datagram);
+    event.datagram = nullptr;
+}
+
+void VirtualUserHost::ReleaseBody(PacketBuffer* body)
+{
+    if (body != nullptr)
+        m_Buses->sentMessages.ConsumerReleaseHeld(body);
+}
+
+void VirtualUserHost::PopOutgoing(NetConnection& c, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        ReleaseBody(c.queue.front().body);
+        c.queue.pop_front();
+    }
+    c.user->queued.fetch_sub(static_cast<uint32_t>(count), std::memory_order_acq_rel);
+}
 
 bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t now)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     const uint16_t count = m_Topology.TotalConnections();
     if (count == 0)
     {
@@ -210,7 +272,9 @@ bool VirtualUserHost::Init(const char* address, unsigned short port, uint32_t no
     for (uint16_t n = 0; n < count; ++n)
     {
         const ConnectionConfig& config = m_Topology.ConfigOfConnection(n);
-        m_Connections.emplace_back(new NetConnection(n, config, m_Topology.MaxPacketSize(), capacity));
+        m_Users.emplace_back(new UsrConnection(n, config));
+        m_Connections.emplace_back(new NetConnection(n, config, m_Topology.MaxPacketSize(), capacity, *m_Users.back()));
+        m_Connections.back()->receiver.SetBorrowing(true);
         const size_t channels = config.ChannelCount();
         m_StateSlots.emplace_back(new std::atomic<Event*>[channels]);
         for (size_t i = 0; i < channels; ++i)
@@ -241,10 +305,84 @@ int VirtualUserHost::GetDescriptor() const { return m_Socket ? m_Socket->GetDesc
 
 uint32_t VirtualUserHost::TakeIncomingCount()
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    const uint32_t n = m_IncomingCount;
-    m_IncomingCount = 0;
-    return n;
+    return m_IncomingCount.exchange(0, std::memory_order_acq_rel);
+}
+
+int32_t VirtualUserHost::State(const NetConnection& c) const
+{
+    const int32_t state = c.user->state.load();
+    // A connect asked for but not taken up yet is the user side's.
+    return state == kStateConnectAsked && !c.started ? kStateClaimed : state;
+}
+
+void VirtualUserHost::SetState(NetConnection& c, int32_t state) { c.user->state.store(state); }
+
+void VirtualUserHost::Publish(NetConnection& c)
+{
+    UsrConnection& u = *c.user;
+    const ConnectionStats& s = c.stats;
+    u.rtt.store(s.rtt, std::memory_order_relaxed);
+    u.totalLost.store(s.totalLost, std::memory_order_relaxed);
+    u.sentLastInterval.store(s.packetsSentLastInterval, std::memory_order_relaxed);
+    u.receivedLastInterval.store(s.receivedLastInterval, std::memory_order_relaxed);
+    u.sendInterval.store(s.sendInterval, std::memory_order_relaxed);
+    u.relayState.store(c.relay.state, std::memory_order_relaxed);
+    u.clockOffset.store(s.clockOffset, std::memory_order_relaxed);
+    u.hasRtt.store(s.smallestRtt != 0xFFFFFFFFu, std::memory_order_relaxed);
+}
+
+void VirtualUserHost::ClearQueue(NetConnection& c) { PopOutgoing(c, c.queue.size()); }
+
+void VirtualUserHost::StartConnection(NetConnection& c, uint32_t now)
+{
+    UsrConnection& u = *c.user;
+    ResetConnection(c, now);
+    c.lastArrival = now;
+    c.started = true;
+    c.generation = u.generation.load(std::memory_order_acquire);
+    c.address = u.orderAddress;
+    c.addressLength = u.orderAddressLength;
+    if (u.orderRelayed)
+    {
+        c.relay = u.orderRelay;
+        c.relay.attemptsLeft = c.config->Profile().MaxConnectionAttempt;
+        c.relay.state = 4;
+        c.regulator.Set(now, u.orderBytesPerSecond, u.orderBucketFactor);
+    }
+    Publish(c);
+    DoConnect(c, now);
+}
+
+void VirtualUserHost::TakeSentEvents()
+{
+    SentEvent* e = nullptr;
+    while (m_SentEvents.ConsumerPop(e))
+    {
+        if (e->connection < m_Connections.size())
+        {
+            NetConnection& c = *m_Connections[e->connection];
+            // A message sent before the connection closed is not for whoever has it now.
+            if (e->generation == c.generation && State(c) == kStateConnected)
+            {
+                NetConnection::Outgoing out;
+                out.channel = e->channel;
+                out.body = e->body;
+                out.fragmentedMessage = e->fragmentedMessage;
+                out.fragmentIndex = e->fragmentIndex;
+                out.fragmentCount = e->fragmentCount;
+                out.stateNotice = e->stateNotice;
+                c.queue.push_back(std::move(out));
+            }
+            else
+            {
+                ReleaseBody(e->body);
+                c.user->queued.fetch_sub(1, std::memory_order_acq_rel);
+            }
+        }
+        else
+            ReleaseBody(e->body);
+        m_SentEvents.ConsumerRelease(e);
+    }
 }
 
 void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
@@ -258,6 +396,7 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
     c.stats.nextSend = now;
     c.stats.nextPing = now;
     c.lastArrival = now - 1500;
+    c.started = false;
     c.address = sockaddr_storage();
     c.addressLength = 0;
     c.remoteNumber = 0;
@@ -270,19 +409,18 @@ void VirtualUserHost::ResetConnection(NetConnection& c, uint32_t now)
     c.ackOnlyCounter = 0;
     c.acks = AckWindow(p.AckMode == 2 ? 64 : 32);
     DropInFlight(c);
-    c.queue.clear();
+    ClearQueue(c);
     c.sequence.assign(c.config->ChannelCount(), 0);
-    c.fragmentMessage.assign(c.config->ChannelCount(), 0);
-    c.reassembly.assign(c.config->ChannelCount(), NetConnection::Reassembly());
     c.relay = RelayUser();
     c.relay.attemptsLeft = p.MaxConnectionAttempt;
     c.regulator = BandwidthRegulator();
+    Publish(c);
 }
 
 void VirtualUserHost::PushEvent(Event event)
 {
     if (event.channel != 255 && event.kind == kDataEvent)
-        ++m_IncomingCount;
+        m_IncomingCount.fetch_add(1, std::memory_order_relaxed);
     Event* e = m_ReceivedEvents.ProducerForceAcquire();
     *e = std::move(event);
     m_ReceivedEvents.ProducerPushBack(e);
@@ -290,7 +428,7 @@ void VirtualUserHost::PushEvent(Event event)
 
 void VirtualUserHost::PushState(Event event)
 {
-    ++m_IncomingCount;
+    m_IncomingCount.fetch_add(1, std::memory_order_relaxed);
     Event* e = m_ReceivedEvents.ProducerForceAcquire();
     const uint16_t number = event.connection;
     const uint8_t channel = event.channel;
@@ -299,6 +437,9 @@ void VirtualUserHost::PushState(Event event)
     if (previous != nullptr)
     {
         // The user has not taken the older state yet: its notice still waits and now finds this one.
+        if (previous->datagram != nullptr)
+            m_Buses->receivedMessages.ProducerReleaseHeld(previous->datagram);
+        previous->datagram = nullptr;
         m_ReceivedEvents.ProducerRelease(previous);
         return;
     }
@@ -315,14 +456,17 @@ void VirtualUserHost::ClearStateSlots(uint16_t connection)
     const size_t channels = m_Connections[connection]->config->ChannelCount();
     for (size_t i = 0; i < channels; ++i)
         if (Event* e = m_StateSlots[connection][i].exchange(nullptr, std::memory_order_acq_rel))
+        {
+            DropDatagram(*e);
             m_ReceivedEvents.ConsumerRelease(e);
+        }
 }
 
 void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t now)
 {
     ResetConnection(c, now);
-    c.error = error;
-    c.state = kStateClosed;
+    c.user->error.store(error);
+    SetState(c, kStateClosed);
     Event event;
     event.kind = kDisconnectEvent;
     event.connection = c.number;
@@ -333,7 +477,13 @@ void VirtualUserHost::CloseConnection(NetConnection& c, uint8_t error, uint32_t 
 void VirtualUserHost::Confirm(NetConnection& c, uint16_t packetId)
 {
     c.receiver.Replay().Start(packetId);
-    c.state = kStateConnectedUnreported;
+    UsrConnection& u = *c.user;
+    u.address = c.address;
+    u.addressLength = c.addressLength;
+    u.networkId = c.relay.networkId;
+    u.peerNode = c.relay.peerNode;
+    Publish(c);
+    SetState(c, kStateConnectedUnreported);
     Event event;
     event.kind = kConnectEvent;
     event.connection = c.number;
@@ -351,20 +501,20 @@ uint16_t VirtualUserHost::FindFreeSlot(uint16_t special)
             LogError("connection Id {%d} greater then registered amount of connection exceptions", special);
             return 0;
         }
-        if (m_Connections[special]->state != kStateFree)
+        int32_t free = kStateFree;
+        if (!m_Users[special]->state.compare_exchange_strong(free, kStateClaimed))
         {
             LogError(" Connection {%d} has been already in use", special);
             return 0;
         }
-        m_Connections[special]->state = kStateClaimed;
         return special;
     }
-    for (size_t n = specials + 1u; n < m_Connections.size(); ++n)
-        if (m_Connections[n]->state == kStateFree)
-        {
-            m_Connections[n]->state = kStateClaimed;
+    for (size_t n = specials + 1u; n < m_Users.size(); ++n)
+    {
+        int32_t free = kStateFree;
+        if (m_Users[n]->state.compare_exchange_strong(free, kStateClaimed))
             return static_cast<uint16_t>(n);
-        }
+    }
     return 0;
 }
 
@@ -416,6 +566,7 @@ void VirtualUserHost::SendPing(NetConnection& c, uint32_t now)
     s.packetsSentSincePing = 0;
     s.receivedLastInterval = s.receivedSincePing;
     s.receivedSincePing = 0;
+    Publish(c);
 
     Ping ping;
     ping.header.type = kPing;
@@ -501,27 +652,46 @@ void VirtualUserHost::SendConnectToRelay(NetConnection& c, uint32_t now)
 
 void VirtualUserHost::UpdateReceive(uint32_t now, uint16_t& budget)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (!m_Socket)
         return;
+    InterThreadCommunicationBus<PacketBuffer>& datagrams = m_Buses->receivedMessages;
     while (budget > 0)
     {
         sockaddr_storage from;
         socklen_t fromLength = sizeof(from);
-        const int n = m_Socket->Recv(m_ReceiveBuffer.data(), m_ReceiveBuffer.size(), reinterpret_cast<sockaddr*>(&from),
-                                     &fromLength);
-        if (n < 1)
-            break;
+        PacketBuffer* datagram = datagrams.ProducerAcquireHeld();
+        uint8_t* into = m_ReceiveBuffer.data();
+        if (datagram == nullptr)
+            LogError("Error: insufficient buffers number for received messages\n");
+        else
+        {
+            if (datagram->bytes.size() < m_ReceiveBuffer.size())
+                datagram->bytes.resize(m_ReceiveBuffer.size());
+            into = datagram->bytes.data();
+        }
+        const int n = m_Socket->Recv(into, m_ReceiveBuffer.size(), reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 1 || datagram == nullptr)
+        {
+            // Without a buffer the datagram is read only to be dropped.
+            if (datagram != nullptr)
+                datagrams.ProducerReleaseHeld(datagram);
+            if (n < 1)
+                break;
+            --budget;
+            continue;
+        }
         --budget;
-        HandleDatagram(m_ReceiveBuffer.data(), static_cast<size_t>(n), reinterpret_cast<const sockaddr*>(&from),
-                       fromLength, now);
+        datagram->length = static_cast<size_t>(n);
+        m_Datagram = datagram;
+        HandleDatagram(into, static_cast<size_t>(n), reinterpret_cast<const sockaddr*>(&from), fromLength, now);
+        m_Datagram = nullptr;
+        datagrams.ProducerReleaseHeld(datagram); // the messages in it took references of their own
     }
 }
 
 void VirtualUserHost::HandleIncomingPacket(const uint8_t* data, size_t length, const sockaddr* from,
                                            socklen_t fromLength, uint32_t now)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     HandleDatagram(data, length, from, fromLength, now);
 }
 
@@ -549,7 +719,9 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
     if (packet.type == kBroadcastDiscovery)
     {
         const Broadcast& b = packet.broadcast;
-        if (b.key != m_BroadcastKey || b.version != m_BroadcastVersion || b.subversion != m_BroadcastSubversion)
+        if (b.key != m_BroadcastKey.load(std::memory_order_relaxed) ||
+            b.version != m_BroadcastVersion.load(std::memory_order_relaxed) ||
+            b.subversion != m_BroadcastSubversion.load(std::memory_order_relaxed))
         {
             LogWarning("incoming broadcast packet has wrong credentials");
             return;
@@ -580,7 +752,8 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
     if (packet.header.receiverConnection == 0)
         return;
     NetConnection& c = *m_Connections[packet.header.receiverConnection];
-    if (c.state == kStateFree || c.state == kStateClaimed || c.state == kStateDisconnectAsked || c.state == kStateClosed)
+    const int32_t state = State(c);
+    if (state == kStateFree || state == kStateClaimed || state == kStateDisconnectAsked || state == kStateClosed)
         return;
     if (c.remoteSession != 0 && c.remoteSession != packet.header.sessionId)
     {
@@ -625,7 +798,7 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
     // A repeated request whose answer was lost is answered again, not given a second slot. Through a
     // relay every peer has the relay's address: its node tells them apart.
     for (auto& existing : m_Connections)
-        if (existing->state == kStateIncoming && existing->remoteNumber == h.senderConnection &&
+        if (State(*existing) == kStateIncoming && existing->remoteNumber == h.senderConnection &&
             existing->remoteSession == h.sessionId && existing->addressLength == fromLength &&
             memcmp(&existing->address, from, fromLength) == 0 &&
             (existing->relay.state == 12) == relayed &&
@@ -648,7 +821,7 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
         reason = kReasonConfigMismatch;
     if (reason != 255)
     {
-        c.state = kStateFree;
+        SetState(c, kStateFree);
         SystemHeader header;
         header.receiverConnection = h.senderConnection;
         // Through a relay the refusal goes back along the route the request came.
@@ -679,7 +852,9 @@ void VirtualUserHost::HandleConnectRequest(const SystemPacket& packet, const soc
         c.relay.networkId = packet.connect.networkId;
         c.relay.state = 12;
     }
-    c.state = kStateIncoming;
+    c.generation = c.user->generation.load(std::memory_order_acquire);
+    Publish(c);
+    SetState(c, kStateIncoming);
     SendPing(c, now);
     if (!Timer::Armed(c.timer))
         ArmPing(c, c.config->Profile().MinUpdateTimeout, now);
@@ -690,7 +865,8 @@ void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t no
     if (ping.receiverSession != c.ownSession)
         return;
     const ONETConnectionProfile& p = c.config->Profile();
-    if (c.state == kStateConnectAsked || c.state == kStateIncoming)
+    const int32_t state = State(c);
+    if (state == kStateConnectAsked || state == kStateIncoming)
     {
         if (c.remoteNumber == 0)
         {
@@ -730,13 +906,15 @@ void VirtualUserHost::HandlePing(NetConnection& c, const Ping& ping, uint32_t no
     s.peerOverflowDrop = ping.overflowDrop;
     s.peerNetworkLoss = ping.networkLoss;
     s.sendInterval = AdjustSendInterval(s.sendInterval, s.peerOverflowDrop, s.peerNetworkLoss, p);
+    Publish(c);
     if (s.sendInterval > p.DisconnectTimeout)
         CloseConnection(c, kTimeout, now);
 }
 
 void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, size_t length, uint32_t now)
 {
-    if (c.state != kStateConnectedUnreported && c.state != kStateConnected && c.state != kStateIncoming)
+    const int32_t state = State(c);
+    if (state != kStateConnectedUnreported && state != kStateConnected && state != kStateIncoming)
         return;
     const uint16_t packetId = static_cast<uint16_t>((data[2] << 8) | data[3]);
     const uint16_t session = static_cast<uint16_t>(data[4] | (data[5] << 8));
@@ -747,7 +925,7 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
     }
     // The packet that confirms a connection starts its replay window; it is itself the newest, not a
     // repeat, and its messages count.
-    const bool confirming = c.state == kStateIncoming;
+    const bool confirming = state == kStateIncoming;
     if (confirming)
         Confirm(c, packetId);
     int32_t lost = 0;
@@ -761,6 +939,7 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
     c.stats.totalLost += static_cast<uint32_t>(lost);
     c.stats.receivedSincePing++;
     c.lastArrival = now;
+    c.user->totalLost.store(c.stats.totalLost, std::memory_order_relaxed);
 
     const size_t capacity = m_Topology.Profile().ReceivedPoolSize;
     const size_t waiting = m_ReceivedEvents.InFlight();
@@ -802,7 +981,20 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
         event.kind = kDataEvent;
         event.connection = c.number;
         event.channel = m.channel;
-        event.payload = std::move(m.payload);
+        const uint8_t* start = m_Datagram != nullptr ? m_Datagram->bytes.data() : nullptr;
+        if (m.offset >= 0 && start != nullptr && data >= start &&
+            data + m.offset + m.length <= start + m_Datagram->length)
+        {
+            // The message stays in the datagram, which it keeps until the user read it.
+            InterThreadCommunicationBus<PacketBuffer>::AddReference(m_Datagram);
+            event.datagram = m_Datagram;
+            event.offset = static_cast<uint32_t>(data - start) + static_cast<uint32_t>(m.offset);
+            event.length = m.length;
+        }
+        else if (m.offset >= 0)
+            event.payload.assign(data + m.offset, data + m.offset + m.length);
+        else
+            event.payload = std::move(m.payload);
         event.fragmentedMessage = m.fragmentedMessage;
         event.fragmentIndex = m.fragmentIndex;
         event.fragmentCount = m.fragmentCount;
@@ -818,9 +1010,9 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
 
 void VirtualUserHost::UpdateSend(uint32_t now)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (!m_Socket || m_Connections.empty())
         return;
+    TakeSentEvents();
     HandleTimers(now);
     RelayHostUpdate(now);
     const size_t count = m_Connections.size();
@@ -835,20 +1027,16 @@ void VirtualUserHost::UpdateSend(uint32_t now)
 void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
 {
     const ONETConnectionProfile& p = c.config->Profile();
-    switch (c.state)
+    const int32_t state = c.user->state.load();
+    switch (state)
     {
     case kStateConnectAsked:
-        // Once asked, the wheel's connect list sends the next requests.
-        if (!Timer::Armed(c.timer))
-        {
-            // The user side asked without a clock: the connection's times start now.
-            c.queue.clear();
-            c.stats.nextSend = now;
-            c.stats.nextPing = now;
-            c.lastArrival = now;
-            c.lastSend = now;
+        // The user side asked without a clock: the connection's times start now. Once asked, the
+        // wheel's connect list sends the next requests.
+        if (!c.started)
+            StartConnection(c, now);
+        else if (!Timer::Armed(c.timer))
             DoConnect(c, now);
-        }
         return;
     case kStateDisconnectAsked:
         SendDisconnect(c, kReasonOk);
@@ -861,13 +1049,27 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     default:
         return;
     }
-    if (c.state != kStateConnected || Before(now, c.stats.nextSend))
+    if (state != kStateConnected || Before(now, c.stats.nextSend))
         return;
     c.stats.nextSend += c.stats.sendInterval;
     if (Before(c.stats.nextSend, now))
         c.stats.nextSend = now + c.stats.sendInterval; // no burst after a stall
 
-    std::vector<uint8_t> packet;
+    PacketBuffer* buffer = m_Buses->sentPackets.ProducerAcquireHeld();
+    if (buffer == nullptr)
+    {
+        LogError("Error: Cannot allocate new packet for sending\n");
+        return;
+    }
+    // Given back however the packing ends.
+    struct Held
+    {
+        InterThreadCommunicationBus<PacketBuffer>& bus;
+        PacketBuffer* buffer;
+        ~Held() { bus.ProducerReleaseHeld(buffer); }
+    } held{m_Buses->sentPackets, buffer};
+    std::vector<uint8_t>& packet = buffer->bytes;
+    packet.clear();
     packet.reserve(p.PacketSize);
     packet.resize(c.PrefixLength() + PacketHeaderSize(p.AckMode));
     const size_t headerLength = packet.size();
@@ -888,6 +1090,23 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     }
     while (!c.queue.empty())
     {
+        NetConnection::Outgoing& front = c.queue.front();
+        if (front.stateNotice)
+        {
+            // The newest state replaces one taken earlier that has not gone yet.
+            if (SentEvent* newest = c.user->outgoingStates[front.channel].exchange(nullptr))
+            {
+                ReleaseBody(front.body);
+                front.body = newest->body;
+                front.hasState = true;
+                m_SentEvents.ConsumerRelease(newest);
+            }
+            if (!front.hasState)
+            {
+                PopOutgoing(c, 1);
+                continue;
+            }
+        }
         // Small messages queued together on a plain reliable channel travel as one combined message.
         const size_t combined = CombineQueued(c, p.PacketSize - packet.size());
         if (combined >= 2)
@@ -898,7 +1117,7 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             const bool wide = p.MaxCombinedReliableMessageSize > 255;
             for (size_t i = 0; i < combined; ++i)
             {
-                const std::vector<uint8_t>& part = c.queue[i].payload;
+                const std::vector<uint8_t>& part = c.queue[i].Bytes();
                 if (wide)
                     joined.payload.push_back(static_cast<uint8_t>(part.size() >> 8));
                 joined.payload.push_back(static_cast<uint8_t>(part.size()));
@@ -906,13 +1125,12 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
             }
             if (!PackMessage(c, packet, joined, now))
                 break;
-            for (size_t i = 0; i < combined; ++i)
-                c.queue.pop_front();
+            PopOutgoing(c, combined);
             continue;
         }
         if (!PackMessage(c, packet, c.queue.front(), now))
             break;
-        c.queue.pop_front();
+        PopOutgoing(c, 1);
     }
     const bool ackDue = c.ackOnlyCounter != 0 && IsLater32(now, c.lastSend + p.AckDelay);
     if (packet.size() > headerLength || ackDue)
@@ -935,10 +1153,11 @@ size_t VirtualUserHost::CombineQueued(const NetConnection& c, size_t freeSpace) 
     size_t count = 0;
     for (const NetConnection::Outgoing& queued : c.queue)
     {
-        if (queued.channel != channel || queued.payload.size() > p.MaxCombinedReliableMessageSize ||
-            count >= p.MaxCombinedReliableMessageCount || used + width + queued.payload.size() > freeSpace)
+        const size_t size = queued.Bytes().size();
+        if (queued.channel != channel || size > p.MaxCombinedReliableMessageSize ||
+            count >= p.MaxCombinedReliableMessageCount || used + width + size > freeSpace)
             break;
-        used += width + queued.payload.size();
+        used += width + size;
         ++count;
     }
     return count;
@@ -953,7 +1172,8 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     const bool reliable = (info.flags & kQosReliable) != 0;
     if (reliable && c.inFlight.size() >= (p.AckMode == 2 ? 64u : 32u))
         return false;
-    const size_t length = info.headerSize + message.payload.size();
+    const std::vector<uint8_t>& payload = message.Bytes();
+    const size_t length = info.headerSize + payload.size();
     if (packet.size() + length > p.PacketSize)
         return false;
     // Asked only for what fits, so a refused fit costs no tokens.
@@ -977,7 +1197,7 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     const size_t headerSize = WriteMessageHeader(bytes, qos, header);
     const size_t start = packet.size();
     packet.insert(packet.end(), bytes, bytes + headerSize);
-    packet.insert(packet.end(), message.payload.begin(), message.payload.end());
+    packet.insert(packet.end(), payload.begin(), payload.end());
     if (reliable)
     {
         c.acks.Push(header.reliableId);
@@ -1056,7 +1276,7 @@ void VirtualUserHost::HandleTimers(uint32_t now)
         NetConnection& c = *static_cast<NetConnection*>(owner);
         if (list == Timer::kConnect)
         {
-            if (c.state == kStateConnectAsked)
+            if (State(c) == kStateConnectAsked)
                 DoConnect(c, now);
             return;
         }
@@ -1066,8 +1286,9 @@ void VirtualUserHost::HandleTimers(uint32_t now)
 
 void VirtualUserHost::PingTick(NetConnection& c, uint32_t now)
 {
-    if (c.state != kStateConnectAsked && c.state != kStateIncoming && c.state != kStateConnectedUnreported &&
-        c.state != kStateConnected)
+    const int32_t state = State(c);
+    if (state != kStateConnectAsked && state != kStateIncoming && state != kStateConnectedUnreported &&
+        state != kStateConnected)
         return;
     const ONETConnectionProfile& p = c.config->Profile();
     // The ping tick also notices silence.
@@ -1080,7 +1301,7 @@ void VirtualUserHost::PingTick(NetConnection& c, uint32_t now)
     }
     SendPing(c, now);
     uint32_t next = p.PingTimeout;
-    if (c.state == kStateIncoming)
+    if (state == kStateIncoming)
         next = p.ReducedPingTimeout;
     else if (c.stats.reducedPingsLeft > 0)
     {
@@ -1095,8 +1316,8 @@ void VirtualUserHost::PingTick(NetConnection& c, uint32_t now)
 bool VirtualUserHost::ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly)
 {
     error = kOk;
-    if (connection == 0 || connection >= m_Connections.size() ||
-        (connectedOnly && m_Connections[connection]->state != kStateConnected))
+    if (connection == 0 || connection >= m_Users.size() ||
+        (connectedOnly && m_Users[connection]->state.load() != kStateConnected))
     {
         error = kWrongConnection;
         return false;
@@ -1106,7 +1327,6 @@ bool VirtualUserHost::ValidConnection(uint16_t connection, uint8_t& error, bool 
 
 uint16_t VirtualUserHost::Connect(const char* address, unsigned short port, uint16_t special, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     if (address == nullptr || address[0] == '\0')
     {
@@ -1120,27 +1340,24 @@ uint16_t VirtualUserHost::Connect(const char* address, unsigned short port, uint
         error = kNoResources;
         return 0;
     }
-    NetConnection& c = *m_Connections[slot];
-    const int length = PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&c.address), sizeof(c.address),
-                                         m_Family);
+    UsrConnection& u = *m_Users[slot];
+    const int length = PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&u.orderAddress),
+                                         sizeof(u.orderAddress), m_Family);
     if (length <= 0)
     {
-        c.state = kStateFree;
+        u.state.store(kStateFree);
         LogError("Wrong ip address {%s} or port {%d}", address, port);
         error = kWrongOperation;
         return 0;
     }
-    const sockaddr_storage resolved = c.address;
-    ResetConnection(c, 0);
-    c.address = resolved;
-    c.addressLength = static_cast<socklen_t>(length);
-    c.state = kStateConnectAsked;
+    u.orderAddressLength = static_cast<socklen_t>(length);
+    u.orderRelayed = false;
+    u.state.store(kStateConnectAsked);
     return slot;
 }
 
 uint16_t VirtualUserHost::ConnectSockAddr(const sockaddr* address, socklen_t length, uint16_t special, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     const bool valid = address != nullptr && length > 0 && length <= static_cast<socklen_t>(sizeof(sockaddr_storage)) &&
                        ((address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) ||
@@ -1157,31 +1374,65 @@ uint16_t VirtualUserHost::ConnectSockAddr(const sockaddr* address, socklen_t len
         error = kNoResources;
         return 0;
     }
-    NetConnection& c = *m_Connections[slot];
-    ResetConnection(c, 0);
-    memcpy(&c.address, address, static_cast<size_t>(length));
-    c.addressLength = length;
-    c.state = kStateConnectAsked;
+    UsrConnection& u = *m_Users[slot];
+    u.orderAddress = sockaddr_storage();
+    memcpy(&u.orderAddress, address, static_cast<size_t>(length));
+    u.orderAddressLength = length;
+    u.orderRelayed = false;
+    u.state.store(kStateConnectAsked);
     return slot;
 }
 
 void VirtualUserHost::Disconnect(uint16_t connection, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (!ValidConnection(connection, error, false))
         return;
-    if (m_Connections[connection]->state != kStateConnected)
+    // The network side may close it meanwhile: its close stands.
+    int32_t connected = kStateConnected;
+    if (!m_Users[connection]->state.compare_exchange_strong(connected, kStateDisconnectAsked))
     {
         LogWarning("Call disconnect on not connected connection");
         error = kWrongConnection;
+    }
+}
+
+SentEvent* VirtualUserHost::AcquireSent(UsrConnection& u, uint8_t channel)
+{
+    SentEvent* e = m_SentEvents.ProducerAcquire();
+    if (e == nullptr)
+        return nullptr;
+    e->connection = u.number;
+    e->generation = u.generation.load(std::memory_order_relaxed);
+    e->channel = channel;
+    return e;
+}
+
+void VirtualUserHost::PushSent(UsrConnection& u, SentEvent* e)
+{
+    u.queued.fetch_add(1, std::memory_order_acq_rel);
+    m_SentEvents.ProducerPushBack(e);
+}
+
+void VirtualUserHost::PutState(UsrConnection& u, SentEvent* e)
+{
+    SentEvent* previous = u.outgoingStates[e->channel].exchange(e);
+    if (previous != nullptr)
+    {
+        // Its notice still waits and now finds this newer state.
+        m_Buses->sentMessages.ProducerReleaseHeld(previous->body);
+        m_SentEvents.ProducerRelease(previous);
         return;
     }
-    m_Connections[connection]->state = kStateDisconnectAsked;
+    SentEvent* notice = m_SentEvents.ProducerForceAcquire();
+    notice->connection = u.number;
+    notice->generation = e->generation;
+    notice->channel = e->channel;
+    notice->stateNotice = true;
+    PushSent(u, notice);
 }
 
 void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     if (data == nullptr)
     {
@@ -1189,37 +1440,38 @@ void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* 
         error = kWrongOperation;
         return;
     }
-    if (connection == 0 || connection >= m_Connections.size())
+    if (connection == 0 || connection >= m_Users.size())
     {
         error = kWrongChannel;
         return;
     }
-    NetConnection& c = *m_Connections[connection];
+    UsrConnection& u = *m_Users[connection];
     if (m_MulticastPrepared)
     {
         LogError("Broadcast or group sending have not finished yet");
         error = kWrongOperation;
         return;
     }
-    if (channel >= c.config->ChannelCount())
+    if (channel >= u.config->ChannelCount())
     {
         LogError("Wrong channelId {%d} for connectionId {%d}", channel, connection);
         error = kWrongChannel;
         return;
     }
-    if (c.state != kStateConnected)
+    if (u.state.load() != kStateConnected)
     {
         error = kWrongConnection;
         return;
     }
-    const ONETConnectionProfile& p = c.config->Profile();
-    const size_t room = p.MaxSentMessageQueueSize > c.queue.size() ? p.MaxSentMessageQueueSize - c.queue.size() : 0;
+    const ONETConnectionProfile& p = u.config->Profile();
+    const uint32_t queued = u.queued.load(std::memory_order_acquire);
+    const size_t room = p.MaxSentMessageQueueSize > queued ? p.MaxSentMessageQueueSize - queued : 0;
     if (room < 1)
     {
         error = kNoResources;
         return;
     }
-    const QosInfo info = convert_qos(c.config->Channel(channel));
+    const QosInfo info = convert_qos(u.config->Channel(channel));
     if (!(info.flags & kQosFragmented))
     {
         const size_t largest = p.PacketSize - HostConstants::MaxHeaderSize;
@@ -1231,49 +1483,69 @@ void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* 
             error = kMessageToLong;
             return;
         }
-        if (info.flags & kQosStateUpdate)
+        PacketBuffer* body = m_Buses->sentMessages.ProducerAcquireHeld();
+        if (body == nullptr)
         {
-            // Only the newest state is worth sending.
-            for (NetConnection::Outgoing& queued : c.queue)
-                if (queued.channel == channel)
-                {
-                    queued.payload.assign(data, data + length);
-                    return;
-                }
+            LogError("No memory to allocate message with len {%d} ", length);
+            error = kNoResources;
+            return;
         }
-        NetConnection::Outgoing out;
-        out.channel = channel;
-        out.payload.assign(data, data + length);
-        c.queue.push_back(std::move(out));
+        SentEvent* e = AcquireSent(u, channel);
+        if (e == nullptr)
+        {
+            m_Buses->sentMessages.ProducerReleaseHeld(body);
+            LogError("No free outgoing events for connectionId {%d}, channelId {%d}", connection, channel);
+            error = kNoResources;
+            return;
+        }
+        body->bytes.assign(data, data + length);
+        e->body = body;
+        if (info.flags & kQosStateUpdate)
+            PutState(u, e); // only the newest state is worth sending
+        else
+            PushSent(u, e);
         return;
     }
     const size_t pieceSize = std::max<size_t>(1, std::min<size_t>(p.FragmentSize, p.PacketSize - HostConstants::MaxHeaderSize));
     const size_t pieces = std::max<size_t>(1, (length + pieceSize - 1) / pieceSize);
-    if (pieces > PacketReceiver::kMaxFragments || pieces > room)
+    if (pieces > PacketReceiver::kMaxFragments || pieces > room ||
+        m_SentEvents.InFlight() + pieces > m_SentEvents.Limit())
     {
         error = kNoResources;
         return;
     }
-    uint8_t& number = c.fragmentMessage[channel];
+    if (m_Buses->sentMessages.InFlight() + pieces > m_Buses->sentMessages.Limit())
+    {
+        LogError("no free memory for long message");
+        error = kMessageToLong;
+        return;
+    }
+    uint8_t& number = u.fragmentMessage[channel];
     number = number == 255 ? 1 : static_cast<uint8_t>(number + 1);
     for (size_t i = 0; i < pieces; ++i)
     {
-        NetConnection::Outgoing out;
-        out.channel = channel;
+        SentEvent* e = AcquireSent(u, channel);
+        if (e == nullptr)
+            e = m_SentEvents.ProducerForceAcquire(); // room was checked for all of them
+        e->connection = u.number;
+        e->generation = u.generation.load(std::memory_order_relaxed);
+        e->channel = channel;
         const size_t begin = i * pieceSize;
         const size_t end = std::min<size_t>(length, begin + pieceSize);
-        out.payload.assign(data + begin, data + end);
-        out.fragmentedMessage = number;
-        out.fragmentIndex = static_cast<uint8_t>(i);
-        out.fragmentCount = static_cast<uint8_t>(pieces);
-        c.queue.push_back(std::move(out));
+        e->body = m_Buses->sentMessages.ProducerAcquireHeld(); // room was checked for all of them
+        if (e->body == nullptr)
+            e->body = m_Buses->sentMessages.ProducerForceAcquire();
+        e->body->bytes.assign(data + begin, data + end);
+        e->fragmentedMessage = number;
+        e->fragmentIndex = static_cast<uint8_t>(i);
+        e->fragmentCount = static_cast<uint8_t>(pieces);
+        PushSent(u, e);
     }
 }
 
 bool VirtualUserHost::TakeReassembled(Event& event)
 {
-    NetConnection& c = *m_Connections[event.connection];
-    NetConnection::Reassembly& r = c.reassembly[event.channel];
+    Reassembly& r = m_Users[event.connection]->reassembly[event.channel];
     if (r.message != event.fragmentedMessage || r.count != event.fragmentCount)
     {
         // A new message: whatever of an older one is missing will not come (or was unreliable).
@@ -1286,20 +1558,20 @@ bool VirtualUserHost::TakeReassembled(Event& event)
     if (event.fragmentIndex >= r.count || r.have[event.fragmentIndex])
         return false;
     r.have[event.fragmentIndex] = true;
-    r.pieces[event.fragmentIndex] = std::move(event.payload);
+    r.pieces[event.fragmentIndex].assign(event.Data(), event.Data() + event.Size());
+    DropDatagram(event);
     if (++r.received < r.count)
         return false;
     event.payload.clear();
     for (const std::vector<uint8_t>& piece : r.pieces)
         event.payload.insert(event.payload.end(), piece.begin(), piece.end());
-    r = NetConnection::Reassembly();
+    r = Reassembly();
     return true;
 }
 
 int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* buffer, uint16_t size,
                              uint16_t& received, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (error != kOk)
         LogWarning("Before call Receive function, error should be set to OK");
     error = kOk;
@@ -1314,6 +1586,14 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
     for (;;)
     {
         Event event;
+        // Whatever way this event goes, a datagram it still keeps is given up (one kept for the next
+        // call has moved on).
+        struct Drop
+        {
+            VirtualUserHost* host;
+            Event* event;
+            ~Drop() { host->DropDatagram(*event); }
+        } drop{this, &event};
         if (m_Current)
         {
             event = std::move(*m_Current);
@@ -1326,8 +1606,8 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
                 return kNothingEvent;
             event = std::move(*e);
             m_ReceivedEvents.ConsumerRelease(e);
-            if (event.stateNotice && event.connection < m_Connections.size() &&
-                event.channel < m_Connections[event.connection]->config->ChannelCount())
+            if (event.stateNotice && event.connection < m_Users.size() &&
+                event.channel < m_Users[event.connection]->config->ChannelCount())
             {
                 Event* state = m_StateSlots[event.connection][event.channel].exchange(nullptr, std::memory_order_acq_rel);
                 if (state == nullptr)
@@ -1343,52 +1623,66 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
                 m_Broadcast.reset(new Event(std::move(event)));
                 return kBroadcastEvent;
             }
-            if (event.connection >= m_Connections.size())
+            if (event.connection >= m_Users.size())
                 continue;
-            NetConnection& c = *m_Connections[event.connection];
+            UsrConnection& c = *m_Users[event.connection];
             if (event.channel == 255)
             {
                 connection = event.connection;
                 channel = 0;
-                if (c.state == kStateConnectedUnreported)
-                {
-                    c.state = kStateConnected;
+                // A close the network side makes meanwhile wins; its own event reports it.
+                int32_t reported = kStateConnectedUnreported;
+                if (c.state.compare_exchange_strong(reported, kStateConnected))
                     return kConnectEvent;
-                }
-                if (c.state == kStateClosed)
+                if (reported == kStateClosed)
                 {
-                    ClearStateSlots(event.connection);
-                    error = c.error;
-                    c.error = kOk;
-                    c.state = kStateFree;
+                    error = c.error.exchange(kOk);
+                    FreeConnection(c);
                     return kDisconnectEvent;
                 }
                 continue;
             }
-            if (c.state != kStateConnected && c.state != kStateConnectedUnreported)
+            const int32_t state = c.state.load();
+            if (state != kStateConnected && state != kStateConnectedUnreported)
                 continue;
             if ((convert_qos(c.config->Channel(event.channel)).flags & kQosFragmented) && !TakeReassembled(event))
                 continue;
         }
         connection = event.connection;
         channel = event.channel;
-        received = static_cast<uint16_t>(event.payload.size());
-        if (event.payload.size() > size || (buffer == nullptr && !event.payload.empty()))
+        received = static_cast<uint16_t>(event.Size());
+        if (event.Size() > size || (buffer == nullptr && event.Size() != 0))
         {
             // Kept, so a larger buffer can take it at the next call.
             error = kMessageToLong;
             m_Current.reset(new Event(std::move(event)));
+            event.datagram = nullptr;
             return kDataEvent;
         }
-        if (!event.payload.empty())
-            memcpy(buffer, event.payload.data(), event.payload.size());
+        if (event.Size() != 0)
+            memcpy(buffer, event.Data(), event.Size());
         return kDataEvent;
     }
 }
 
+void VirtualUserHost::FreeConnection(UsrConnection& u)
+{
+    ClearStateSlots(u.number);
+    for (size_t i = 0; i < u.config->ChannelCount(); ++i)
+        if (SentEvent* e = u.outgoingStates[i].exchange(nullptr))
+        {
+            m_Buses->sentMessages.ProducerReleaseHeld(e->body);
+            m_SentEvents.ProducerRelease(e);
+        }
+    u.fragmentMessage.assign(u.config->ChannelCount(), 0);
+    u.reassembly.assign(u.config->ChannelCount(), Reassembly());
+    u.generation.fetch_add(1, std::memory_order_relaxed);
+    // Last: the network side may take the connection once it is free.
+    u.state.store(kStateFree);
+}
+
 bool VirtualUserHost::StartSendMulticast(uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     if (m_MulticastPrepared)
     {
@@ -1419,20 +1713,39 @@ bool VirtualUserHost::StartSendMulticast(uint8_t channel, const uint8_t* data, u
         error = kMessageToLong;
         return false;
     }
-    m_MulticastPieces.clear();
+    // Each piece is made once; every connection's message takes a reference on it.
+    InterThreadCommunicationBus<PacketBuffer>& bodies = m_Buses->sentMessages;
+    auto addPiece = [&](size_t begin, size_t end) {
+        PacketBuffer* piece = bodies.ProducerAcquireHeld();
+        if (piece == nullptr)
+            return false;
+        piece->bytes.assign(data + begin, data + end);
+        m_MulticastPieces.push_back(piece);
+        return true;
+    };
+    bool made = true;
     if (convert_qos(config.Channel(channel)).flags & kQosFragmented)
     {
         const size_t pieceSize = std::max<size_t>(1, std::min<size_t>(p.FragmentSize, largest));
-        for (size_t begin = 0; begin < length || begin == 0; begin += pieceSize)
+        for (size_t begin = 0; made && (begin < length || begin == 0); begin += pieceSize)
         {
             const size_t end = std::min<size_t>(length, begin + pieceSize);
-            m_MulticastPieces.emplace_back(data + begin, data + end);
+            made = addPiece(begin, end);
             if (end >= length)
                 break;
         }
     }
     else
-        m_MulticastPieces.emplace_back(data, data + length);
+        made = addPiece(0, length);
+    if (!made)
+    {
+        for (PacketBuffer* piece : m_MulticastPieces)
+            bodies.ProducerReleaseHeld(piece);
+        m_MulticastPieces.clear();
+        LogError("No memory to allocate message with len {%d} ", length);
+        error = kNoResources;
+        return false;
+    }
     m_MulticastChannel = channel;
     m_MulticastPrepared = true;
     return true;
@@ -1440,7 +1753,6 @@ bool VirtualUserHost::StartSendMulticast(uint8_t channel, const uint8_t* data, u
 
 bool VirtualUserHost::SendMulticast(uint16_t connection, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     if (connection <= m_Topology.SpecialConfigCount())
     {
@@ -1460,16 +1772,18 @@ bool VirtualUserHost::SendMulticast(uint16_t connection, uint8_t& error)
         error = kWrongOperation;
         return false;
     }
-    NetConnection& c = *m_Connections[connection];
-    if (c.state != kStateConnected)
+    UsrConnection& u = *m_Users[connection];
+    if (u.state.load() != kStateConnected)
     {
         error = kWrongConnection;
         return false;
     }
-    const ONETConnectionProfile& p = c.config->Profile();
-    const size_t room = p.MaxSentMessageQueueSize > c.queue.size() ? p.MaxSentMessageQueueSize - c.queue.size() : 0;
-    const QosInfo info = convert_qos(c.config->Channel(m_MulticastChannel));
-    if (m_MulticastPieces.size() > PacketReceiver::kMaxFragments || m_MulticastPieces.size() > room)
+    const ONETConnectionProfile& p = u.config->Profile();
+    const uint32_t queued = u.queued.load(std::memory_order_acquire);
+    const size_t room = p.MaxSentMessageQueueSize > queued ? p.MaxSentMessageQueueSize - queued : 0;
+    const QosInfo info = convert_qos(u.config->Channel(m_MulticastChannel));
+    if (m_MulticastPieces.size() > PacketReceiver::kMaxFragments || m_MulticastPieces.size() > room ||
+        m_SentEvents.InFlight() + m_MulticastPieces.size() > m_SentEvents.Limit())
     {
         error = kNoResources;
         return false;
@@ -1477,41 +1791,36 @@ bool VirtualUserHost::SendMulticast(uint16_t connection, uint8_t& error)
     uint8_t number = 0;
     if (info.flags & kQosFragmented)
     {
-        uint8_t& counter = c.fragmentMessage[m_MulticastChannel];
+        uint8_t& counter = u.fragmentMessage[m_MulticastChannel];
         counter = counter == 255 ? 1 : static_cast<uint8_t>(counter + 1);
         number = counter;
     }
     for (size_t i = 0; i < m_MulticastPieces.size(); ++i)
     {
-        if ((info.flags & kQosStateUpdate) && !c.queue.empty())
+        SentEvent* e = AcquireSent(u, m_MulticastChannel);
+        if (e == nullptr)
         {
-            bool replaced = false;
-            for (NetConnection::Outgoing& queued : c.queue)
-                if (queued.channel == m_MulticastChannel)
-                {
-                    queued.payload = m_MulticastPieces[i];
-                    replaced = true;
-                }
-            if (replaced)
-                continue;
+            error = kNoResources;
+            return false;
         }
-        NetConnection::Outgoing out;
-        out.channel = m_MulticastChannel;
-        out.payload = m_MulticastPieces[i];
+        InterThreadCommunicationBus<PacketBuffer>::AddReference(m_MulticastPieces[i]);
+        e->body = m_MulticastPieces[i];
         if (info.flags & kQosFragmented)
         {
-            out.fragmentedMessage = number;
-            out.fragmentIndex = static_cast<uint8_t>(i);
-            out.fragmentCount = static_cast<uint8_t>(m_MulticastPieces.size());
+            e->fragmentedMessage = number;
+            e->fragmentIndex = static_cast<uint8_t>(i);
+            e->fragmentCount = static_cast<uint8_t>(m_MulticastPieces.size());
         }
-        c.queue.push_back(std::move(out));
+        if (info.flags & kQosStateUpdate)
+            PutState(u, e);
+        else
+            PushSent(u, e);
     }
     return true;
 }
 
 bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     if (!m_MulticastPrepared)
     {
@@ -1519,6 +1828,8 @@ bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
         error = kWrongOperation;
         return false;
     }
+    for (PacketBuffer* piece : m_MulticastPieces)
+        m_Buses->sentMessages.ProducerReleaseHeld(piece);
     m_MulticastPieces.clear();
     m_MulticastPrepared = false;
     return true;
@@ -1526,16 +1837,14 @@ bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
 
 void VirtualUserHost::SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
-    m_BroadcastKey = key;
-    m_BroadcastVersion = version;
-    m_BroadcastSubversion = subversion;
+    m_BroadcastKey.store(key, std::memory_order_relaxed);
+    m_BroadcastVersion.store(version, std::memory_order_relaxed);
+    m_BroadcastSubversion.store(subversion, std::memory_order_relaxed);
 }
 
 std::string VirtualUserHost::GetBroadcastConnectionInfo(int& port, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     port = 0;
     if (!m_Broadcast)
@@ -1550,7 +1859,6 @@ std::string VirtualUserHost::GetBroadcastConnectionInfo(int& port, uint8_t& erro
 
 void VirtualUserHost::GetBroadcastConnectionMessage(uint8_t* buffer, uint16_t size, uint16_t& length, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     length = 0;
     if (!m_Broadcast)
@@ -1571,46 +1879,41 @@ void VirtualUserHost::GetBroadcastConnectionMessage(uint8_t* buffer, uint16_t si
 
 uint32_t VirtualUserHost::GetCurrentRtt(uint16_t connection, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return ValidConnection(connection, error, true) ? m_Connections[connection]->stats.rtt : 0;
+    return ValidConnection(connection, error, true) ? m_Users[connection]->rtt.load(std::memory_order_relaxed) : 0;
 }
 
 uint32_t VirtualUserHost::GetNetworkLostPacketNum(uint16_t connection, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return ValidConnection(connection, error, true) ? m_Connections[connection]->stats.totalLost : 0;
+    return ValidConnection(connection, error, true) ? m_Users[connection]->totalLost.load(std::memory_order_relaxed) : 0;
 }
 
 uint32_t VirtualUserHost::GetPacketSentRate(uint16_t connection, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (!ValidConnection(connection, error, true))
         return 0;
-    const NetConnection& c = *m_Connections[connection];
-    return c.stats.packetsSentLastInterval * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
+    const UsrConnection& c = *m_Users[connection];
+    return c.sentLastInterval.load(std::memory_order_relaxed) * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
 }
 
 uint32_t VirtualUserHost::GetPacketReceivedRate(uint16_t connection, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (!ValidConnection(connection, error, true))
         return 0;
-    const NetConnection& c = *m_Connections[connection];
-    return c.stats.receivedLastInterval * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
+    const UsrConnection& c = *m_Users[connection];
+    return c.receivedLastInterval.load(std::memory_order_relaxed) * 1000 / std::max<uint32_t>(1, c.config->Profile().PingTimeout);
 }
 
 std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, uint64_t& networkId, uint16_t& node,
                                                uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     port = 0;
     networkId = 0;
     node = 0;
     if (!ValidConnection(connection, error, true))
         return std::string();
-    const NetConnection& c = *m_Connections[connection];
-    networkId = c.relay.networkId;
-    node = c.relay.peerNode;
+    const UsrConnection& c = *m_Users[connection];
+    networkId = c.networkId;
+    node = c.peerNode;
     char host[128] = {};
     ExtractAddress(reinterpret_cast<const sockaddr*>(&c.address), c.addressLength, host, sizeof(host), &port);
     return host;
@@ -1619,39 +1922,36 @@ std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, u
 uint32_t VirtualUserHost::GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now,
                                                uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     if (!ValidConnection(connection, error, true))
         return 0;
-    const ConnectionStats& s = m_Connections[connection]->stats;
-    if (s.smallestRtt == 0xFFFFFFFFu)
+    const UsrConnection& u = *m_Users[connection];
+    if (!u.hasRtt.load(std::memory_order_relaxed))
     {
         error = kWrongOperation;
         return 0;
     }
     // The peer's time on this side's clock is the time plus the offset.
-    const int64_t delay = int64_t(int32_t(now - peerTimestamp)) - s.clockOffset;
+    const int64_t delay = int64_t(int32_t(now - peerTimestamp)) - u.clockOffset.load(std::memory_order_relaxed);
     return delay > 0 ? static_cast<uint32_t>(delay) : 0;
 }
 
 int32_t VirtualUserHost::GetConnectionState(uint16_t connection)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return connection < m_Connections.size() ? m_Connections[connection]->state : -1;
+    return connection < m_Users.size() ? m_Users[connection]->state.load() : -1;
 }
 
 uint32_t VirtualUserHost::GetSendInterval(uint16_t connection)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return connection < m_Connections.size() ? m_Connections[connection]->stats.sendInterval : 0;
+    return connection < m_Users.size() ? m_Users[connection]->sendInterval.load(std::memory_order_relaxed) : 0;
 }
 bool VirtualUserHost::ConnectAsNetworkHost(const char* address, unsigned short port, uint64_t networkId,
                                            uint64_t sourceId, uint16_t nodeId, uint32_t now, uint8_t& error)
 {
     error = kOk;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Relay.state != 1)
+    const uint32_t state = m_RelayState.load();
+    if (state != 1)
     {
-        LogError("Network host has been already existed state={%d}", int(m_Relay.state));
+        LogError("Network host has been already existed state={%d}", int(state));
         error = kNoResources;
         return false;
     }
@@ -1671,48 +1971,44 @@ bool VirtualUserHost::ConnectAsNetworkHost(const char* address, unsigned short p
     relay.nodeId = nodeId;
     // The first relay connect goes out with the next send pass.
     relay.lastPacket = now - m_Topology.DefaultConfig().Profile().RelayConnectRetryInterval - 1;
-    relay.state = 4;
+    // Written while the transport thread leaves the registration alone (state 1), published by the state.
     m_Relay = relay;
+    m_RelayState.store(4);
     return true;
 }
 
 void VirtualUserHost::DisconnectNetworkHost(uint8_t& error)
 {
     error = kOk;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Relay.state != 12)
+    uint32_t state = m_RelayState.load();
+    if (state != 12)
     {
-        LogError("Host in the wrong state {%d}", int(m_Relay.state));
+        LogError("Host in the wrong state {%d}", int(state));
         error = kWrongOperation;
     }
-    // A host with no registration has nothing to leave (and no disconnect to report).
-    if (m_Relay.state != 1)
-        m_Relay.state = 2;
+    // A host with no registration has nothing to leave (and no disconnect to report). The transport
+    // thread may move the state meanwhile: the leave is asked of whatever state it reached.
+    while (state != 1 && !m_RelayState.compare_exchange_weak(state, 2))
+    {
+    }
 }
 
 int VirtualUserHost::PopRelayHostData(uint8_t& error)
 {
     error = kOk;
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Relay.state == 8)
-    {
-        m_Relay.state = 12;
+    uint32_t state = 8;
+    if (m_RelayState.compare_exchange_strong(state, 12))
         return kConnectEvent;
-    }
-    if (m_Relay.state == 3)
+    if (state == 3)
     {
-        m_Relay = RelayHost();
-        m_Relay.attemptsLeft = m_Topology.DefaultConfig().Profile().MaxConnectionAttempt;
+        // Nothing of the registration is read by the transport thread from here on.
+        m_RelayState.store(1);
         return kDisconnectEvent;
     }
     return kNothingEvent;
 }
 
-uint32_t VirtualUserHost::GetRelayHostState()
-{
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return m_Relay.state;
-}
+uint32_t VirtualUserHost::GetRelayHostState() { return m_RelayState.load(); }
 
 void VirtualUserHost::SendToRelay(const uint8_t* data, size_t length)
 {
@@ -1724,7 +2020,7 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
 {
     const ONETConnectionProfile& p = m_Topology.DefaultConfig().Profile();
     uint8_t bytes[kRelayConnectSize];
-    switch (m_Relay.state)
+    switch (m_RelayState.load())
     {
     case 4:
         if (now - m_Relay.lastPacket <= p.RelayConnectRetryInterval)
@@ -1734,7 +2030,7 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
         if (m_Relay.attemptsLeft == 0)
         {
             LogWarning("Cannot connect to relay server after {%d} attempt", int(p.MaxConnectionAttempt));
-            m_Relay.state = 3;
+            m_RelayState.store(3);
             return;
         }
         {
@@ -1757,7 +2053,7 @@ void VirtualUserHost::RelayHostUpdate(uint32_t now)
     case 2:
         if (m_Relay.hasOwnNode)
             SendToRelay(bytes, WriteRelayDisconnect(bytes, m_Relay.ownNode));
-        m_Relay.state = 3;
+        m_RelayState.store(3);
         return;
     default:
         return;
@@ -1774,37 +2070,40 @@ void VirtualUserHost::HandleRelayPacket(const SystemPacket& packet, const sockad
         return;
     }
     // Only the relay server the host registered with may change its registration.
-    if (m_Relay.state == 1 || !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
+    // Idle or gone, the registration is the user side's (it may be written anew).
+    const uint32_t state = m_RelayState.load();
+    if (state == 1 || state == 3 ||
+        !SameEndPoint(from, fromLength, reinterpret_cast<const sockaddr*>(&m_Relay.address)))
         return;
     if (packet.type == kRelayDisconnect)
     {
-        if (m_Relay.state != 8 && m_Relay.state != 12)
+        if (state != 8 && state != 12)
             LogError("Log: host has been already disconnected\n");
         else if (packet.networkId != m_Relay.networkId)
             LogError("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n",
                      static_cast<unsigned long long>(packet.networkId),
                      static_cast<unsigned long long>(m_Relay.networkId));
         else
-            m_Relay.state = 3;
+            m_RelayState.store(3);
         return;
     }
-    if (m_Relay.state != 4)
+    if (state != 4)
         return;
     if (packet.relay.error != 0)
     {
         LogError("Error: host connection request failed with error code {%d}\n", int(packet.relay.error));
-        m_Relay.state = 3;
+        m_RelayState.store(3);
     }
     else if (packet.relay.first != packet.relay.second)
     {
         LogError("Error: host connection request failed host nodeid assignment\n");
-        m_Relay.state = 3;
+        m_RelayState.store(3);
     }
     else
     {
         m_Relay.ownNode = packet.relay.first;
         m_Relay.hasOwnNode = true;
-        m_Relay.state = 8;
+        m_RelayState.store(8);
     }
 }
 
@@ -1817,8 +2116,9 @@ void VirtualUserHost::HandleConnectionRelayAnswer(const RelayAnswer& answer, con
         return;
     }
     NetConnection& c = *m_Connections[answer.connection];
-    const bool routed = c.state == kStateConnectAsked || c.state == kStateIncoming ||
-                        c.state == kStateConnectedUnreported || c.state == kStateConnected;
+    const int32_t state = State(c);
+    const bool routed = state == kStateConnectAsked || state == kStateIncoming ||
+                        state == kStateConnectedUnreported || state == kStateConnected;
     if (!routed || (c.relay.state != 4 && c.relay.state != 12))
     {
         LogError("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", c.number,
@@ -1841,6 +2141,7 @@ void VirtualUserHost::HandleConnectionRelayAnswer(const RelayAnswer& answer, con
     if (c.relay.peerNode == 0)
         c.relay.peerNode = answer.first;
     c.relay.state = 12;
+    Publish(c);
     // The route is what the connect request waited for: it goes with the next tick rather than a whole
     // retry interval later.
     m_Timer.Disarm(c.timer);
@@ -1852,7 +2153,6 @@ uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* address, unsigned sho
                                                uint16_t nodeId, int32_t bytesPerSecond, float bucketFactor,
                                                uint32_t now, uint8_t& error)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
     error = kOk;
     const uint16_t slot = FindFreeSlot(special);
     if (slot == 0)
@@ -1861,7 +2161,7 @@ uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* address, unsigned sho
         error = kNoResources;
         return 0;
     }
-    NetConnection& c = *m_Connections[slot];
+    UsrConnection& u = *m_Users[slot];
     sockaddr_storage resolved{};
     const int length = address != nullptr && address[0] != '\0'
                            ? PrepareUDPAddress(address, port, reinterpret_cast<sockaddr*>(&resolved), sizeof(resolved),
@@ -1869,27 +2169,28 @@ uint16_t VirtualUserHost::ConnectToNetworkPeer(const char* address, unsigned sho
                            : -1;
     if (length <= 0)
     {
-        c.state = kStateFree;
+        u.state.store(kStateFree);
         LogError("Wrong ip address {%s} or port {%d}", address ? address : "", port);
         error = kWrongOperation;
         return 0;
     }
-    ResetConnection(c, now);
-    c.address = resolved;
-    c.addressLength = static_cast<socklen_t>(length);
-    c.regulator.Set(now, bytesPerSecond, bucketFactor);
-    c.relay.networkId = networkId;
-    c.relay.sourceId = sourceId;
-    c.relay.nodeId = nodeId;
-    c.relay.peerNode = peerNode;
-    c.relay.state = 4;
-    c.state = kStateConnectAsked;
+    (void)now; // the network side's clock starts the connection
+    u.orderAddress = resolved;
+    u.orderAddressLength = static_cast<socklen_t>(length);
+    u.orderRelayed = true;
+    u.orderRelay = RelayUser();
+    u.orderRelay.networkId = networkId;
+    u.orderRelay.sourceId = sourceId;
+    u.orderRelay.nodeId = nodeId;
+    u.orderRelay.peerNode = peerNode;
+    u.orderBytesPerSecond = bytesPerSecond;
+    u.orderBucketFactor = bucketFactor;
+    u.state.store(kStateConnectAsked);
     return slot;
 }
 
 uint32_t VirtualUserHost::GetConnectionRelayState(uint16_t connection)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    return connection < m_Connections.size() ? m_Connections[connection]->relay.state : 0;
+    return connection < m_Users.size() ? m_Users[connection]->relayState.load(std::memory_order_relaxed) : 0;
 }
 } // namespace ONET

@@ -3,9 +3,11 @@
 // handshake, pings with RTT and loss, the adaptive send interval, packing, acknowledgements and
 // resends, time-outs), and the user side scripts talk to (connect, disconnect, send, PopData and the
 // statistics). The network side runs on the transport thread (UpdateReceive, UpdateSend), the user
-// side on the main thread; one lock per host keeps them apart.
+// side on the main thread. They meet through each connection's shared state word, the statistics the
+// network side publishes, the state slots and the event buses; nothing takes a lock.
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -215,18 +217,73 @@ void Timer::Tick(uint32_t now, Fire fire)
 }
 
 class VirtualUserHost;
+struct UsrConnection;
 
-// The state of one connection, network and user side.
+// A pooled byte buffer: a received datagram, a message body or an assembled packet. Reuse keeps its
+// storage and its bytes (each use sets what it needs), so a datagram's buffer is not filled again.
+struct PacketBuffer : BusElement
+{
+    std::vector<uint8_t> bytes;
+    size_t length = 0; // a datagram's: the bytes read into it
+};
+inline void ResetBusElement(PacketBuffer& buffer) { buffer.length = 0; }
+
+// The library's packet buses, shared by its hosts: the datagrams the transport thread reads, kept by
+// the messages in them until the user read those ("ReceivedMessagesBus", limit
+// ReactorMaximumReceivedMessages); message bodies made on the user's thread and given up by the
+// transport thread once packed ("SentMessagesBus"), and the packets the transport thread assembles
+// ("SentPacketBus"), both limited to ReactorMaximumSentMessages.
+struct CommunicationBuses
+{
+    explicit CommunicationBuses(const ONETGlobalProfile& profile)
+        : receivedMessages("ReceivedMessagesBus", profile.ReactorMaximumReceivedMessages),
+          sentMessages("SentMessagesBus", profile.ReactorMaximumSentMessages),
+          sentPackets("SentPacketBus", profile.ReactorMaximumSentMessages)
+    {
+    }
+    InterThreadCommunicationBus<PacketBuffer> receivedMessages;
+    InterThreadCommunicationBus<PacketBuffer> sentMessages;
+    InterThreadCommunicationBus<PacketBuffer> sentPackets;
+};
+
+// An outgoing message (or a notice that a state waits in its channel's outgoing slot), from the user
+// side to the network side on the host's sent-event bus.
+struct SentEvent : BusElement
+{
+    uint16_t connection = 0;
+    uint32_t generation = 0; // the user side's generation of the connection when it was sent
+    uint8_t channel = 0;
+    bool stateNotice = false;
+    PacketBuffer* body = nullptr; // from the library's "SentMessagesBus"; none for a notice
+    uint8_t fragmentedMessage = 0;
+    uint8_t fragmentIndex = 0;
+    uint8_t fragmentCount = 0;
+};
+
+struct Reassembly
+{
+    uint8_t message = 0; // 0: none
+    uint8_t count = 0;
+    uint8_t received = 0;
+    std::vector<std::vector<uint8_t>> pieces;
+    std::vector<bool> have;
+};
+
+// The network side of one connection: touched by the transport thread only.
 struct NetConnection
 {
     struct Outgoing
     {
         uint8_t channel = 0;
-        std::vector<uint8_t> payload;
+        PacketBuffer* body = nullptr; // the message as the user sent it
+        std::vector<uint8_t> payload; // a combined message's own bytes
+        const std::vector<uint8_t>& Bytes() const { return body != nullptr ? body->bytes : payload; }
         uint8_t fragmentedMessage = 0;
         uint8_t fragmentIndex = 0;
         uint8_t fragmentCount = 0;
         bool combined = false; // the payload is a run of length-prefixed messages
+        bool stateNotice = false; // the payload is taken from the channel's outgoing slot when packed
+        bool hasState = false;
     };
     struct InFlight
     {
@@ -236,25 +293,18 @@ struct NetConnection
         Timer::Link timer;
         std::vector<uint8_t> bytes; // the message as first packed, header included
     };
-    struct Reassembly
-    {
-        uint8_t message = 0; // 0: none
-        uint8_t count = 0;
-        uint8_t received = 0;
-        std::vector<std::vector<uint8_t>> pieces;
-        std::vector<bool> have;
-    };
 
-    NetConnection(uint16_t n, const ConnectionConfig& c, uint16_t hostMaxPacketSize, size_t capacity)
-        : number(n), config(&c), receiver(c, n, hostMaxPacketSize, capacity),
+    NetConnection(uint16_t n, const ConnectionConfig& c, uint16_t hostMaxPacketSize, size_t capacity, UsrConnection& u)
+        : number(n), config(&c), user(&u), receiver(c, n, hostMaxPacketSize, capacity),
           acks(c.Profile().AckMode == 2 ? 64 : 32)
     {
     }
 
     uint16_t number;
     const ConnectionConfig* config;
-    int32_t state = kStateFree;
-    uint8_t error = kOk;
+    UsrConnection* user; // the shared state word and what the network side publishes
+    bool started = false; // a connect the user side asked for has been taken up
+    uint32_t generation = 0; // the user side's generation this connection belongs to
     uint16_t remoteNumber = 0;
     uint16_t remoteSession = 0;
     uint16_t ownSession = 1;
@@ -270,9 +320,7 @@ struct NetConnection
     uint16_t reliableId = 0;
     std::list<InFlight> inFlight; // stable: the timer links into it
     std::deque<Outgoing> queue;
-    std::vector<uint8_t> sequence;         // per channel, when sending
-    std::vector<uint8_t> fragmentMessage;  // per channel, when sending
-    std::vector<Reassembly> reassembly;     // per channel, when receiving
+    std::vector<uint8_t> sequence; // per channel, when sending
     uint8_t ackOnlyCounter = 0;
     uint32_t lastSend = 0;
     RelayUser relay;
@@ -281,11 +329,60 @@ struct NetConnection
     size_t PrefixLength() const { return relay.state == 12 ? 4 : 0; }
 };
 
+// The user side of one connection. The state word is shared: the user claims a free connection
+// (1 to 0, compare-and-exchange), asks for a connect (4) or a disconnect (12 to 2), takes a reported
+// connect (8 to 12) and a reported close (3 to 1); the network side does the rest. What a connect
+// order carries is written before the state becomes 4; what GetConnectionInfo reads is written by the
+// network side before the state becomes 8, and neither changes until the connection is free again.
+struct UsrConnection
+{
+    UsrConnection(uint16_t n, const ConnectionConfig& c);
+
+    uint16_t number;
+    const ConnectionConfig* config;
+    std::atomic<int32_t> state{kStateFree};
+    std::atomic<uint8_t> error{kOk}; // of the last close, written before the state becomes 3
+    // Raised each time the connection is freed: messages sent before are not the next peer's.
+    std::atomic<uint32_t> generation{0};
+    std::atomic<uint32_t> queued{0}; // messages on their way to or waiting in the network side's queue
+
+    // The connect order.
+    sockaddr_storage orderAddress = {};
+    socklen_t orderAddressLength = 0;
+    bool orderRelayed = false;
+    RelayUser orderRelay;
+    int32_t orderBytesPerSecond = 0;
+    float orderBucketFactor = 0;
+
+    // The peer, for GetConnectionInfo.
+    sockaddr_storage address = {};
+    socklen_t addressLength = 0;
+    uint64_t networkId = 0;
+    uint16_t peerNode = 0;
+
+    // Statistics the network side publishes.
+    std::atomic<uint32_t> rtt{0};
+    std::atomic<uint32_t> totalLost{0};
+    std::atomic<uint32_t> sentLastInterval{0};
+    std::atomic<uint32_t> receivedLastInterval{0};
+    std::atomic<uint32_t> sendInterval{10};
+    std::atomic<uint32_t> relayState{1};
+    std::atomic<int32_t> clockOffset{0};
+    std::atomic<bool> hasRtt{false};
+
+    // The user side's own.
+    std::vector<uint8_t> fragmentMessage; // per channel, when sending
+    std::vector<Reassembly> reassembly;   // per channel, when receiving
+    // State-update channels: the newest state to send, exchanged atomically.
+    std::unique_ptr<std::atomic<SentEvent*>[]> outgoingStates;
+};
+
 // A host: Host() opens it, the transport thread drives UpdateReceive/UpdateSend, scripts call the rest.
 class VirtualUserHost
 {
 public:
-    VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize);
+    // Without the library's buses the host has buses of its own (with the default limits).
+    VirtualUserHost(const ONETHostTopology& topology, uint16_t maxPacketSize, CommunicationBuses* buses = nullptr);
     ~VirtualUserHost();
     VirtualUserHost(const VirtualUserHost&) = delete;
     VirtualUserHost& operator=(const VirtualUserHost&) = delete;
@@ -297,6 +394,10 @@ public:
     int GetDescriptor() const;
     int GetId() const { return m_Id; }
     void SetId(int id) { m_Id = id; }
+    // The manager's order state (0 not ordered, 1 ordered in, 2 ordered out, 3 active): written by the
+    // user's thread before an order goes to the transport thread, read there after it arrived.
+    int OrderState() const { return m_OrderState; }
+    void SetOrderState(int state) { m_OrderState = state; }
     const HostTopology& Topology() const { return m_Topology; }
 
     // Network side.
@@ -367,6 +468,12 @@ private:
         uint16_t connection = 0;
         uint8_t channel = 0;
         std::vector<uint8_t> payload;
+        // A message still in the datagram it came in (one reference on it), else its own payload.
+        PacketBuffer* datagram = nullptr;
+        uint32_t offset = 0;
+        uint16_t length = 0;
+        const uint8_t* Data() const { return datagram != nullptr ? datagram->bytes.data() + offset : payload.data(); }
+        size_t Size() const { return datagram != nullptr ? length : payload.size(); }
         uint8_t fragmentedMessage = 0;
         uint8_t fragmentIndex = 0;
         uint8_t fragmentCount = 0;
@@ -397,8 +504,24 @@ private:
     // How many queued messages from the front go together as one combined message (0 or 1: none).
     size_t CombineQueued(const NetConnection& c, size_t freeSpace) const;
     void PushEvent(Event event);
+    int32_t State(const NetConnection& c) const;
+    void SetState(NetConnection& c, int32_t state);
+    void Publish(NetConnection& c);
+    void StartConnection(NetConnection& c, uint32_t now);
+    void TakeSentEvents();
+    void ClearQueue(NetConnection& c);
+    void PopOutgoing(NetConnection& c, size_t count);
+    void ReleaseBody(PacketBuffer* body); // on the transport thread
+    void FreeConnection(UsrConnection& u);
+    // A sent event stamped for the connection, or none when the sent-event bus is exhausted.
+    SentEvent* AcquireSent(UsrConnection& u, uint8_t channel);
+    void PushSent(UsrConnection& u, SentEvent* e);
+    // The newest state for a state-update channel; a notice is queued when the slot was empty.
+    void PutState(UsrConnection& u, SentEvent* e);
     void PushState(Event event);
     void ClearStateSlots(uint16_t connection);
+    // Gives up an event's datagram, on the user's thread.
+    void DropDatagram(Event& event);
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
     void RelayHostUpdate(uint32_t now);
@@ -415,7 +538,6 @@ private:
 
     struct RelayHost
     {
-        uint32_t state = 1;
         uint8_t attemptsLeft = 0;
         uint64_t networkId = 0;
         uint64_t sourceId = 0;
@@ -427,27 +549,36 @@ private:
         socklen_t addressLength = 0;
     };
 
-    std::mutex m_Lock;
+    std::unique_ptr<CommunicationBuses> m_OwnBuses;
+    CommunicationBuses* m_Buses;
     HostTopology m_Topology;
     uint16_t m_MaxPacketSize;
     std::unique_ptr<UdpSocket> m_Socket;
     int m_Family = 0;
     int m_Id = -1;
+    int m_OrderState = 0;
+    std::vector<std::unique_ptr<UsrConnection>> m_Users;
     std::vector<std::unique_ptr<NetConnection>> m_Connections;
+    // Outgoing messages from the user's thread to the transport thread (limit SentMessagePoolSize).
+    InterThreadCommunicationBus<SentEvent> m_SentEvents;
     // Events from the transport thread to the user's; a state-update channel's newest state waits in its
     // connection's slot, exchanged atomically, and only a notice of it travels on the bus.
     InterThreadCommunicationBus<Event> m_ReceivedEvents;
     std::vector<std::unique_ptr<std::atomic<Event*>[]>> m_StateSlots;
     std::unique_ptr<Event> m_Current; // a data event whose receive buffer was too small
     std::unique_ptr<Event> m_Broadcast; // the broadcast PopData answered last
-    uint32_t m_BroadcastKey = 0, m_BroadcastVersion = 0, m_BroadcastSubversion = 0;
+    std::atomic<uint32_t> m_BroadcastKey{0}, m_BroadcastVersion{0}, m_BroadcastSubversion{0};
     bool m_MulticastPrepared = false;
     uint8_t m_MulticastChannel = 0;
-    std::vector<std::vector<uint8_t>> m_MulticastPieces;
+    std::vector<PacketBuffer*> m_MulticastPieces; // one reference each until FinishSendMulticast
     size_t m_LastServed = 0;
-    uint32_t m_IncomingCount = 0;
-    std::vector<uint8_t> m_ReceiveBuffer;
+    std::atomic<uint32_t> m_IncomingCount{0};
+    std::vector<uint8_t> m_ReceiveBuffer; // where a datagram goes when no buffer is free, to be dropped
+    PacketBuffer* m_Datagram = nullptr;   // the one being handled
+    // The host's relay registration: the user side writes it while idle (1), the transport thread
+    // works it in the states between; the state word hands it over.
     RelayHost m_Relay;
+    std::atomic<uint32_t> m_RelayState{1};
     Timer m_Timer;
 };
 } // namespace ONET

@@ -29,7 +29,7 @@ uint32_t GetCurrentTimeStamp()
     return static_cast<uint32_t>(static_cast<uint64_t>(GetCurrentTimeStampDouble()));
 }
 
-NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config)
+NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config), m_Buses(m_Config.Profile())
 {
     char list[kMaxHosts * kBroadcastAddressSize];
     const int count = GetHostBroadcastAddresses(list, sizeof(list));
@@ -46,11 +46,12 @@ NetLibraryManager::~NetLibraryManager()
     {
         std::lock_guard<std::mutex> lock(m_WakeLock);
         m_Stop = true;
+        ++m_Wakes;
     }
     m_Wake.notify_all();
     if (m_Thread.joinable())
         m_Thread.join();
-    std::lock_guard<std::mutex> lock(m_HostsLock);
+    m_ReactorHosts.clear();
     m_Hosts.clear();
     m_Announcer.reset();
     m_Started = false;
@@ -58,7 +59,6 @@ NetLibraryManager::~NetLibraryManager()
 
 void NetLibraryManager::UseBroadcastAddresses(const std::vector<std::string>& addresses)
 {
-    std::lock_guard<std::mutex> lock(m_HostsLock);
     m_BroadcastAddresses.clear();
     for (const std::string& text : addresses)
     {
@@ -71,53 +71,147 @@ void NetLibraryManager::UseBroadcastAddresses(const std::vector<std::string>& ad
 
 void NetLibraryManager::UpdateBroadcastSend(uint32_t now)
 {
-    if (!m_Announcer || m_BroadcastAddresses.empty())
+    BroadcastAnnouncer* announcer = m_ReactorAnnouncer.load(std::memory_order_acquire);
+    if (announcer == nullptr)
         return;
-    BroadcastAnnouncer& announcer = *m_Announcer;
-    const uint8_t state = announcer.state.load();
+    uint8_t state = announcer->state.load();
     if (state == 2)
-        announcer.state = 0;
-    if (state != 1 || IsLater32(announcer.lastSent + announcer.interval, now))
-        return;
-    for (sockaddr_in address : m_BroadcastAddresses)
     {
-        address.sin_port = htons(announcer.port);
-        announcer.socket->Send(announcer.packet.data(), announcer.packet.size(), reinterpret_cast<sockaddr*>(&address),
-                               sizeof(address));
+        // The user's thread waits for this before it starts the announcer again.
+        announcer->state.compare_exchange_strong(state, 0);
+        return;
     }
-    announcer.lastSent = now;
+    if (state != 1 || announcer->addresses.empty() || IsLater32(announcer->lastSent + announcer->interval, now))
+        return;
+    for (sockaddr_in address : announcer->addresses)
+    {
+        address.sin_port = htons(announcer->port);
+        announcer->socket->Send(announcer->packet.data(), announcer->packet.size(), reinterpret_cast<sockaddr*>(&address),
+                                sizeof(address));
+    }
+    announcer->lastSent = now;
+}
+
+void NetLibraryManager::Resume()
+{
+    m_Running.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_WakeLock);
+        ++m_Wakes;
+    }
+    m_Wake.notify_all();
 }
 
 void NetLibraryManager::ThreadMain()
 {
     pthread_setname_np(pthread_self(), "ONET");
-    for (;;)
+    while (!m_Stop.load())
     {
+        if (m_Running.load())
         {
-            std::unique_lock<std::mutex> lock(m_WakeLock);
-            if (m_Stop)
-                return;
+            Dispatch(true);
+            if (!m_ReactorHosts.empty())
+                continue;
         }
-        bool idle = false;
+        // Parked until the library has hosts again or goes; the wait is bounded so an order given while
+        // it parked is taken up in any case.
+        std::unique_lock<std::mutex> lock(m_WakeLock);
+        m_Wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_Wakes != 0; });
+        m_Wakes = 0;
+    }
+}
+
+bool NetLibraryManager::AddOrder(VirtualUserHost* host)
+{
+    if (!m_Orders.Push(host))
+        return false;
+    ++m_OrdersInFlight;
+    return true;
+}
+
+void NetLibraryManager::TakeOrders()
+{
+    VirtualUserHost* host = nullptr;
+    while (m_Results.Count() < kOrderSlots && m_Orders.Pop(host))
+    {
+        const int state = host->OrderState();
+        if (state == 1)
+            m_ReactorHosts.push_back(host);
+        else if (state == 2)
+            m_ReactorHosts.erase(std::remove(m_ReactorHosts.begin(), m_ReactorHosts.end(), host), m_ReactorHosts.end());
+        else
         {
-            std::lock_guard<std::mutex> lock(m_HostsLock);
-            idle = std::none_of(m_Hosts.begin(), m_Hosts.end(), [](const std::unique_ptr<VirtualUserHost>& h) {
-                return h != nullptr;
-            });
-        }
-        if (idle)
-        {
-            // Parked until a host comes or the library goes.
-            std::unique_lock<std::mutex> lock(m_WakeLock);
-            m_Wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_Stop; });
+            LogError("Host is in the wrong state %d", state);
             continue;
         }
-        Dispatch(true);
+        m_Results.Push(host);
     }
+}
+
+bool NetLibraryManager::DispatchHosts()
+{
+    // In the poll model both sides run on this thread.
+    if (m_Config.ReactorModel() == 2)
+        TakeOrders();
+    VirtualUserHost* done = nullptr;
+    while (m_Results.Pop(done))
+    {
+        --m_OrdersInFlight;
+        const size_t id = static_cast<size_t>(done->GetId());
+        if (done->OrderState() == 1)
+            done->SetOrderState(3);
+        else if (done->OrderState() == 2 && id < m_Hosts.size() && m_Hosts[id].get() == done)
+        {
+            m_Hosts[id].reset();
+            m_Removed[id] = false;
+            if (m_ReceiveCursor == id)
+                m_ReceiveCursor = 0;
+        }
+    }
+    const bool active = std::any_of(m_Hosts.begin(), m_Hosts.end(), [](const std::unique_ptr<VirtualUserHost>& h) {
+        return h != nullptr && h->OrderState() == 3;
+    });
+    // A host whose order is on its way is not idle either: the thread must be running to confirm it.
+    if (!active && m_WaitingIn.empty() && m_WaitingOut.empty() && m_OrdersInFlight == 0)
+    {
+        m_Running.store(false);
+        return false;
+    }
+    for (auto it = m_WaitingIn.begin(); it != m_WaitingIn.end();)
+    {
+        (*it)->SetOrderState(1);
+        if (AddOrder(*it))
+            it = m_WaitingIn.erase(it);
+        else
+        {
+            (*it)->SetOrderState(0);
+            ++it;
+        }
+    }
+    for (auto it = m_WaitingOut.begin(); it != m_WaitingOut.end();)
+    {
+        if ((*it)->OrderState() == 1)
+        {
+            ++it;
+            continue;
+        }
+        (*it)->SetOrderState(2);
+        if (AddOrder(*it))
+            it = m_WaitingOut.erase(it);
+        else
+        {
+            (*it)->SetOrderState(3);
+            ++it;
+        }
+    }
+    if (m_OrdersInFlight != 0 && !m_Running.load())
+        Resume();
+    return true;
 }
 
 void NetLibraryManager::Dispatch(bool wait)
 {
+    TakeOrders();
     const double started = GetCurrentTimeStampDouble();
     const uint32_t tick = std::max<uint32_t>(1, m_Config.Profile().ThreadAwakeTimeout);
     const uint8_t model = m_Config.ReactorModel();
@@ -127,41 +221,32 @@ void NetLibraryManager::Dispatch(bool wait)
         fd_set readable;
         FD_ZERO(&readable);
         int highest = -1;
-        {
-            std::lock_guard<std::mutex> lock(m_HostsLock);
-            for (const auto& host : m_Hosts)
-                if (host && host->GetDescriptor() >= 0 && host->GetDescriptor() < FD_SETSIZE)
-                {
-                    FD_SET(host->GetDescriptor(), &readable);
-                    highest = std::max(highest, host->GetDescriptor());
-                }
-        }
+        for (VirtualUserHost* host : m_ReactorHosts)
+            if (host->GetDescriptor() >= 0 && host->GetDescriptor() < FD_SETSIZE)
+            {
+                FD_SET(host->GetDescriptor(), &readable);
+                highest = std::max(highest, host->GetDescriptor());
+            }
         uint32_t now = GetCurrentTimeStamp();
         const uint32_t remaining = m_HaveLastSend && IsLater32(m_LastSend + tick, now) ? m_LastSend + tick - now : 0;
         timeval timeout = {static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>((remaining % 1000) * 1000)};
         if (highest >= 0 && remaining > 0)
             select(highest + 1, &readable, nullptr, nullptr, &timeout);
     }
+    const uint32_t now = GetCurrentTimeStamp();
+    uint16_t budget = m_Config.Profile().ReactorMaximumReceivedMessages;
+    for (VirtualUserHost* host : m_ReactorHosts)
+        host->UpdateReceive(now, budget);
+    if (!m_HaveLastSend || !IsLater32(m_LastSend + tick, now))
     {
-        std::lock_guard<std::mutex> lock(m_HostsLock);
-        const uint32_t now = GetCurrentTimeStamp();
-        uint16_t budget = m_Config.Profile().ReactorMaximumReceivedMessages;
-        for (const auto& host : m_Hosts)
-            if (host)
-                host->UpdateReceive(now, budget);
-        if (!m_HaveLastSend || !IsLater32(m_LastSend + tick, now))
-        {
-            for (const auto& host : m_Hosts)
-                if (host)
-                    host->UpdateSend(now);
-            m_LastSend = now;
-            m_HaveLastSend = true;
-        }
-        for (const auto& host : m_Hosts)
-            if (host)
-                m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
-        UpdateBroadcastSend(now);
+        for (VirtualUserHost* host : m_ReactorHosts)
+            host->UpdateSend(now);
+        m_LastSend = now;
+        m_HaveLastSend = true;
     }
+    for (VirtualUserHost* host : m_ReactorHosts)
+        m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
+    UpdateBroadcastSend(now);
     const double spent = GetCurrentTimeStampDouble() - started;
     m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs;
     m_AverageDispatchUs = static_cast<uint32_t>(m_AverageDispatchMs * 1000.0);
@@ -169,7 +254,7 @@ void NetLibraryManager::Dispatch(bool wait)
     {
         const double rest = std::max(0.0, tick - m_AverageDispatchMs);
         std::unique_lock<std::mutex> lock(m_WakeLock);
-        m_Wake.wait_for(lock, std::chrono::duration<double, std::milli>(rest), [this] { return m_Stop; });
+        m_Wake.wait_for(lock, std::chrono::duration<double, std::milli>(rest), [this] { return m_Stop.load(); });
     }
 }
 
@@ -191,7 +276,7 @@ int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* add
         LogError("Number of connections should be > 0 and < 65535");
         return -1;
     }
-    std::unique_ptr<VirtualUserHost> host(new VirtualUserHost(t, m_Config.Profile().MaxPacketSize));
+    std::unique_ptr<VirtualUserHost> host(new VirtualUserHost(t, m_Config.Profile().MaxPacketSize, &m_Buses));
     if (host->Topology().MaxPacketSize() > m_Config.Profile().MaxPacketSize)
     {
         // The library's packet buffers hold MaxPacketSize bytes; a larger packet would not fit them.
@@ -199,7 +284,7 @@ int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* add
                  host->Topology().MaxPacketSize(), m_Config.Profile().MaxPacketSize);
         return -1;
     }
-    std::lock_guard<std::mutex> lock(m_HostsLock);
+    DispatchHosts();
     const size_t live = static_cast<size_t>(
         std::count_if(m_Hosts.begin(), m_Hosts.end(), [](const std::unique_ptr<VirtualUserHost>& h) { return h != nullptr; }));
     const auto empty = std::find(m_Hosts.begin(), m_Hosts.end(), nullptr);
@@ -225,10 +310,27 @@ int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* add
     {
         id = static_cast<int>(m_Hosts.size());
         m_Hosts.push_back(std::move(host));
+        m_Removed.push_back(false);
     }
-    m_Hosts[static_cast<size_t>(id)]->SetId(id);
-    m_Wake.notify_all();
+    VirtualUserHost* added = m_Hosts[static_cast<size_t>(id)].get();
+    added->SetId(id);
+    added->SetOrderState(1);
+    if (!AddOrder(added))
+    {
+        added->SetOrderState(0);
+        m_WaitingIn.push_back(added);
+    }
+    else if (!m_Running.load())
+        Resume();
+    DispatchHosts();
     return id;
+}
+
+int NetLibraryManager::HostOrderState(int id) const
+{
+    if (id < 0 || static_cast<size_t>(id) >= m_Hosts.size() || !m_Hosts[static_cast<size_t>(id)])
+        return -1;
+    return m_Hosts[static_cast<size_t>(id)]->OrderState();
 }
 
 int NetLibraryManager::AddWsHost()
@@ -239,7 +341,7 @@ int NetLibraryManager::AddWsHost()
 
 bool NetLibraryManager::RemoveHost(int id)
 {
-    std::lock_guard<std::mutex> lock(m_HostsLock);
+    DispatchHosts();
     if (m_Hosts.empty())
     {
         LogError("host id out of bound id {%d} no host exists", id);
@@ -250,14 +352,42 @@ bool NetLibraryManager::RemoveHost(int id)
         LogError("host id out of bound id {%d} max id {%d}", id, static_cast<int>(m_Hosts.size()) - 1);
         return false;
     }
-    if (!m_Hosts[static_cast<size_t>(id)])
+    const size_t index = static_cast<size_t>(id);
+    VirtualUserHost* host = m_Hosts[index].get();
+    if (!host || m_Removed[index])
     {
         LogError("host id {%d} has been already deleted", id);
         return false;
     }
-    m_Hosts[static_cast<size_t>(id)].reset(); // the transport thread is not inside it while we hold the lock
-    if (m_ReceiveCursor == static_cast<size_t>(id))
-        m_ReceiveCursor = 0;
+    switch (host->OrderState())
+    {
+    case 0:
+        // Never reached the transport thread.
+        m_WaitingIn.erase(std::remove(m_WaitingIn.begin(), m_WaitingIn.end(), host), m_WaitingIn.end());
+        m_Hosts[index].reset();
+        if (m_ReceiveCursor == index)
+            m_ReceiveCursor = 0;
+        break;
+    case 1:
+        m_Removed[index] = true;
+        m_WaitingOut.push_back(host);
+        break;
+    case 2:
+        m_Removed[index] = true;
+        LogWarning("host id {%d} has been already in removed queue, wait for notification please", id);
+        DispatchHosts();
+        return false;
+    default:
+        m_Removed[index] = true;
+        host->SetOrderState(2);
+        if (!AddOrder(host))
+        {
+            host->SetOrderState(3);
+            m_WaitingOut.push_back(host);
+        }
+        break;
+    }
+    DispatchHosts();
     return true;
 }
 
@@ -291,7 +421,6 @@ VirtualUserHost* NetLibraryManager::CheckHost(int id, uint8_t& error)
         error = kWrongHost;
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(m_HostsLock);
     if (id < 0 || static_cast<size_t>(id) >= m_Hosts.size())
     {
         LogError("host id out of bound id {%d} max id should be greater 0 and less than {%d}", id,
@@ -299,7 +428,7 @@ VirtualUserHost* NetLibraryManager::CheckHost(int id, uint8_t& error)
         error = kWrongHost;
         return nullptr;
     }
-    if (!m_Hosts[static_cast<size_t>(id)])
+    if (!m_Hosts[static_cast<size_t>(id)] || m_Removed[static_cast<size_t>(id)])
     {
         LogError("host id {%d} has been already deleted", id);
         error = kWrongHost;
@@ -444,7 +573,6 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
     VirtualUserHost* h = CheckHost(host, error);
     if (!h)
         return false;
-    std::lock_guard<std::mutex> lock(m_HostsLock);
     if (m_BroadcastAddresses.empty())
     {
         LogError("By some reason host doesn't have broadcast addreses");
@@ -474,14 +602,17 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
             return false;
         }
         m_Announcer = std::move(made);
+        m_ReactorAnnouncer.store(m_Announcer.get(), std::memory_order_release);
     }
-    else if (m_Announcer->state.load() == 1)
+    else if (m_Announcer->state.load() != 0)
     {
+        // Running, or its stop not yet taken by the transport thread, which still reads it.
         LogError("Broadcast discovery has been already running. Stop discovery first before repeat this call");
         error = kWrongOperation;
         return false;
     }
     BroadcastAnnouncer& announcer = *m_Announcer;
+    announcer.addresses = m_BroadcastAddresses;
     announcer.port = static_cast<uint16_t>(port);
     announcer.interval = static_cast<uint32_t>(std::max(0, interval));
     announcer.lastSent = GetCurrentTimeStamp();
@@ -494,14 +625,12 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
     broadcast.messageLength = static_cast<size_t>(size);
     announcer.packet.assign(static_cast<size_t>(size) + 49, 0);
     announcer.packet.resize(WriteBroadcast(announcer.packet.data(), announcer.packet.size(), broadcast));
-    announcer.state = 1;
-    m_Wake.notify_all();
+    announcer.state = 1; // publishes the fields above to the transport thread
     return true;
 }
 
 void NetLibraryManager::StopBroadcastDiscovery()
 {
-    std::lock_guard<std::mutex> lock(m_HostsLock);
     if (!m_Announcer)
     {
         LogError("Broadcasting socket doesn't exist");
@@ -619,19 +748,14 @@ int NetLibraryManager::PopData(int& host, int& connection, int& channel, uint8_t
 {
     error = kOk;
     received = 0;
-    std::vector<VirtualUserHost*> hosts;
-    size_t cursor = 0;
+    if (!DispatchHosts())
+        return kNothingEvent;
+    const size_t count = m_Hosts.size();
+    for (size_t i = 0; i < count; ++i)
     {
-        std::lock_guard<std::mutex> lock(m_HostsLock);
-        for (const auto& h : m_Hosts)
-            hosts.push_back(h.get());
-        cursor = m_ReceiveCursor;
-    }
-    for (size_t i = 0; i < hosts.size(); ++i)
-    {
-        const size_t index = (cursor + i) % hosts.size();
-        VirtualUserHost* h = hosts[index];
-        if (!h)
+        const size_t index = (m_ReceiveCursor + i) % count;
+        VirtualUserHost* h = m_Hosts[index].get();
+        if (!h || h->OrderState() != 3)
             continue;
         uint8_t hostError = kOk;
         const int kind = Pop(*h, connection, channel, buffer, size, received, hostError);
@@ -639,7 +763,6 @@ int NetLibraryManager::PopData(int& host, int& connection, int& channel, uint8_t
         {
             host = static_cast<int>(index);
             error = hostError;
-            std::lock_guard<std::mutex> lock(m_HostsLock);
             m_ReceiveCursor = index + 1 < m_Hosts.size() ? index + 1 : 0;
             return kind;
         }
@@ -651,6 +774,8 @@ int NetLibraryManager::PopDataFromHost(int host, int& connection, int& channel, 
                                        int& received, uint8_t& error)
 {
     received = 0;
+    if (!DispatchHosts())
+        return kNothingEvent;
     VirtualUserHost* h = CheckHost(host, error);
     if (!h)
         return kNothingEvent;
@@ -730,7 +855,6 @@ int NetLibraryManager::GetRemoteDelayTimeMS(int host, int connection, int peerTi
 
 int NetLibraryManager::GetCurrentIncomingMessageAmount()
 {
-    std::lock_guard<std::mutex> lock(m_HostsLock);
     for (const auto& host : m_Hosts)
         if (host)
             m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());

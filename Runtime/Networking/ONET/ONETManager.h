@@ -50,6 +50,8 @@ public:
     bool RemoveHost(int id);
     // The live host of the id, or null with error 1.
     VirtualUserHost* CheckHost(int id, uint8_t& error);
+    // For tests: the order state of the table's entry (-1 when empty).
+    int HostOrderState(int id) const;
 
     int Connect(int host, const char* address, unsigned short port, int special, uint8_t& error);
     int ConnectSockAddr(int host, const sockaddr* address, int length, int special, uint8_t& error);
@@ -103,15 +105,23 @@ public:
     void Update();
 
 private:
+    // User's thread: takes the transport thread's confirmations (an ordered-in host becomes active, an
+    // ordered-out one is destroyed) and orders the waiting hosts; false when no host is left.
+    bool DispatchHosts();
+    bool AddOrder(VirtualUserHost* host);
+    void Resume();
+    // Transport thread: hosts ordered in join its list, hosts ordered out leave it, each confirmed.
+    void TakeOrders();
     void Dispatch(bool wait);
     void ThreadMain();
-    void UpdateBroadcastSend(uint32_t now); // with m_HostsLock held
+    void UpdateBroadcastSend(uint32_t now);
 
     // The one discovery announcer: 0 stopped, 1 running, 2 stop asked (the next dispatch stops it).
     struct BroadcastAnnouncer
     {
         std::unique_ptr<UdpSocket> socket;
         std::atomic<uint8_t> state{0};
+        std::vector<sockaddr_in> addresses; // the machine's, as they were at the start
         uint32_t interval = 0;
         uint32_t lastSent = 0;
         uint16_t port = 0;
@@ -120,9 +130,20 @@ private:
 
     GlobalConfig m_Config;
     bool m_Started = true;
-    std::mutex m_HostsLock; // the transport thread holds it while it works the hosts
+    CommunicationBuses m_Buses; // before the hosts, which give their buffers back when they go
+    // The user's thread's: the host table (a removed host's entry stays until the transport thread let
+    // it go), the hosts waiting to be ordered in and out, and how many orders are on their way.
     std::vector<std::unique_ptr<VirtualUserHost>> m_Hosts;
+    std::vector<bool> m_Removed;
+    std::vector<VirtualUserHost*> m_WaitingIn, m_WaitingOut;
+    size_t m_OrdersInFlight = 0;
     size_t m_ReceiveCursor = 0;
+    // Orders to the transport thread and its confirmations back (single producer, single consumer).
+    static const uint32_t kOrderSlots = 16;
+    MessageQueue<VirtualUserHost> m_Orders{kOrderSlots, kOrderSlots};
+    MessageQueue<VirtualUserHost> m_Results{kOrderSlots, kOrderSlots};
+    std::vector<VirtualUserHost*> m_ReactorHosts; // the transport thread's active hosts
+    std::atomic<bool> m_Running{false};
     std::atomic<int> m_IncomingAmount{0};
     std::atomic<int> m_OutgoingAmount{0};
     int m_IncomingTypes[255] = {};
@@ -134,11 +155,13 @@ private:
 
     std::vector<sockaddr_in> m_BroadcastAddresses; // at most 16
     std::unique_ptr<BroadcastAnnouncer> m_Announcer;
+    std::atomic<BroadcastAnnouncer*> m_ReactorAnnouncer{nullptr}; // published once it is made
 
     std::thread m_Thread;
     std::mutex m_WakeLock;
-    std::condition_variable m_Wake;
-    bool m_Stop = false;
+    std::condition_variable m_Wake; // parks the idle transport thread only
+    uint32_t m_Wakes = 0;
+    std::atomic<bool> m_Stop{false};
 };
 
 // Holds the single manager scripts make with Init and remove with Shutdown.

@@ -117,6 +117,13 @@ struct BusElement
     std::atomic<uint32_t> references{0};
 };
 
+// What a reused element starts as; element types with storage worth keeping overload it.
+template<class T>
+void ResetBusElement(T& e)
+{
+    e = T();
+}
+
 // A named pool of elements with a forward queue (producer to consumer) and a return queue (the
 // consumer's released elements back to the producer for reuse). The producer refuses to hand out
 // more than `limit` elements in flight through ProducerAcquire.
@@ -169,10 +176,29 @@ public:
                 e = m_Pool.back().get();
             }
         }
-        *e = T();
+        ResetBusElement(*e);
         e->references.store(1, std::memory_order_relaxed);
         return e;
     }
+    // Elements that travel inside others instead of on the forward queue (message bodies): in flight
+    // from here until their last reference is given up on either side.
+    T* ProducerAcquireHeld()
+    {
+        if (InFlight() >= m_Limit)
+            return nullptr;
+        T* e = ProducerForceAcquire();
+        m_InFlight.fetch_add(1, std::memory_order_acq_rel);
+        return e;
+    }
+    void ProducerReleaseHeld(T* e)
+    {
+        if (e->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            m_InFlight.fetch_sub(1, std::memory_order_acq_rel);
+            m_Free.push_back(e);
+        }
+    }
+    static void AddReference(T* e) { e->references.fetch_add(1, std::memory_order_relaxed); }
     void ProducerPushBack(T* e)
     {
         m_InFlight.fetch_add(1, std::memory_order_acq_rel);
@@ -198,6 +224,14 @@ public:
     {
         if (e->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
             m_Return.Push(e);
+    }
+    void ConsumerReleaseHeld(T* e)
+    {
+        if (e->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            m_InFlight.fetch_sub(1, std::memory_order_acq_rel);
+            m_Return.Push(e);
+        }
     }
 
 private:

@@ -589,7 +589,13 @@ bool PacketReceiver::Deliver(uint8_t channel, const uint8_t* payload, size_t len
     }
     ReceivedMessage message;
     message.channel = channel;
-    message.payload.assign(payload, payload + length);
+    if (m_Borrowing && m_Packet != nullptr && payload >= m_Packet && payload + length <= m_Packet + m_PacketLength)
+    {
+        message.offset = static_cast<int32_t>(payload - m_Packet);
+        message.length = static_cast<uint16_t>(length);
+    }
+    else
+        message.payload.assign(payload, payload + length);
     message.fragmentedMessage = header.fragmentedMessage;
     message.fragmentIndex = header.fragmentIndex;
     message.fragmentCount = header.fragmentCount;
@@ -654,6 +660,8 @@ bool PacketReceiver::SplitCombined(uint8_t channel, const uint8_t* payload, size
 
 int PacketReceiver::Receive(const uint8_t* data, size_t length)
 {
+    m_Packet = data;
+    m_PacketLength = length;
     if (length < 6)
         return kErrorOk;
     const size_t h = length - 6;

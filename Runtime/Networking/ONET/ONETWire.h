@@ -248,6 +248,10 @@ struct ReceivedMessage
 {
     uint8_t channel = 0;
     std::vector<uint8_t> payload;
+    // While the receiver borrows: a message still inside the packet is its offset there (else -1) and
+    // its length, and has no payload of its own.
+    int32_t offset = -1;
+    uint16_t length = 0;
     // Fragmented channels: which piece of which message.
     uint8_t fragmentedMessage = 0;
     uint8_t fragmentIndex = 0;
@@ -272,6 +276,9 @@ public:
     int Receive(const uint8_t* data, size_t length);
 
     std::vector<ReceivedMessage>& Received() { return m_Received; }
+    // Messages read whole from the packet are given as its offset and length instead of a copy; the
+    // caller keeps the packet for them.
+    void SetBorrowing(bool borrowing) { m_Borrowing = borrowing; }
     // Room left on the received-event bus the messages go to.
     void SetReceiveCapacity(size_t capacity) { m_ReceiveCapacity = capacity; }
     void ClearAckRequest() { m_AckRequested = false; }
@@ -316,6 +323,9 @@ private:
     uint64_t m_LastAckMask = 0;
     uint32_t m_OverflowBytes = 0;
     bool m_AckRequested = false;
+    bool m_Borrowing = false;
+    const uint8_t* m_Packet = nullptr; // the packet being received
+    size_t m_PacketLength = 0;
 };
 
 // The sending side's ring of unacknowledged reliable messages (newest at the head).
