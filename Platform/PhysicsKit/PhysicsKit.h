@@ -1879,6 +1879,9 @@ struct PxClothFabricPhaseType
     };
 };
 
+// A phase's links pull towards their rest length with the stiffness; between the compression and
+// the stretch limit (times the rest length) only with the stiffness times the multiplier, and past
+// the limits back to them. Refused (code 4): limits outside 0..1 and 1.., multipliers outside 0..1.
 struct PxClothStretchConfig
 {
     float stiffness = 1;
@@ -1899,7 +1902,7 @@ struct PxClothFlag
     enum Enum
     {
         eGPU = 0x1,
-        eSWEPT_CONTACT = 0x2,
+        eSWEPT_CONTACT = 0x2, // colliders also stop particles that pass through them within a substep
         eSCENE_COLLISION = 0x4
     };
 };
@@ -1996,6 +1999,8 @@ public:
     float getInertiaScale() const;
     void setFrictionCoefficient(float friction);
     float getFrictionCoefficient() const;
+    // A particle a collider pushes by d in a substep of h weighs 1 + scale * d / h times as much in the
+    // next link solve, so the links pull it back into the collider less.
     void setCollisionMassScale(float scale);
     float getCollisionMassScale() const;
     void setClothFlag(PxClothFlag::Enum flag, bool value);
