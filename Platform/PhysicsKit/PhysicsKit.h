@@ -1964,7 +1964,8 @@ public:
     PxU32 getNbParticles() const;
     // The particles to read (and write, until unlock); null while another lock is held.
     PxClothParticleData* lockParticleData(PxU32 flags = PxDataAccessFlag::eREADABLE);
-    // Current and previous positions (previous null: the current, so no velocity).
+    // Current and previous positions, one solver substep apart (previous null: the current, so no
+    // velocity).
     void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles);
     PxTransform getGlobalPose() const;
     // Moves the frame at once: the particles go along, with no inertia from the jump.

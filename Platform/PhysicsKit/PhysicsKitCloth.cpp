@@ -410,7 +410,8 @@ struct PxCloth::Impl
             btSoftBody::Node& n = node(i);
             n.m_x = ClothB(current[i].pos);
             n.m_q = previous != nullptr ? ClothB(previous[i].pos) : n.m_x;
-            n.m_v = btVector3(0, 0, 0);
+            // The previous positions were one solver substep ago.
+            n.m_v = current[i].invWeight > 0 ? (n.m_x - n.m_q) * frequency : btVector3(0, 0, 0);
             weights[i] = current[i].invWeight;
             n.m_im = weights[i];
         }

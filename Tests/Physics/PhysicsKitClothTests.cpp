@@ -458,6 +458,31 @@ TEST_F(KitClothTest, PoseJumpsCarryAllParticlesAndTargetPosesLeaveThemBehindByTh
     }
 }
 
+TEST_F(KitClothTest, PreviousPositionsGiveTheParticlesTheirVelocity)
+{
+    struct Case
+    {
+        float offset;   // previous = current - offset in x, one substep at 60 Hz before
+        float travelled; // in x after one second
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.01f, 0.6f}};
+    for (const Case& c : cases)
+    {
+        Grid grid(2, 2, 0.1f, false);
+        PxCloth* cloth = Make(grid);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setActorFlag(eDISABLE_GRAVITY, true);
+        std::vector<PxClothParticle> previous = grid.particles;
+        for (PxClothParticle& p : previous)
+            p.pos.x -= c.offset;
+        cloth->setParticles(grid.particles.data(), previous.data());
+        Step(60);
+        EXPECT_NEAR(Positions(*cloth)[3].x - grid.particles[3].pos.x, c.travelled, 0.02f) << c.offset;
+        cloth->release();
+        cloths.clear();
+    }
+}
+
 TEST_F(KitClothTest, ScenesListClothsAfterRigidActorsAndSleepingClothsStayPut)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform());
