@@ -1879,6 +1879,9 @@ struct PxClothFabricPhaseType
     };
 };
 
+// A phase's links pull towards their rest length with the stiffness; between the compression and
+// the stretch limit (times the rest length) only with the stiffness times the multiplier, and past
+// the limits back to them. Refused (code 4): limits outside 0..1 and 1.., multipliers outside 0..1.
 struct PxClothStretchConfig
 {
     float stiffness = 1;
@@ -1899,7 +1902,7 @@ struct PxClothFlag
     enum Enum
     {
         eGPU = 0x1,
-        eSWEPT_CONTACT = 0x2,
+        eSWEPT_CONTACT = 0x2, // colliders also stop particles that pass through them within a substep
         eSCENE_COLLISION = 0x4
     };
 };
@@ -1961,7 +1964,8 @@ public:
     PxU32 getNbParticles() const;
     // The particles to read (and write, until unlock); null while another lock is held.
     PxClothParticleData* lockParticleData(PxU32 flags = PxDataAccessFlag::eREADABLE);
-    // Current and previous positions (previous null: the current, so no velocity).
+    // Current and previous positions, one solver substep apart (previous null: the current, so no
+    // velocity).
     void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles);
     PxTransform getGlobalPose() const;
     // Moves the frame at once: the particles go along, with no inertia from the jump.
@@ -1996,6 +2000,8 @@ public:
     float getInertiaScale() const;
     void setFrictionCoefficient(float friction);
     float getFrictionCoefficient() const;
+    // A particle a collider pushes by d in a substep of h weighs 1 + scale * d / h times as much in the
+    // next link solve, so the links pull it back into the collider less.
     void setCollisionMassScale(float scale);
     float getCollisionMassScale() const;
     void setClothFlag(PxClothFlag::Enum flag, bool value);

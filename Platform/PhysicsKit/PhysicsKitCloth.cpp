@@ -30,6 +30,9 @@ const PxU32 kClothMaxCapsules = 32;
 // Steps of a frame are bounded: a long frame is simulated coarser, never for ever.
 const int kClothMaxSubsteps = 64;
 const float kClothSleepDelay = 0.4f;
+// A swept contact is looked for at points no further apart than half the smallest collider's
+// radius, at most this many a substep: faster motion than that is caught coarser.
+const int kClothMaxSweepSamples = 32;
 
 bool ClothFinite(float f)
 {
@@ -362,6 +365,10 @@ struct PxCloth::Impl
     std::vector<PxClothParticleMotionConstraint> motion;
     std::vector<PxClothParticleSeparationConstraint> separation;
     std::vector<PxClothCollisionSphere> spheres;
+    // The spheres as the last step left them: a step moves the colliders from there to the new ones.
+    std::vector<PxClothCollisionSphere> spheresBefore;
+    // The colliders at the start and the end of the substep being solved.
+    std::vector<PxClothCollisionSphere> shapesFrom, shapesTo;
     std::vector<std::pair<PxU32, PxU32> > capsules;
     std::vector<std::array<PxU32, 4> > virtuals;
     std::vector<PxVec3> virtualWeights;
@@ -369,6 +376,12 @@ struct PxCloth::Impl
     PxVec3 damping;
     float inertia = 1, friction = 0, collisionMassScale = 0, frequency = 60, sleepVelocity = 0;
     PxU32 clothFlags = 0, actorFlags = 0;
+    // Each Bullet link's phase, in Bullet's order.
+    std::vector<PxU8> linkPhase;
+    // How far the colliders pushed each particle in the last substep.
+    std::vector<float> pushed;
+    // Bullet's link constants were changed for limits or heavier colliding particles.
+    bool linksCustom = false;
     PxVec3 external;
     bool sleeping = false;
     float sleepTime = 0;
@@ -397,7 +410,8 @@ struct PxCloth::Impl
             btSoftBody::Node& n = node(i);
             n.m_x = ClothB(current[i].pos);
             n.m_q = previous != nullptr ? ClothB(previous[i].pos) : n.m_x;
-            n.m_v = btVector3(0, 0, 0);
+            // The previous positions were one solver substep ago.
+            n.m_v = current[i].invWeight > 0 ? (n.m_x - n.m_q) * frequency : btVector3(0, 0, 0);
             weights[i] = current[i].invWeight;
             n.m_im = weights[i];
         }
@@ -413,8 +427,9 @@ struct PxCloth::Impl
         body->updateLinkConstants();
     }
 
-    void push(btVector3& x, const btVector3& q, const btVector3& normal, float depth)
+    void push(PxU32 i, btVector3& x, const btVector3& q, const btVector3& normal, float depth)
     {
+        pushed[i] += depth;
         x += normal * depth;
         if (friction > 0)
         {
@@ -424,44 +439,130 @@ struct PxCloth::Impl
         }
     }
 
+    // A collider part: sphere i, or capsule i - spheres at t along its axis.
+    struct Contact
+    {
+        PxU32 part = 0;
+        float t = 0;
+    };
+
+    // Sphere i of the colliders f of the way from their substep's start to its end.
+    PxClothCollisionSphere sphereAt(PxU32 i, float f) const
+    {
+        const PxClothCollisionSphere& a = shapesFrom[i];
+        const PxClothCollisionSphere& b = shapesTo[i];
+        if (f >= 1)
+            return b;
+        return PxClothCollisionSphere(a.pos + (b.pos - a.pos) * f, a.radius + (b.radius - a.radius) * f);
+    }
+
     // The way out of the colliders at the point: false when it is outside them all.
-    bool penetration(const btVector3& p, btVector3& normal, float& depth) const
+    bool penetration(const btVector3& p, float f, btVector3& normal, float& depth, Contact& contact) const
     {
         depth = 0;
-        auto consider = [&](const btVector3& centre, float radius) {
+        auto consider = [&](const btVector3& centre, float radius, PxU32 part, float t) {
             btVector3 d = p - centre;
             const float len = d.length();
             if (len >= radius || radius - len <= depth)
                 return;
             depth = radius - len;
             normal = len > 1e-9f ? d / len : btVector3(0, 1, 0);
+            contact.part = part;
+            contact.t = t;
         };
-        for (const PxClothCollisionSphere& s : spheres)
-            consider(ClothB(s.pos), s.radius);
-        for (const std::pair<PxU32, PxU32>& c : capsules)
+        const PxU32 n = PxU32(shapesTo.size());
+        for (PxU32 i = 0; i < n; ++i)
         {
-            const PxClothCollisionSphere& s0 = spheres[c.first];
-            const PxClothCollisionSphere& s1 = spheres[c.second];
+            const PxClothCollisionSphere s = sphereAt(i, f);
+            consider(ClothB(s.pos), s.radius, i, 0);
+        }
+        for (PxU32 k = 0; k < capsules.size(); ++k)
+        {
+            const PxClothCollisionSphere s0 = sphereAt(capsules[k].first, f);
+            const PxClothCollisionSphere s1 = sphereAt(capsules[k].second, f);
             const btVector3 a = ClothB(s0.pos), axis = ClothB(s1.pos) - a;
             const float l2 = axis.length2();
             float t = l2 > 0 ? (p - a).dot(axis) / l2 : 0.0f;
             t = std::max(0.0f, std::min(1.0f, t));
-            consider(a + axis * t, s0.radius + (s1.radius - s0.radius) * t);
+            consider(a + axis * t, s0.radius + (s1.radius - s0.radius) * t, n + k, t);
         }
         return depth > 0;
     }
 
-    void collide()
+    // The point on the collider part's surface along the normal, at the substep's end.
+    btVector3 surfaceAtEnd(const Contact& contact, const btVector3& normal) const
     {
-        if (spheres.empty())
+        const PxU32 n = PxU32(shapesTo.size());
+        if (contact.part < n)
+            return ClothB(shapesTo[contact.part].pos) + normal * shapesTo[contact.part].radius;
+        const std::pair<PxU32, PxU32>& c = capsules[contact.part - n];
+        const PxClothCollisionSphere& s0 = shapesTo[c.first];
+        const PxClothCollisionSphere& s1 = shapesTo[c.second];
+        const btVector3 centre = ClothB(s0.pos) + (ClothB(s1.pos) - ClothB(s0.pos)) * contact.t;
+        return centre + normal * (s0.radius + (s1.radius - s0.radius) * contact.t);
+    }
+
+    // Swept contact: follows the particle from its substep's start to where it is now while the
+    // colliders move alike, and stops it on the first surface it meets on the way. A particle that
+    // starts inside or only ends inside is left to the discrete test.
+    void sweep(PxU32 i, float smallest, float collidersMoved)
+    {
+        btSoftBody::Node& n = node(i);
+        const btVector3 from = n.m_q, to = n.m_x;
+        const float reach = (to - from).length() + collidersMoved;
+        if (!(reach > 0.5f * smallest))
             return;
         btVector3 normal;
         float depth;
+        Contact contact;
+        if (penetration(from, 0, normal, depth, contact))
+            return;
+        const int samples = std::min(kClothMaxSweepSamples, int(std::ceil(reach / (0.5f * smallest))));
+        for (int s = 1; s < samples; ++s)
+        {
+            const float f = float(s) / float(samples);
+            if (!penetration(from + (to - from) * f, f, normal, depth, contact))
+                continue;
+            // Carried on the collider's surface to the substep's end.
+            const btVector3 onSurface = surfaceAtEnd(contact, normal);
+            pushed[i] += (onSurface - to).length();
+            n.m_x = onSurface;
+            if (friction > 0)
+            {
+                const btVector3 moved = n.m_x - from;
+                n.m_x -= (moved - normal * moved.dot(normal)) * std::min(1.0f, friction);
+            }
+            return;
+        }
+    }
+
+    void collide()
+    {
+        if (shapesTo.empty())
+            return;
+        btVector3 normal;
+        float depth;
+        Contact contact;
+        const bool swept = (clothFlags & PxClothFlag::eSWEPT_CONTACT) != 0;
+        float smallest = 0, collidersMoved = 0;
+        if (swept)
+            for (PxU32 k = 0; k < shapesTo.size(); ++k)
+            {
+                const float r = std::min(shapesFrom[k].radius, shapesTo[k].radius);
+                if (r > 0 && (smallest == 0 || r < smallest))
+                    smallest = r;
+                collidersMoved = std::max(collidersMoved, kit::Length(shapesTo[k].pos - shapesFrom[k].pos) +
+                                                              std::fabs(shapesTo[k].radius - shapesFrom[k].radius));
+            }
         for (PxU32 i = 0; i < count(); ++i)
         {
             btSoftBody::Node& n = node(i);
-            if (n.m_im > 0 && penetration(n.m_x, normal, depth))
-                push(n.m_x, n.m_q, normal, depth);
+            if (n.m_im <= 0)
+                continue;
+            if (smallest > 0)
+                sweep(i, smallest, collidersMoved);
+            if (penetration(n.m_x, 1, normal, depth, contact))
+                push(i, n.m_x, n.m_q, normal, depth);
         }
         for (const std::array<PxU32, 4>& v : virtuals)
         {
@@ -475,11 +576,63 @@ struct PxCloth::Impl
                 if (node(v[k]).m_im > 0)
                     sum2 += wt[k] * wt[k];
             }
-            if (sum2 <= 0 || !penetration(p, normal, depth))
+            if (sum2 <= 0 || !penetration(p, 1, normal, depth, contact))
                 continue;
             for (int k = 0; k < 3; ++k)
                 if (node(v[k]).m_im > 0)
+                {
                     node(v[k]).m_x += normal * (depth * wt[k] / sum2);
+                    pushed[v[k]] += depth * wt[k] / sum2;
+                }
+        }
+    }
+
+    static bool banded(const PxClothStretchConfig& c) { return c.compressionLimit < 1 || c.stretchLimit > 1; }
+
+    // Bullet's link constants for this substep's solve: a phase with limits pulls a link within
+    // [compression limit, stretch limit] x rest towards its rest length with the stiffness times
+    // the multiplier, one past them back to the nearer limit with the full stiffness; particles
+    // the colliders pushed weigh more by the collision mass scale.
+    void prepareLinks(float h)
+    {
+        bool anyBand = false;
+        for (int t = 1; t < PxClothFabricPhaseType::eCOUNT; ++t)
+            anyBand = anyBand || banded(stretch[t]);
+        bool heavier = false;
+        if (collisionMassScale > 0)
+            for (PxU32 i = 0; i < count(); ++i)
+            {
+                const float im = pushed[i] > 0 ? weights[i] / (1 + collisionMassScale * pushed[i] / h) : weights[i];
+                heavier = heavier || im != weights[i];
+                node(i).m_im = im;
+            }
+        else if (linksCustom)
+            for (PxU32 i = 0; i < count(); ++i)
+                node(i).m_im = weights[i];
+        if (!anyBand && !heavier && !linksCustom)
+            return;
+        linksCustom = anyBand || heavier;
+        btSoftBody::tLinkArray& links = body->m_links;
+        for (int k = 0, nk = links.size(); k < nk; ++k)
+        {
+            btSoftBody::Link& l = links[k];
+            const PxClothStretchConfig& c = stretch[linkPhase[size_t(k)]];
+            float stiffness = std::max(1e-4f, std::min(1.0f, c.stiffness));
+            float target = l.m_rl;
+            if (banded(c))
+            {
+                const float len = (l.m_n[1]->m_x - l.m_n[0]->m_x).length();
+                if (len < c.compressionLimit * l.m_rl)
+                    target = c.compressionLimit * l.m_rl;
+                else if (len > c.stretchLimit * l.m_rl)
+                    target = c.stretchLimit * l.m_rl;
+                else
+                    stiffness *= c.stiffnessMultiplier;
+            }
+            const float im = l.m_n[0]->m_im + l.m_n[1]->m_im;
+            // Bullet leaves links of no constant alone.
+            l.m_c0 = stiffness > 0 ? im / stiffness : 0;
+            l.m_c1 = target * target;
         }
     }
 
@@ -531,6 +684,22 @@ struct PxCloth::Impl
         }
     }
 
+    // The colliders of the substep from f0 to f1 of the way from the last step's to the new ones.
+    void moveColliders(float f0, float f1)
+    {
+        const bool moved = spheresBefore.size() == spheres.size() &&
+                           (spheres.empty() || std::memcmp(spheresBefore.data(), spheres.data(), sizeof(PxClothCollisionSphere) * spheres.size()) != 0);
+        shapesFrom.resize(spheres.size());
+        shapesTo.resize(spheres.size());
+        for (size_t i = 0; i < spheres.size(); ++i)
+        {
+            const PxClothCollisionSphere& a = moved ? spheresBefore[i] : spheres[i];
+            const PxClothCollisionSphere& b = spheres[i];
+            shapesFrom[i] = PxClothCollisionSphere(a.pos + (b.pos - a.pos) * f0, a.radius + (b.radius - a.radius) * f0);
+            shapesTo[i] = PxClothCollisionSphere(a.pos + (b.pos - a.pos) * f1, a.radius + (b.radius - a.radius) * f1);
+        }
+    }
+
     void step(float dt, const PxVec3& gravity)
     {
         if (sleeping || count() == 0)
@@ -538,6 +707,7 @@ struct PxCloth::Impl
             if (hasTarget)
                 pose = target;
             hasTarget = false;
+            spheresBefore = spheres;
             return;
         }
         int steps = int(std::ceil(dt * frequency));
@@ -570,10 +740,14 @@ struct PxCloth::Impl
                 acceleration = acceleration + pose.q.getConjugate().rotate(gravity);
             info.m_gravity = ClothB(acceleration);
             body->predictMotion(h);
+            prepareLinks(h);
+            std::fill(pushed.begin(), pushed.end(), 0.0f);
             body->solveConstraints();
+            moveColliders(float(k) / float(steps), t);
             project(h);
         }
         hasTarget = false;
+        spheresBefore = spheres;
         for (PxU32 i = 0; i < count(); ++i)
             fastest = std::max(fastest, float(node(i).m_v.length()));
         if (fastest < sleepVelocity)
@@ -640,6 +814,7 @@ PxCloth* PxPhysics::createCloth(const PxTransform& globalPose, PxClothFabric& fa
     base->m_kAST = 0;
     base->m_kVST = 0;
     c->weights.resize(n);
+    c->pushed.assign(n, 0.0f);
     for (PxU32 i = 0; i < n; ++i)
     {
         c->weights[i] = particles[i].invWeight;
@@ -663,6 +838,7 @@ PxCloth* PxPhysics::createCloth(const PxTransform& globalPose, PxClothFabric& fa
             btSoftBody::Link& l = c->body->m_links[c->body->m_links.size() - 1];
             l.m_rl = phase.rest[i];
             l.m_c1 = l.m_rl * l.m_rl;
+            c->linkPhase.push_back(PxU8(phase.type));
         }
     }
     // The fabric's rest lengths stand: Bullet would measure them afresh from the current positions.
@@ -1011,7 +1187,9 @@ PxU32 PxCloth::getNbVirtualParticles() const
 void PxCloth::setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config)
 {
     if (type <= PxClothFabricPhaseType::eINVALID || type >= PxClothFabricPhaseType::eCOUNT || !ClothFinite(config.stiffness) || config.stiffness < 0 ||
-        !ClothFinite(config.stiffnessMultiplier) || !ClothFinite(config.compressionLimit) || !ClothFinite(config.stretchLimit))
+        !ClothFinite(config.stiffnessMultiplier) || config.stiffnessMultiplier < 0 || config.stiffnessMultiplier > 1 ||
+        !ClothFinite(config.compressionLimit) || config.compressionLimit < 0 || config.compressionLimit > 1 || !ClothFinite(config.stretchLimit) ||
+        config.stretchLimit < 1)
     {
         ClothRefuse("PxCloth::setStretchConfig: the phase or the values are not valid");
         return;

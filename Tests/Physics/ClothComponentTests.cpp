@@ -166,6 +166,12 @@ TEST_F(ClothTest, SettersClampWithTheirErrorsAndReachTheKit)
     EXPECT_EQ(kit.getTetherConfig().stiffness, 1.0f);
     cloth.SetUseGravity(false);
     EXPECT_NE(kit.getActorFlags() & physx::eDISABLE_GRAVITY, 0u);
+    // Continuous collision (on by default) is the kit's swept contact; the mass scale goes along.
+    EXPECT_NE(kit.getClothFlags() & physx::PxClothFlag::eSWEPT_CONTACT, 0u);
+    cloth.SetUseContinuousCollision(false);
+    EXPECT_EQ(kit.getClothFlags() & physx::PxClothFlag::eSWEPT_CONTACT, 0u);
+    cloth.SetCollisionMassScale(2);
+    EXPECT_EQ(kit.getCollisionMassScale(), 2.0f);
     cloth.SetUseVirtualParticles(false);
     EXPECT_EQ(kit.getNbVirtualParticles(), 0u);
     cloth.SetUseVirtualParticles(true);

@@ -458,6 +458,31 @@ TEST_F(KitClothTest, PoseJumpsCarryAllParticlesAndTargetPosesLeaveThemBehindByTh
     }
 }
 
+TEST_F(KitClothTest, PreviousPositionsGiveTheParticlesTheirVelocity)
+{
+    struct Case
+    {
+        float offset;   // previous = current - offset in x, one substep at 60 Hz before
+        float travelled; // in x after one second
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.01f, 0.6f}};
+    for (const Case& c : cases)
+    {
+        Grid grid(2, 2, 0.1f, false);
+        PxCloth* cloth = Make(grid);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setActorFlag(eDISABLE_GRAVITY, true);
+        std::vector<PxClothParticle> previous = grid.particles;
+        for (PxClothParticle& p : previous)
+            p.pos.x -= c.offset;
+        cloth->setParticles(grid.particles.data(), previous.data());
+        Step(60);
+        EXPECT_NEAR(Positions(*cloth)[3].x - grid.particles[3].pos.x, c.travelled, 0.02f) << c.offset;
+        cloth->release();
+        cloths.clear();
+    }
+}
+
 TEST_F(KitClothTest, ScenesListClothsAfterRigidActorsAndSleepingClothsStayPut)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform());
@@ -497,5 +522,168 @@ TEST_F(KitClothTest, ScenesListClothsAfterRigidActorsAndSleepingClothsStayPut)
     EXPECT_EQ(cloth->getScene(), nullptr);
     PxSceneDesc desc(physics->getTolerancesScale());
     scene = physics->createScene(desc);
+}
+TEST_F(KitClothTest, SweptContactStopsWhatPassesThroughAColliderWithinASubstep)
+{
+    struct Case
+    {
+        const char* name;
+        bool swept;
+        bool fastSphere; // else a fast cloth and a still sphere
+    };
+    const Case cases[] = {
+        {"sphere jumps through, discrete", false, true},
+        {"sphere jumps through, swept", true, true},
+        {"cloth falls through, discrete", false, false},
+        {"cloth falls through, swept", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        float deepest = 0;
+        if (c.fastSphere)
+        {
+            // A hanging curtain in the x-y plane; in one frame a sphere goes from 0.5 in front of it to
+            // 0.5 behind, never touching it at either end.
+            PxCloth* cloth = Make(Grid(8, 8, 0.1f, true));
+            ASSERT_NE(cloth, nullptr);
+            cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, c.swept);
+            PxClothCollisionSphere sphere(PxVec3(0.35f, -0.4f, 0.5f), 0.15f);
+            cloth->setCollisionSpheres(&sphere, 1);
+            Step(1);
+            sphere.pos.z = -0.5f;
+            cloth->setCollisionSpheres(&sphere, 1);
+            Step(1);
+            for (const PxVec3& p : Positions(*cloth))
+            {
+                EXPECT_GT(Length(p - sphere.pos), sphere.radius * 0.97f) << c.name;
+                deepest = std::min(deepest, p.z);
+            }
+            Step(20);
+            for (const PxVec3& p : Positions(*cloth))
+                deepest = std::min(deepest, p.z);
+            if (c.swept)
+                EXPECT_LT(deepest, -0.4f) << c.name << ": carried in front of the sphere";
+            else
+                EXPECT_GT(deepest, -0.1f) << c.name << ": passed through";
+        }
+        else
+        {
+            // A small flat cloth driven half a metre down in one frame, over a sphere 0.25 below it.
+            Grid grid(2, 2, 0.1f, false, true);
+            PxCloth* cloth = Make(grid);
+            ASSERT_NE(cloth, nullptr);
+            cloth->setClothFlag(PxClothFlag::eSWEPT_CONTACT, c.swept);
+            cloth->setActorFlag(eDISABLE_GRAVITY, true);
+            cloth->setExternalAcceleration(PxVec3(0, -0.5f * 3600, 0));
+            const PxClothCollisionSphere sphere(PxVec3(0.05f, -0.35f, 0.05f), 0.1f);
+            cloth->setCollisionSpheres(&sphere, 1);
+            Step(1);
+            float lowest = 0;
+            for (const PxVec3& p : Positions(*cloth))
+            {
+                lowest = std::min(lowest, p.y);
+                EXPECT_GT(Length(p - sphere.pos), sphere.radius * 0.97f) << c.name;
+            }
+            if (c.swept)
+                EXPECT_GT(lowest, sphere.pos.y) << c.name << ": stopped on top of the sphere";
+            else
+                EXPECT_LT(lowest, -0.45f) << c.name << ": passed through";
+        }
+        for (PxCloth* cloth : cloths)
+            cloth->release();
+        cloths.clear();
+    }
+}
+
+TEST_F(KitClothTest, StretchAndCompressionLimitsLetLinksRestWithinThem)
+{
+    struct Case
+    {
+        float scale; // the particles start this far from particle 0, times their rest places
+        float compression, stretch, multiplier;
+        float settles; // the cloth's size after a second, times its rest size
+    };
+    const Case cases[] = {
+        {0.7f, 1, 1, 1, 1.0f},      // no limits: back to the rest length
+        {0.7f, 0.6f, 1, 0, 0.7f},   // squeezed within the limit: stays
+        {0.7f, 0.8f, 1, 0, 0.8f},   // squeezed past it: back to it
+        {1.3f, 1, 1.5f, 0, 1.3f},   // stretched within the limit: stays
+        {1.3f, 1, 1.2f, 0, 1.2f},   // stretched past it: back to it
+        {1.3f, 1, 1.5f, 0.5f, 1.0f} // within, a softer pull back to the rest length
+    };
+    for (const Case& c : cases)
+    {
+        Grid grid(5, 5, 0.1f, false, true);
+        PxCloth* cloth = Make(grid);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setActorFlag(eDISABLE_GRAVITY, true);
+        // No velocity is kept from a substep to the next: the links settle where they rest.
+        cloth->setDampingCoefficient(PxVec3(1, 1, 1));
+        PxClothStretchConfig config;
+        config.compressionLimit = c.compression;
+        config.stretchLimit = c.stretch;
+        config.stiffnessMultiplier = c.multiplier;
+        for (PxClothFabricPhaseType::Enum phase : {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eHORIZONTAL, PxClothFabricPhaseType::eBENDING})
+            cloth->setStretchConfig(phase, config);
+        std::vector<PxClothParticle> start = grid.particles;
+        for (PxClothParticle& p : start)
+            p.pos = p.pos * c.scale;
+        cloth->setParticles(start.data(), start.data());
+        Step(60);
+        const std::vector<PxVec3> p = Positions(*cloth);
+        const float size = Length(p[24] - p[0]) / Length(grid.particles[24].pos - grid.particles[0].pos);
+        EXPECT_NEAR(size, c.settles, 0.03f) << c.scale << " " << c.compression << " " << c.stretch << " " << c.multiplier;
+        cloth->release();
+        cloths.clear();
+    }
+    // Limits that make no band are refused.
+    PxCloth* cloth = Make(Grid(3, 3, 0.1f, false));
+    ASSERT_NE(cloth, nullptr);
+    struct Bad
+    {
+        float compression, stretch, multiplier;
+    };
+    for (const Bad& b : {Bad{1.5f, 1, 1}, Bad{-0.1f, 1, 1}, Bad{1, 0.9f, 1}, Bad{1, 1, 2}, Bad{1, 1, -1}})
+    {
+        PxClothStretchConfig config;
+        config.compressionLimit = b.compression;
+        config.stretchLimit = b.stretch;
+        config.stiffnessMultiplier = b.multiplier;
+        log.codes.clear();
+        cloth->setStretchConfig(PxClothFabricPhaseType::eHORIZONTAL, config);
+        EXPECT_EQ(log.codes, std::vector<PxErrorCode>{eINVALID_PARAMETER}) << b.compression << " " << b.stretch << " " << b.multiplier;
+        EXPECT_EQ(cloth->getStretchConfig(PxClothFabricPhaseType::eHORIZONTAL).compressionLimit, 1.0f);
+    }
+}
+
+TEST_F(KitClothTest, CollisionMassScaleKeepsTheClothAroundAPushingColliderLessStretched)
+{
+    // A sphere pushes into a hanging curtain at 3 m/s; the links next to the contact stretch while
+    // the collider drags their particles along, less when the pushed particles weigh more.
+    float stretched[2] = {0, 0};
+    const float scales[2] = {0.0f, 20.0f};
+    for (int k = 0; k < 2; ++k)
+    {
+        Grid grid(8, 8, 0.1f, true);
+        PxCloth* cloth = Make(grid);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setCollisionMassScale(scales[k]);
+        EXPECT_EQ(cloth->getCollisionMassScale(), scales[k]);
+        PxClothCollisionSphere sphere(PxVec3(0.35f, -0.4f, 0.2f), 0.15f);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            sphere.pos.z = 0.2f - 0.05f * float(frame);
+            cloth->setCollisionSpheres(&sphere, 1);
+            Step(1);
+            const std::vector<PxVec3> p = Positions(*cloth);
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i + 1 < 8; ++i)
+                    stretched[k] = std::max(stretched[k], Length(p[size_t(j * 8 + i + 1)] - p[size_t(j * 8 + i)]) / 0.1f);
+        }
+        cloth->release();
+        cloths.clear();
+    }
+    EXPECT_GT(stretched[0], 1.05f);
+    EXPECT_LT(stretched[1], stretched[0] - 0.02f);
 }
 } // namespace clothkittest

@@ -35,6 +35,11 @@ GfxBufferMode SkinBufferMode(bool gpu)
         return 2;
     return 1;
 }
+
+void DeformClothSkinJob(void* record)
+{
+    DeformSkinnedMeshJob(static_cast<GeometryJobData*>(record));
+}
 } // namespace
 
 SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags, JobBatchDispatcher* dispatcher)
@@ -350,12 +355,17 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType updateType, dynamic_
     else
     {
         // The cloth records are skinned into the renderers' CPU copies, which the physics module's
-        // cloths take as their skinned pose (and, after their step, overwrite).
+        // cloths take as their skinned pose (and, after their step, overwrite): one job each, all
+        // scheduled before the first is waited for.
+        dynamic_array<JobFence> fences(records.size(), kMemTempAlloc);
+        for (size_t i = 0; i < records.size(); ++i)
+            dispatcher.ScheduleJobDependsInternal(fences[i], &DeformClothSkinJob, &records[i]->header, JobFence());
+        dispatcher.KickJobs();
         IPhysics* physics = GetIPhysics();
         for (size_t i = 0; i < records.size(); ++i)
         {
             SkinMeshInfo& info = *records[i];
-            DeformSkinnedMesh(info);
+            SyncFence(fences[i]);
             SkinnedMeshRenderer& r = *renderers[i];
             if (physics != nullptr && r.m_Cloth != nullptr && info.outVertices != nullptr)
             {
