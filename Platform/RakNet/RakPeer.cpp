@@ -517,8 +517,11 @@ public:
             if (!broadcast)
                 break;
         }
+        // With a thread-sleep the sends wait for the next pass (as long as they always did), so a
+        // burst leaves together; without one, the thread is woken for them.
+        const bool wake = sent && m_SleepMs == 0;
         lock.unlock();
-        if (sent)
+        if (wake)
             WakeNetworkThread();
         return sent || broadcast;
     }
@@ -777,8 +780,9 @@ private:
     }
 
     // Between services the thread sleeps until a datagram arrives, another thread has queued
-    // something for ENet (WakeNetworkThread) or the thread-sleep time is up (ENet's resends and
-    // timeouts, our pings and the simulator's link run on it; at least every millisecond).
+    // something for ENet (WakeNetworkThread: a connect, a close, the shutdown, and sends of a peer
+    // without a thread-sleep) or the thread-sleep time is up (ENet's resends and timeouts, our pings
+    // and the simulator's link run on it; at least every millisecond).
     void WaitForWork()
     {
         if (m_WakeFd < 0)

@@ -260,27 +260,29 @@ TEST(RakPeerTest, ReliableOrderedArrivesWholeAndInOrder)
     EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->messagesReceived, uint64_t(count));
 }
 
-// The network thread sleeps between services only until there is work: a datagram, a send or a
-// connect from another thread, or the shutdown wakes it. With a thread-sleep of a minute, anything
-// that waited for the sleep to end would not arrive within the rounds (nor would the peers shut down).
-TEST(RakPeerTest, SendsFromSeveralThreadsWakeTheNetworkThread)
+// The network thread sleeps between services only until there is work: a datagram arriving, a
+// connect, a close or the shutdown wakes it, and so do the sends of a peer without a thread-sleep.
+// With a thread-sleep of a minute, anything that waited for the sleep to end would not arrive within
+// the rounds (nor would the peers shut down).
+TEST(RakPeerTest, ArrivalsConnectsAndSendsFromSeveralThreadsWakeTheNetworkThread)
 {
     struct Case
     {
-        int threadSleepMs;
+        int clientSleepMs;
+        int serverSleepMs;
         int senders;
         uint32_t perSender;
     };
-    const Case cases[] = {{60000, 1, 1}, {60000, 3, 300}, {0, 3, 300}};
+    const Case cases[] = {{60000, 60000, 0, 0}, {0, 60000, 1, 1}, {0, 60000, 3, 300}, {0, 0, 3, 300}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.threadSleepMs);
+        SCOPED_TRACE(testing::Message() << c.clientSleepMs << " " << c.serverSleepMs << " " << c.senders);
         SocketDescriptor sd(0, "127.0.0.1");
         PeerPtr server(RakNetworkFactory::GetRakPeerInterface());
         PeerPtr client(RakNetworkFactory::GetRakPeerInterface());
-        ASSERT_TRUE(server->Startup(2, c.threadSleepMs, &sd, 1));
+        ASSERT_TRUE(server->Startup(2, c.serverSleepMs, &sd, 1));
         server->SetMaximumIncomingConnections(2);
-        ASSERT_TRUE(client->Startup(1, c.threadSleepMs, &sd, 1));
+        ASSERT_TRUE(client->Startup(1, c.clientSleepMs, &sd, 1));
         ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
         const SystemAddress to = Loopback(PortOf(server.get()));
         // Each sender on an ordering channel of its own, so that each one's order can be checked.
