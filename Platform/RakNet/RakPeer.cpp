@@ -4,6 +4,9 @@
 // for time stamps, RPCs and the unconnected ping on the same socket.
 #include <enet/enet.h>
 #include <openssl/crypto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +50,8 @@ const unsigned kMaxPasswordLength = PeerFrames::kMaxPasswordLength;
 const unsigned char kProxyToClient = 134;
 const int kRpcNameChars = 256;
 const RakNetTime kOccasionalPingMs = 1000;
+// How long a send that woke the network thread waits for the sender's next ones to join it.
+const unsigned kCoalesceUs = 30;
 
 std::mutex g_SettingsMutex;
 std::string g_DefaultBindAddress;
@@ -113,7 +118,15 @@ thread_local RakPeer* t_Servicing = nullptr;
 class RakPeer final : public RakPeerInterface
 {
 public:
-    ~RakPeer() override { Shutdown(0); }
+    // The wake-up descriptor lives as long as the peer, so that a send racing a shutdown never
+    // writes to a closed (or reused) descriptor.
+    RakPeer() : m_WakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~RakPeer() override
+    {
+        Shutdown(0);
+        if (m_WakeFd >= 0)
+            close(m_WakeFd);
+    }
 
     bool Startup(unsigned short maxConnections, int threadSleepTimer, SocketDescriptor* descriptors,
                  unsigned descriptorCount) override
@@ -172,6 +185,7 @@ public:
         while (blockDuration > 0 && RakNet::GetTime() < end && AnyPeerOpen())
             RakSleep(1);
         m_Running = false;
+        WakeNetworkThread();
         if (m_Thread.joinable())
             m_Thread.join();
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -183,10 +197,14 @@ public:
         }
         enet_host_destroy(m_Host);
         m_Host = nullptr;
+        for (Packet* p : m_Arrived)
+            Free(p);
+        m_Arrived.clear();
         std::lock_guard<std::mutex> queueLock(m_QueueMutex);
         for (Packet* p : m_Queue)
             Free(p);
         m_Queue.clear();
+        m_QueueCount = 0;
     }
 
     bool IsActive() const override
@@ -203,7 +221,7 @@ public:
         SystemAddress target(host, remotePort);
         if (target.binaryAddress == 0)
             return false;
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock(m_Mutex);
         if (!m_Host || CountRemotes(false) >= m_MaxConnections)
             return false;
         ENetAddress address;
@@ -231,12 +249,14 @@ public:
         enet_uint32 total = enet_uint32(std::max(1u, attempts) * std::max(1u, attemptSpacing));
         enet_peer_timeout(peer, 0, total, total);
         r->handshakeDeadline = RakNet::GetTime() + total;
+        lock.unlock();
+        WakeNetworkThread();
         return true;
     }
 
     void CloseConnection(const SystemAddress target, bool notify, unsigned char, PacketPriority) override
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock(m_Mutex);
         if (!m_Host)
             return;
         for (size_t i = 0; i < m_Host->peerCount; ++i)
@@ -257,6 +277,8 @@ public:
                 enet_peer_reset(peer);
             }
         }
+        lock.unlock();
+        WakeNetworkThread();
     }
 
     bool IsConnected(const SystemAddress target, bool includeInProgress, bool includeDisconnecting) override
@@ -438,6 +460,7 @@ public:
             m_Queue.push_front(packet);
         else
             m_Queue.push_back(packet);
+        m_QueueCount = m_Queue.size();
     }
 
     bool Send(const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability, char channel,
@@ -455,7 +478,7 @@ public:
         const unsigned ordering = static_cast<unsigned char>(orderingChannel);
         if (!data || length <= 0 || ordering >= kOrderingChannels)
             return false;
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::unique_lock<std::mutex> lock(m_Mutex);
         if (!m_Host)
             return false;
         bool reliable = reliability == RELIABLE || reliability == RELIABLE_ORDERED || reliability == RELIABLE_SEQUENCED;
@@ -494,6 +517,12 @@ public:
             if (!broadcast)
                 break;
         }
+        // With a thread-sleep the sends wait for the next pass (as long as they always did), so a
+        // burst leaves together; without one, the thread is woken for them.
+        const bool wake = sent && m_SleepMs == 0;
+        lock.unlock();
+        if (wake)
+            WakeNetworkThread();
         return sent || broadcast;
     }
 
@@ -680,6 +709,7 @@ public:
             if (std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
                 return;
             m_Plugins.push_back(plugin);
+            m_PluginCount = m_Plugins.size();
         }
         plugin->OnAttach(this);
     }
@@ -692,6 +722,7 @@ public:
             if (it != m_Plugins.end())
             {
                 m_Plugins.erase(it);
+                m_PluginCount = m_Plugins.size();
                 found = true;
             }
         }
@@ -741,10 +772,52 @@ private:
                 PingConnections();
                 ReleaseDelayed(false);
                 enet_host_flush(m_Host);
+                PublishArrived();
             }
-            RakSleep(m_SleepMs);
+            WaitForWork();
         }
         t_Servicing = nullptr;
+    }
+
+    // Between services the thread sleeps until a datagram arrives, another thread has queued
+    // something for ENet (WakeNetworkThread: a connect, a close, the shutdown, and sends of a peer
+    // without a thread-sleep) or the thread-sleep time is up (ENet's resends and timeouts, our pings
+    // and the simulator's link run on it; at least every millisecond).
+    void WaitForWork()
+    {
+        if (m_WakeFd < 0)
+        {
+            RakSleep(m_SleepMs);
+            return;
+        }
+        pollfd fds[2];
+        fds[0].fd = m_Host->socket;
+        fds[0].events = POLLIN;
+        fds[1].fd = m_WakeFd;
+        fds[1].events = POLLIN;
+        const int ready = poll(fds, 2, int(std::min(std::max(1u, m_SleepMs), 0x7FFFFFFFu)));
+        if (ready > 0 && (fds[1].revents & POLLIN))
+        {
+            eventfd_t count = 0;
+            (void)eventfd_read(m_WakeFd, &count);
+            // Woken by a send alone: the sender's following sends get a moment to join it, so that a
+            // burst leaves in few datagrams and few passes instead of one pass (and two thread
+            // switches) each; a datagram arriving meanwhile ends the pause.
+            if (!(fds[0].revents & POLLIN))
+            {
+                const timespec wait = {0, long(kCoalesceUs) * 1000};
+                ppoll(fds, 1, &wait, nullptr);
+            }
+        }
+        // Cleared after the read: a wake-up asked for from here on writes again, so none is lost.
+        m_WakePending = false;
+    }
+
+    // One write however many sends come before the thread wakes.
+    void WakeNetworkThread()
+    {
+        if (m_WakeFd >= 0 && !m_WakePending.exchange(true))
+            (void)eventfd_write(m_WakeFd, 1);
     }
 
     bool AnyPeerOpen()
@@ -1142,11 +1215,19 @@ private:
         enet_socket_send(m_Host->socket, &address, &buffer, 1);
     }
 
+    // What a service pass produced (only the network thread adds, under m_Mutex) goes to the
+    // receive queue at the pass's end, in one step.
+    void Enqueue(Packet* p) { m_Arrived.push_back(p); }
+
     // The queue has a lock of its own, so that Receive never waits for the network thread's service.
-    void Enqueue(Packet* p)
+    void PublishArrived()
     {
+        if (m_Arrived.empty())
+            return;
         std::lock_guard<std::mutex> lock(m_QueueMutex);
-        m_Queue.push_back(p);
+        m_Queue.insert(m_Queue.end(), m_Arrived.begin(), m_Arrived.end());
+        m_QueueCount = m_Queue.size();
+        m_Arrived.clear();
     }
 
     void Queue(unsigned char id, const SystemAddress& from, const RakNetGUID& guid)
@@ -1157,6 +1238,7 @@ private:
     Packet* ReceiveImpl(bool runRpcs)
     {
         std::vector<PluginInterface*> plugins;
+        if (m_PluginCount.load(std::memory_order_acquire) != 0)
         {
             std::lock_guard<std::mutex> lock(m_PluginMutex);
             plugins = m_Plugins;
@@ -1165,6 +1247,9 @@ private:
             plugin->Update(this);
         for (;;)
         {
+            // A caller polling an empty queue takes no lock, so it never holds up the network thread.
+            if (m_QueueCount.load(std::memory_order_acquire) == 0)
+                return nullptr;
             Packet* p = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_QueueMutex);
@@ -1172,6 +1257,7 @@ private:
                     return nullptr;
                 p = m_Queue.front();
                 m_Queue.pop_front();
+                m_QueueCount = m_Queue.size();
             }
             bool consumed = false;
             for (PluginInterface* plugin : plugins)
@@ -1278,6 +1364,8 @@ private:
     ENetHost* m_Host = nullptr;
     std::thread m_Thread;
     std::atomic<bool> m_Running{false};
+    const int m_WakeFd;                      // wakes the network thread from its wait
+    std::atomic<bool> m_WakePending{false};  // a wake-up written and not yet taken
     std::atomic<bool> m_OccasionalPing{true};
     bool m_Secure = false;
     bool m_KeysBroken = false;                              // a key text given that is no key
@@ -1293,6 +1381,8 @@ private:
     RakNetGUID m_Guid;
     std::mutex m_QueueMutex; // taken after m_Mutex when both are held
     std::deque<Packet*> m_Queue;
+    std::atomic<size_t> m_QueueCount{0};  // m_Queue's size, read without the lock
+    std::vector<Packet*> m_Arrived;       // this service pass's packets, under m_Mutex
     uint64_t m_Dropped = 0;
     RakNetStatistics m_StatsOut;
 
@@ -1303,6 +1393,7 @@ private:
     std::map<std::string, RPCFunction> m_Rpcs;
     std::mutex m_PluginMutex;
     std::vector<PluginInterface*> m_Plugins;
+    std::atomic<size_t> m_PluginCount{0};
 };
 } // namespace
 

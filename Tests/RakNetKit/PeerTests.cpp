@@ -260,6 +260,73 @@ TEST(RakPeerTest, ReliableOrderedArrivesWholeAndInOrder)
     EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->messagesReceived, uint64_t(count));
 }
 
+// The network thread sleeps between services only until there is work: a datagram arriving, a
+// connect, a close or the shutdown wakes it, and so do the sends of a peer without a thread-sleep.
+// With a thread-sleep of a minute, anything that waited for the sleep to end would not arrive within
+// the rounds (nor would the peers shut down).
+TEST(RakPeerTest, ArrivalsConnectsAndSendsFromSeveralThreadsWakeTheNetworkThread)
+{
+    struct Case
+    {
+        int clientSleepMs;
+        int serverSleepMs;
+        int senders;
+        uint32_t perSender;
+    };
+    const Case cases[] = {{60000, 60000, 0, 0}, {0, 60000, 1, 1}, {0, 60000, 3, 300}, {0, 0, 3, 300}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.clientSleepMs << " " << c.serverSleepMs << " " << c.senders);
+        SocketDescriptor sd(0, "127.0.0.1");
+        PeerPtr server(RakNetworkFactory::GetRakPeerInterface());
+        PeerPtr client(RakNetworkFactory::GetRakPeerInterface());
+        ASSERT_TRUE(server->Startup(2, c.serverSleepMs, &sd, 1));
+        server->SetMaximumIncomingConnections(2);
+        ASSERT_TRUE(client->Startup(1, c.clientSleepMs, &sd, 1));
+        ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+        const SystemAddress to = Loopback(PortOf(server.get()));
+        // Each sender on an ordering channel of its own, so that each one's order can be checked.
+        std::vector<std::thread> senders;
+        std::atomic<int> refused{0};
+        for (int t = 0; t < c.senders; ++t)
+            senders.emplace_back([&, t] {
+                for (uint32_t i = 0; i < c.perSender; ++i)
+                {
+                    RakNet::BitStream s;
+                    s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+                    s.Write<unsigned char>(static_cast<unsigned char>(t));
+                    s.Write<uint32_t>(i);
+                    if (!client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, char(t), to, false))
+                        ++refused;
+                }
+            });
+        for (std::thread& t : senders)
+            t.join();
+        EXPECT_EQ(0, refused.load());
+        std::vector<uint32_t> next(size_t(c.senders), 0);
+        uint32_t total = 0;
+        for (int round = 0; round < kRounds && total < c.perSender * uint32_t(c.senders); ++round)
+        {
+            while (Packet* p = server->Receive())
+            {
+                RakNet::BitStream in(p->data, p->length, false);
+                unsigned char id = 0, sender = 0;
+                uint32_t i = 0;
+                if (in.Read(id) && id == ID_USER_PACKET_ENUM && in.Read(sender) && in.Read(i) &&
+                    sender < next.size())
+                {
+                    EXPECT_EQ(next[sender], i) << "sender " << int(sender);
+                    next[sender] = i + 1;
+                    ++total;
+                }
+                server->DeallocatePacket(p);
+            }
+            RakSleep(1);
+        }
+        EXPECT_EQ(c.perSender * uint32_t(c.senders), total);
+    }
+}
+
 TEST(RakPeerTest, UnreliableSequencedNeverHandsAnOlderMessageAfterANewer)
 {
     PeerPtr server = StartPeer(2, 2);
