@@ -1000,6 +1000,91 @@ MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
     return mono_class_get_fields(klass, &iterator);
 }
 
+namespace
+{
+MonoClassField* ListField(MonoObject* list, const char* name)
+{
+    MonoClass* klass = list != nullptr ? mono_object_get_class(list) : nullptr;
+    if (!IsSystemCollectionsGenericList(klass))
+        return nullptr;
+    return mono_class_get_field_from_name(klass, name);
+}
+} // namespace
+
+MonoArray* ListBackingArray(MonoObject* list)
+{
+    MonoClass* klass = list != nullptr ? mono_object_get_class(list) : nullptr;
+    MonoClassField* items = BackingArrayFieldForListOfT(klass);
+    if (items == nullptr)
+        return nullptr;
+    MonoArray* array = nullptr;
+    mono_field_get_value(list, items, &array);
+    return array;
+}
+
+void SetListSize(MonoObject* list, int size)
+{
+    MonoClassField* sizeField = ListField(list, "_size");
+    if (sizeField == nullptr)
+        return;
+    const size_t capacity = scripting_array_length_safe(ListBackingArray(list));
+    int32_t value = size < 0 ? 0 : size;
+    if ((size_t)value > capacity)
+        value = (int32_t)capacity;
+    mono_field_set_value(list, sizeField, &value);
+}
+
+void IncrementListVersion(MonoObject* list)
+{
+    MonoClassField* version = ListField(list, "_version");
+    if (version == nullptr)
+        return;
+    int32_t value = 0;
+    mono_field_get_value(list, version, &value);
+    ++value;
+    mono_field_set_value(list, version, &value);
+}
+
+int StructFieldOffset(MonoClass* structClass, const char* fieldName)
+{
+    MonoClassField* field = structClass != nullptr ? mono_class_get_field_from_name(structClass, fieldName) : nullptr;
+    if (field == nullptr)
+        return -1;
+    // Field offsets of a value type count its boxed header.
+    return (int)mono_field_get_offset(field) - (int)sizeof(MonoObject);
+}
+
+void FillReflectionProbeBlendList(MonoObject* list, Object* const* probes, const float* weights, size_t count)
+{
+    MonoClass* listClass = list != nullptr ? mono_object_get_class(list) : nullptr;
+    MonoClassField* itemsField = BackingArrayFieldForListOfT(listClass);
+    MonoClass* infoClass = GetCoreScriptingClasses().reflectionProbeBlendInfo;
+    if (itemsField == nullptr || infoClass == nullptr)
+        RaiseArgumentNullException("result");
+    const int probeOffset = StructFieldOffset(infoClass, "probe");
+    const int weightOffset = StructFieldOffset(infoClass, "weight");
+    if (probeOffset < 0 || weightOffset < 0)
+        RaiseArgumentException("ReflectionProbeBlendInfo has no probe and weight fields");
+    MonoArray* items = ListBackingArray(list);
+    // Elements are written in the blend info's layout: a list of anything else is refused.
+    if (items != nullptr && mono_class_get_element_class(mono_object_get_class((MonoObject*)items)) != infoClass)
+        RaiseArgumentException("result must be a list of ReflectionProbeBlendInfo");
+    if (scripting_array_length_safe(items) < count)
+    {
+        items = scripting_array_new(infoClass, (size_t)mono_class_value_size(infoClass, nullptr), count);
+        mono_field_set_value(list, itemsField, items);
+    }
+    const size_t elementSize = (size_t)mono_array_element_size(mono_object_get_class((MonoObject*)items));
+    for (size_t i = 0; i < count; ++i)
+    {
+        char* element = static_cast<char*>(scripting_array_element_ptr(items, i, elementSize));
+        mono_gc_wbarrier_generic_store(element + probeOffset, ScriptingWrapperFor(probes[i]));
+        memcpy(element + weightOffset, &weights[i], sizeof(float));
+    }
+    SetListSize(list, (int)count);
+    IncrementListVersion(list);
+}
+
 std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field)
 {
     char* typeName = mono_type_get_name(mono_field_get_type(field));

@@ -236,6 +236,19 @@ inline bool IsFieldFlagsPublic(int flags) { return IsMonoFieldPublic(flags); }
 bool IsSystemCollectionsGenericList(MonoClass* klass);
 // The element array behind a core library list: the second field the class declares; null otherwise.
 MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass);
+// A script List<T>: its backing array and its size word, through the core library's own fields.
+MonoArray* ListBackingArray(MonoObject* list);
+// Writes the size word, at most the backing array's length (and not below 0).
+void SetListSize(MonoObject* list, int size);
+// Moves the list's version on, as the list's own changes do (its enumerators then notice).
+void IncrementListVersion(MonoObject* list);
+// The byte offset of a field of a script struct within the struct's data (as it lies in an array
+// element or behind a by-reference argument); -1 when the struct has no such field.
+int StructFieldOffset(MonoClass* structClass, const char* fieldName);
+// Fills a List<ReflectionProbeBlendInfo> with one (probe, weight) entry per given probe: a longer
+// backing array when it is too short, the size set and the version moved on. Raises the argument
+// exceptions for a list of anything else.
+void FillReflectionProbeBlendList(MonoObject* list, Object* const* probes, const float* weights, size_t count);
 std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field);
 } // namespace Scripting
 

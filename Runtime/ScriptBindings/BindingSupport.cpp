@@ -98,60 +98,6 @@ MonoArray* NewObjectArray(int classID, size_t count)
                                sizeof(MonoObject*), count);
 }
 
-namespace
-{
-MonoClassField* ListField(MonoObject* list, const char* name)
-{
-    MonoClass* klass = list != nullptr ? mono_object_get_class(list) : nullptr;
-    if (!Scripting::IsSystemCollectionsGenericList(klass))
-        return nullptr;
-    return mono_class_get_field_from_name(klass, name);
-}
-} // namespace
-
-MonoArray* ListBackingArray(MonoObject* list)
-{
-    MonoClass* klass = list != nullptr ? mono_object_get_class(list) : nullptr;
-    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(klass);
-    if (items == nullptr)
-        return nullptr;
-    MonoArray* array = nullptr;
-    mono_field_get_value(list, items, &array);
-    return array;
-}
-
-void SetListSize(MonoObject* list, int size)
-{
-    MonoClassField* sizeField = ListField(list, "_size");
-    if (sizeField == nullptr)
-        return;
-    const size_t capacity = scripting_array_length_safe(ListBackingArray(list));
-    int32_t value = size < 0 ? 0 : size;
-    if ((size_t)value > capacity)
-        value = (int32_t)capacity;
-    mono_field_set_value(list, sizeField, &value);
-}
-
-void IncrementListVersion(MonoObject* list)
-{
-    MonoClassField* version = ListField(list, "_version");
-    if (version == nullptr)
-        return;
-    int32_t value = 0;
-    mono_field_get_value(list, version, &value);
-    ++value;
-    mono_field_set_value(list, version, &value);
-}
-
-int StructFieldOffset(MonoClass* structClass, const char* fieldName)
-{
-    MonoClassField* field = structClass != nullptr ? mono_class_get_field_from_name(structClass, fieldName) : nullptr;
-    if (field == nullptr)
-        return -1;
-    // Field offsets of a value type count its boxed header.
-    return (int)mono_field_get_offset(field) - (int)sizeof(MonoObject);
-}
-
 MonoClass* EngineClass(const char* name, const char* nameSpace)
 {
     MonoImage* image = GetScriptingEngineImage();

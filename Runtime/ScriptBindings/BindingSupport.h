@@ -55,16 +55,11 @@ MonoClass* StringClass();
 // An array of the managed class of the class ID (its wrappers), `count` null elements.
 MonoArray* NewObjectArray(int classID, size_t count);
 
-// A script List<T>: its backing array and its size word, through the core library's own fields.
-MonoArray* ListBackingArray(MonoObject* list);
-// Writes the size word, at most the backing array's length (and not below 0).
-void SetListSize(MonoObject* list, int size);
-// Moves the list's version on, as the list's own changes do (its enumerators then notice).
-void IncrementListVersion(MonoObject* list);
-
-// The byte offset of a field of a script struct within the struct's data (as it lies in an array
-// element or behind a by-reference argument); -1 when the struct has no such field.
-int StructFieldOffset(MonoClass* structClass, const char* fieldName);
+// Script lists and struct fields, as the scripting layer reads and writes them.
+using Scripting::IncrementListVersion;
+using Scripting::ListBackingArray;
+using Scripting::SetListSize;
+using Scripting::StructFieldOffset;
 // The engine assembly's class of that name (namespace "OstraEngine" unless given).
 MonoClass* EngineClass(const char* name, const char* nameSpace = "OstraEngine");
 

@@ -4,6 +4,7 @@
 // elements and the reflection-probe blend infos are read and written through the field offsets the
 // runtime gives, so the same code serves 32- and 64-bit builds.
 #include <cstring>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -458,45 +459,28 @@ void Renderer_Set_Custom_PropSortingOrder(MonoObject* self, int order)
     RendererOf(self).SetSortingOrder((int16_t)order);
 }
 
-// Fills a List<ReflectionProbeBlendInfo>: a longer backing array when it is too short, one element
-// per probe, the size set and the version moved on.
+void FillProbeList(MonoObject* result, const dynamic_array<ReflectionProbeBlendInfo>& probes)
+{
+    std::vector<Object*> objects(probes.size());
+    std::vector<float> weights(probes.size());
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        objects[i] = probes[i].probe;
+        weights[i] = probes[i].weight;
+    }
+    Scripting::FillReflectionProbeBlendList(result, objects.data(), weights.data(), probes.size());
+}
+
+// Fills a List<ReflectionProbeBlendInfo> with the probes that reach the renderer's bounds.
 void Renderer_CUSTOM_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
 {
     Renderer& renderer = RendererOf(self);
-    MonoClass* listClass = result != nullptr ? mono_object_get_class(result) : nullptr;
-    MonoClassField* itemsField = Scripting::BackingArrayFieldForListOfT(listClass);
-    MonoClass* infoClass = GetCoreScriptingClasses().reflectionProbeBlendInfo;
-    if (itemsField == nullptr || infoClass == nullptr)
-        Scripting::RaiseArgumentNullException("result");
-    const int probeOffset = StructFieldOffset(infoClass, "probe");
-    const int weightOffset = StructFieldOffset(infoClass, "weight");
-    if (probeOffset < 0 || weightOffset < 0)
-        Scripting::RaiseArgumentException("ReflectionProbeBlendInfo has no probe and weight fields");
-
     const AABB bounds = RendererWorldBounds(renderer);
     dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
     if (ReflectionProbes* manager = GetReflectionProbes())
         manager->GetClosestProbes(bounds, (Transform*)renderer.GetProbeAnchor(),
                                   (ReflectionProbeUsage)renderer.GetRendererData().reflectionProbeUsage, probes);
-
-    MonoArray* items = GraphicsBindingSupport::ListBackingArray(result);
-    // Elements are written in the blend info's layout: a list of anything else is refused.
-    if (items != nullptr && mono_class_get_element_class(mono_object_get_class((MonoObject*)items)) != infoClass)
-        Scripting::RaiseArgumentException("result must be a list of ReflectionProbeBlendInfo");
-    if (scripting_array_length_safe(items) < probes.size())
-    {
-        items = scripting_array_new(infoClass, (size_t)mono_class_value_size(infoClass, nullptr), probes.size());
-        mono_field_set_value(result, itemsField, items);
-    }
-    const size_t elementSize = (size_t)mono_array_element_size(mono_object_get_class((MonoObject*)items));
-    for (size_t i = 0; i < probes.size(); ++i)
-    {
-        char* element = static_cast<char*>(scripting_array_element_ptr(items, i, elementSize));
-        mono_gc_wbarrier_generic_store(element + probeOffset, WrapperOf(probes[i].probe));
-        memcpy(element + weightOffset, &probes[i].weight, sizeof(float));
-    }
-    GraphicsBindingSupport::SetListSize(result, (int)probes.size());
-    GraphicsBindingSupport::IncrementListVersion(result);
+    FillProbeList(result, probes);
 }
 
 // ---- OstraEngine.MeshRenderer

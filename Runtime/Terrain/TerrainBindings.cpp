@@ -12,6 +12,8 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbe.h"
+#include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 
@@ -453,6 +455,12 @@ OSTRA_TERRAIN_VALUE(float, SplatMapDistance)
 OSTRA_TERRAIN_VALUE(float, DetailObjectDistance)
 OSTRA_TERRAIN_VALUE(float, DetailObjectDensity)
 OSTRA_TERRAIN_VALUE(float, TreeDistance)
+OSTRA_TERRAIN_VALUE(float, TreeBillboardDistance)
+OSTRA_TERRAIN_VALUE(float, TreeCrossFadeLength)
+OSTRA_TERRAIN_VALUE(int, TreeMaximumFullLODCount)
+OSTRA_TERRAIN_VALUE(int, ReflectionProbeUsage)
+OSTRA_TERRAIN_VALUE(int, EditorRenderFlags)
+OSTRA_TERRAIN_VALUE(float, LegacyShininess)
 #undef OSTRA_TERRAIN_VALUE
 MonoBoolean Terrain_GetCastShadows(MonoObject* self)
 {
@@ -478,6 +486,130 @@ void Terrain_SetMaterialType(MonoObject* self, int value)
 {
     if (value >= Terrain::kBuiltInStandard && value <= Terrain::kCustom)
         TerrainOf(self).SetMaterialType((Terrain::MaterialType)value);
+}
+
+int Terrain_GetRealtimeLightmapIndex(MonoObject* self)
+{
+    return TerrainOf(self).GetLightmapIndex(kDynamicLightmap);
+}
+void Terrain_SetRealtimeLightmapIndex(MonoObject* self, int value)
+{
+    TerrainOf(self).SetLightmapIndex(value, kDynamicLightmap);
+}
+void Terrain_GetLightmapScaleOffset(MonoObject* self, Vector4f* out)
+{
+    *out = TerrainOf(self).GetLightmapST(kStaticLightmap);
+}
+void Terrain_SetLightmapScaleOffset(MonoObject* self, const Vector4f* value)
+{
+    TerrainOf(self).SetLightmapST(*value, kStaticLightmap);
+}
+void Terrain_GetRealtimeLightmapScaleOffset(MonoObject* self, Vector4f* out)
+{
+    *out = TerrainOf(self).GetLightmapST(kDynamicLightmap);
+}
+void Terrain_SetRealtimeLightmapScaleOffset(MonoObject* self, const Vector4f* value)
+{
+    TerrainOf(self).SetLightmapST(*value, kDynamicLightmap);
+}
+
+#define OSTRA_TERRAIN_FLAG(Name)                                  \
+    MonoBoolean Terrain_Get##Name(MonoObject* self)               \
+    {                                                             \
+        return TerrainOf(self).Get##Name() ? 1 : 0;               \
+    }                                                             \
+    void Terrain_Set##Name(MonoObject* self, MonoBoolean value)   \
+    {                                                             \
+        TerrainOf(self).Set##Name(value != 0);                    \
+    }
+OSTRA_TERRAIN_FLAG(DrawTreesAndFoliage)
+OSTRA_TERRAIN_FLAG(CollectDetailPatches)
+#undef OSTRA_TERRAIN_FLAG
+
+MonoObject* Terrain_GetMaterialTemplate(MonoObject* self)
+{
+    return Scripting::ScriptingWrapperFor((Material*)TerrainOf(self).GetMaterialTemplate());
+}
+void Terrain_SetMaterialTemplate(MonoObject* self, MonoObject* material)
+{
+    TerrainOf(self).SetMaterialTemplate(PPtr<Material>(ReadOnlyScriptingObjectOfType<Material>(material).GetPtr()));
+}
+void Terrain_GetLegacySpecular(MonoObject* self, ColorRGBAf* out)
+{
+    const ColorRGBA32& c = TerrainOf(self).GetLegacySpecular();
+    *out = ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+void Terrain_SetLegacySpecular(MonoObject* self, const ColorRGBAf* value)
+{
+    TerrainOf(self).SetLegacySpecular(ColorRGBA32(NormalizedToByte(value->r), NormalizedToByte(value->g),
+                                                  NormalizedToByte(value->b), NormalizedToByte(value->a)));
+}
+// Fills a List<ReflectionProbeBlendInfo> with the probes that reach the terrain's bounds.
+void Terrain_GetClosestReflectionProbesInternal(MonoObject* self, MonoObject* result)
+{
+    Terrain& terrain = TerrainOf(self);
+    dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->GetClosestProbes(terrain.GetWorldAABB(), nullptr, (ReflectionProbeUsage)terrain.GetReflectionProbeUsage(), probes);
+    std::vector<Object*> objects(probes.size());
+    std::vector<float> weights(probes.size());
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        objects[i] = probes[i].probe;
+        weights[i] = probes[i].weight;
+    }
+    Scripting::FillReflectionProbeBlendList(result, objects.data(), weights.data(), probes.size());
+}
+void Terrain_Flush(MonoObject* self)
+{
+    TerrainOf(self).Flush();
+}
+MonoObject* Terrain_CreateTerrainGameObject(MonoObject* data)
+{
+    ITerrainManager* manager = GetITerrainManager();
+    if (manager == nullptr)
+        return nullptr;
+    return Scripting::ScriptingWrapperFor(manager->CreateTerrainGameObject(ReadOnlyScriptingObjectOfType<TerrainData>(data).GetPtr()));
+}
+
+// The resolutions scripts may ask for, as the asset clamps them.
+int TerrainData_MinimumDetailResolutionPerPatch()
+{
+    return DetailDatabase::kMinimumPatchSamples;
+}
+int TerrainData_MaximumDetailResolutionPerPatch()
+{
+    return DetailDatabase::kMaximumPatchSamples;
+}
+int TerrainData_MaximumDetailPatchCount()
+{
+    return DetailDatabase::kMaximumPatches;
+}
+int TerrainData_MinimumAlphamapResolution()
+{
+    return kMinimumAlphamapResolution;
+}
+int TerrainData_MaximumAlphamapResolution()
+{
+    return kMaximumAlphamapResolution;
+}
+int TerrainData_MinimumBaseMapResolution()
+{
+    return kMinimumBaseMapResolution;
+}
+int TerrainData_MaximumBaseMapResolution()
+{
+    return kMaximumBaseMapResolution;
+}
+void TerrainData_RecalculateBasemapIfDirty(MonoObject* self)
+{
+    SplatDatabase& splats = DataOf(self).GetSplatDatabase();
+    if (splats.IsBasemapDirty())
+        splats.RecalculateBasemap();
+}
+void TerrainData_SetBasemapDirty(MonoObject* self, MonoBoolean dirty)
+{
+    DataOf(self).GetSplatDatabase().SetBasemapDirtyFlag(dirty != 0);
 }
 
 const char* const s_TerrainDataNames[] = {
@@ -535,6 +667,15 @@ const char* const s_TerrainDataNames[] = {
     "OstraEngine.TerrainData::NeedUpgradeScaledTreePrototypes",
     "OstraEngine.TerrainData::UpgradeScaledTreePrototype",
     "OstraEngine.TerrainData::get_treePrototypes",
+    "OstraEngine.TerrainData::Internal_GetMinimumDetailResolutionPerPatch",
+    "OstraEngine.TerrainData::Internal_GetMaximumDetailResolutionPerPatch",
+    "OstraEngine.TerrainData::Internal_GetMaximumDetailPatchCount",
+    "OstraEngine.TerrainData::Internal_GetMinimumAlphamapResolution",
+    "OstraEngine.TerrainData::Internal_GetMaximumAlphamapResolution",
+    "OstraEngine.TerrainData::Internal_GetMinimumBaseMapResolution",
+    "OstraEngine.TerrainData::Internal_GetMaximumBaseMapResolution",
+    "OstraEngine.TerrainData::RecalculateBasemapIfDirty",
+    "OstraEngine.TerrainData::SetBasemapDirty",
     nullptr};
 const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_MaximumResolution,
@@ -591,6 +732,15 @@ const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_NeedUpgradeScaledTreePrototypes,
     (const void*)&TerrainData_UpgradeScaledTreePrototype,
     (const void*)&TerrainData_GetTreePrototypes,
+    (const void*)&TerrainData_MinimumDetailResolutionPerPatch,
+    (const void*)&TerrainData_MaximumDetailResolutionPerPatch,
+    (const void*)&TerrainData_MaximumDetailPatchCount,
+    (const void*)&TerrainData_MinimumAlphamapResolution,
+    (const void*)&TerrainData_MaximumAlphamapResolution,
+    (const void*)&TerrainData_MinimumBaseMapResolution,
+    (const void*)&TerrainData_MaximumBaseMapResolution,
+    (const void*)&TerrainData_RecalculateBasemapIfDirty,
+    (const void*)&TerrainData_SetBasemapDirty,
     nullptr};
 static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
 
@@ -623,6 +773,35 @@ const char* const s_TerrainNames[] = {
     "OstraEngine.Terrain::set_drawHeightmap",
     "OstraEngine.Terrain::get_materialType",
     "OstraEngine.Terrain::set_materialType",
+    "OstraEngine.Terrain::get_treeBillboardDistance",
+    "OstraEngine.Terrain::set_treeBillboardDistance",
+    "OstraEngine.Terrain::get_treeCrossFadeLength",
+    "OstraEngine.Terrain::set_treeCrossFadeLength",
+    "OstraEngine.Terrain::get_treeMaximumFullLODCount",
+    "OstraEngine.Terrain::set_treeMaximumFullLODCount",
+    "OstraEngine.Terrain::get_reflectionProbeUsage",
+    "OstraEngine.Terrain::set_reflectionProbeUsage",
+    "OstraEngine.Terrain::get_editorRenderFlags",
+    "OstraEngine.Terrain::set_editorRenderFlags",
+    "OstraEngine.Terrain::get_drawTreesAndFoliage",
+    "OstraEngine.Terrain::set_drawTreesAndFoliage",
+    "OstraEngine.Terrain::get_collectDetailPatches",
+    "OstraEngine.Terrain::set_collectDetailPatches",
+    "OstraEngine.Terrain::get_realtimeLightmapIndex",
+    "OstraEngine.Terrain::set_realtimeLightmapIndex",
+    "OstraEngine.Terrain::INTERNAL_get_lightmapScaleOffset",
+    "OstraEngine.Terrain::INTERNAL_set_lightmapScaleOffset",
+    "OstraEngine.Terrain::INTERNAL_get_realtimeLightmapScaleOffset",
+    "OstraEngine.Terrain::INTERNAL_set_realtimeLightmapScaleOffset",
+    "OstraEngine.Terrain::get_materialTemplate",
+    "OstraEngine.Terrain::set_materialTemplate",
+    "OstraEngine.Terrain::INTERNAL_get_legacySpecular",
+    "OstraEngine.Terrain::INTERNAL_set_legacySpecular",
+    "OstraEngine.Terrain::get_legacyShininess",
+    "OstraEngine.Terrain::set_legacyShininess",
+    "OstraEngine.Terrain::GetClosestReflectionProbesInternal",
+    "OstraEngine.Terrain::Flush",
+    "OstraEngine.Terrain::CreateTerrainGameObject",
     nullptr};
 const void* const s_TerrainFunctions[] = {
     (const void*)&Terrain_GetTerrainData,
@@ -653,6 +832,35 @@ const void* const s_TerrainFunctions[] = {
     (const void*)&Terrain_SetDrawHeightmap,
     (const void*)&Terrain_GetMaterialType,
     (const void*)&Terrain_SetMaterialType,
+    (const void*)&Terrain_GetTreeBillboardDistance,
+    (const void*)&Terrain_SetTreeBillboardDistance,
+    (const void*)&Terrain_GetTreeCrossFadeLength,
+    (const void*)&Terrain_SetTreeCrossFadeLength,
+    (const void*)&Terrain_GetTreeMaximumFullLODCount,
+    (const void*)&Terrain_SetTreeMaximumFullLODCount,
+    (const void*)&Terrain_GetReflectionProbeUsage,
+    (const void*)&Terrain_SetReflectionProbeUsage,
+    (const void*)&Terrain_GetEditorRenderFlags,
+    (const void*)&Terrain_SetEditorRenderFlags,
+    (const void*)&Terrain_GetDrawTreesAndFoliage,
+    (const void*)&Terrain_SetDrawTreesAndFoliage,
+    (const void*)&Terrain_GetCollectDetailPatches,
+    (const void*)&Terrain_SetCollectDetailPatches,
+    (const void*)&Terrain_GetRealtimeLightmapIndex,
+    (const void*)&Terrain_SetRealtimeLightmapIndex,
+    (const void*)&Terrain_GetLightmapScaleOffset,
+    (const void*)&Terrain_SetLightmapScaleOffset,
+    (const void*)&Terrain_GetRealtimeLightmapScaleOffset,
+    (const void*)&Terrain_SetRealtimeLightmapScaleOffset,
+    (const void*)&Terrain_GetMaterialTemplate,
+    (const void*)&Terrain_SetMaterialTemplate,
+    (const void*)&Terrain_GetLegacySpecular,
+    (const void*)&Terrain_SetLegacySpecular,
+    (const void*)&Terrain_GetLegacyShininess,
+    (const void*)&Terrain_SetLegacyShininess,
+    (const void*)&Terrain_GetClosestReflectionProbesInternal,
+    (const void*)&Terrain_Flush,
+    (const void*)&Terrain_CreateTerrainGameObject,
     nullptr};
 static_assert(sizeof(s_TerrainNames) == sizeof(s_TerrainFunctions), "one handler per name");
 } // namespace

@@ -438,6 +438,7 @@ public:
     void AwakeFromLoad();
     bool DidCreateOnLoadingThread() const { return m_ThreadedMaps != nullptr; }
     void SetBasemapDirty() { m_BaseMapDirty = true; }
+    void SetBasemapDirtyFlag(bool dirty) { m_BaseMapDirty = dirty; }
     // After a load: resolutions outside 16..2048 are brought inside (a stored 10^9 would otherwise
     // be the side of the next base map made).
     void ClampResolutions()

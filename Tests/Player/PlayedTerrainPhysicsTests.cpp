@@ -10,6 +10,7 @@
 
 #include "Tests/Support/EmulatedRun.h"
 #include "Tests/Support/PlayedGame.h"
+#include "Tests/Support/ScreenshotPixels.h"
 
 TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexcoord)
 {
@@ -57,4 +58,38 @@ TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexc
     for (const auto& line : lines)
         EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
+// The demo's terrain with its billboard distance at 1 m (Tests/Player/Games/FarTreeGame.cs): the tree
+// the demo draws whole is drawn as a billboard of the imposter texture, in the tree's own colour where
+// the whole tree stands; the terrain's settings read back as the script wrote them.
+TEST(PlayedTerrainPhysics, AFarTreeIsDrawnAsABillboardOfTheImposterTexture)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run =
+        TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/FarTreeGame/Assembly-CSharp.dll",
+                              std::string("--screenshot-after-frames 20 --quit-after-frames 25 ") + TestSupport::kHangGuard);
+    TestSupport::ScreenshotPixels shot;
+    const bool haveShot = shot.Read(run.storage + "/screenshot.png");
+    TestSupport::RemovePlayedGame(run);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const lines[] = {
+        "FarTree: defaults billboard 50.00, cross-fade 5.00, full LOD count 50, trees and foliage True, render flags all\n",
+        "FarTree: now billboard 1.00, cross-fade 0.00, full LOD count 7, collect False, specular 1.00 0.50, shininess 0.25, "
+        "probes Simple, lightmap offset w 5.00\n",
+        "FarTree: probes 0, made True, limits alpha map 16..2048\n",
+        "Memory leak report: no allocation left\n",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
+    // Once, for the terrain the script makes (the standard kind, whose shaders the demo lacks): the
+    // billboards find the demo's shader.
+    EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, "Unable to find shaders used for the terrain engine")) << run.output;
+    ASSERT_TRUE(haveShot) << run.output;
+    // Where the whole tree stands in the demo: the billboard in the tree's flat colour.
+    const uint8_t* tree = shot.At(986, 421);
+    EXPECT_NEAR(0x1E, (int)tree[0], 6);
+    EXPECT_NEAR(0x64, (int)tree[1], 6);
+    EXPECT_NEAR(0x28, (int)tree[2], 6);
 }

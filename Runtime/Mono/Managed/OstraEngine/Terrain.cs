@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using OstraEngine.Rendering;
 
 namespace OstraEngine
 {
@@ -7,10 +8,24 @@ namespace OstraEngine
     public sealed class TerrainData : Object
     {
         static readonly int k_MaximumResolution = Internal_GetMaximumResolution();
+        static readonly int k_MinimumDetailResolutionPerPatch = Internal_GetMinimumDetailResolutionPerPatch();
+        static readonly int k_MaximumDetailResolutionPerPatch = Internal_GetMaximumDetailResolutionPerPatch();
+        static readonly int k_MaximumDetailPatchCount = Internal_GetMaximumDetailPatchCount();
+        static readonly int k_MinimumAlphamapResolution = Internal_GetMinimumAlphamapResolution();
+        static readonly int k_MaximumAlphamapResolution = Internal_GetMaximumAlphamapResolution();
+        static readonly int k_MinimumBaseMapResolution = Internal_GetMinimumBaseMapResolution();
+        static readonly int k_MaximumBaseMapResolution = Internal_GetMaximumBaseMapResolution();
 
         public TerrainData() { Internal_Create(this); }
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaximumResolution();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMinimumDetailResolutionPerPatch();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaximumDetailResolutionPerPatch();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaximumDetailPatchCount();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMinimumAlphamapResolution();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaximumAlphamapResolution();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMinimumBaseMapResolution();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaximumBaseMapResolution();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(TerrainData self);
 
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool HasUser(GameObject user);
@@ -86,9 +101,17 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_wavingGrassTint(ref Color value);
 
         public extern int alphamapLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public int alphamapResolution { get { return Internal_alphamapResolution; } set { Internal_alphamapResolution = value; } }
+        public int alphamapResolution
+        {
+            get { return Internal_alphamapResolution; }
+            set { Internal_alphamapResolution = Clamped("alphamapResolution", value, k_MinimumAlphamapResolution, k_MaximumAlphamapResolution); }
+        }
         extern int Internal_alphamapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public int baseMapResolution { get { return Internal_baseMapResolution; } set { Internal_baseMapResolution = value; } }
+        public int baseMapResolution
+        {
+            get { return Internal_baseMapResolution; }
+            set { Internal_baseMapResolution = Clamped("baseMapResolution", value, k_MinimumBaseMapResolution, k_MaximumBaseMapResolution); }
+        }
         extern int Internal_baseMapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
@@ -108,9 +131,26 @@ namespace OstraEngine
         public extern int detailResolutionPerPatch { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public void SetDetailResolution(int detailResolution, int resolutionPerPatch)
         {
-            int perPatch = Math.Min(Math.Max(resolutionPerPatch, 8), 1000);
-            Internal_SetDetailResolution(Math.Max(detailResolution, 0) / perPatch, perPatch);
+            int perPatch = Clamped("resolutionPerPatch", resolutionPerPatch, k_MinimumDetailResolutionPerPatch, k_MaximumDetailResolutionPerPatch);
+            int patchCount = Math.Max(detailResolution, 0) / perPatch;
+            if (patchCount > k_MaximumDetailPatchCount)
+            {
+                Debug.LogWarning("Patch count (detailResolution / resolutionPerPatch) is clamped to the range of [0, " + k_MaximumDetailPatchCount + "].");
+                patchCount = k_MaximumDetailPatchCount;
+            }
+            Internal_SetDetailResolution(patchCount, perPatch);
         }
+
+        static int Clamped(string name, int value, int min, int max)
+        {
+            if (value >= min && value <= max)
+                return value;
+            Debug.LogWarning(name + " is clamped to the range of [" + min + ", " + max + "].");
+            return Math.Min(max, Math.Max(value, min));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RecalculateBasemapIfDirty();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void SetBasemapDirty(bool dirty);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailResolution(int patchCount, int resolutionPerPatch);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
@@ -169,6 +209,9 @@ namespace OstraEngine
 
     public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }
 
+    [Flags]
+    public enum TerrainRenderFlags { heightmap = 1, trees = 2, details = 4, all = heightmap | trees | details }
+
     // The component that shows a terrain asset at its game object's position.
     public sealed class Terrain : Behaviour
     {
@@ -196,6 +239,41 @@ namespace OstraEngine
         public extern bool castShadows { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool drawHeightmap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern TerrainMaterialType materialType { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material materialTemplate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float treeBillboardDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float treeCrossFadeLength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int treeMaximumFullLODCount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern ReflectionProbeUsage reflectionProbeUsage { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TerrainRenderFlags editorRenderFlags { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool drawTreesAndFoliage { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool collectDetailPatches { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int realtimeLightmapIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Vector4 lightmapScaleOffset
+        {
+            get { Vector4 v; INTERNAL_get_lightmapScaleOffset(out v); return v; }
+            set { INTERNAL_set_lightmapScaleOffset(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_lightmapScaleOffset(out Vector4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_lightmapScaleOffset(ref Vector4 value);
+        public Vector4 realtimeLightmapScaleOffset
+        {
+            get { Vector4 v; INTERNAL_get_realtimeLightmapScaleOffset(out v); return v; }
+            set { INTERNAL_set_realtimeLightmapScaleOffset(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_realtimeLightmapScaleOffset(out Vector4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_realtimeLightmapScaleOffset(ref Vector4 value);
+        public Color legacySpecular
+        {
+            get { Color c; INTERNAL_get_legacySpecular(out c); return c; }
+            set { INTERNAL_set_legacySpecular(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_legacySpecular(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_legacySpecular(ref Color value);
+        public extern float legacyShininess { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public void GetClosestReflectionProbes(System.Collections.Generic.List<ReflectionProbeBlendInfo> result) { GetClosestReflectionProbesInternal(result); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void GetClosestReflectionProbesInternal(object result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Flush();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern GameObject CreateTerrainGameObject(TerrainData assignTerrain);
 
         public void AddTreeInstance(TreeInstance instance) { INTERNAL_CALL_AddTreeInstance(this, ref instance); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_AddTreeInstance(Terrain self, ref TreeInstance instance);
