@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -77,13 +78,17 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
     ReloadTrees();
 }
 
-TreeRenderer::~TreeRenderer() {}
+TreeRenderer::~TreeRenderer()
+{
+    ClearRenderers();
+}
 
 void TreeRenderer::ReloadTrees(int leafSize)
 {
     m_FullTrees.clear();
     if (m_Database == nullptr)
         return;
+    m_NeedsRepopulate = true;
     TerrainData* owner = m_Database->GetOwner();
     m_TerrainSize = owner != nullptr ? owner->GetHeightmap().GetSize() : Vector3f(1.0f, 1.0f, 1.0f);
     m_Tree = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize);
@@ -148,7 +153,16 @@ void TreeRenderer::RenderRecurse(const TreeBinaryTree* node, const Plane* planes
 void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDistance, float crossFade, int layer)
 {
     m_FullTrees.clear();
-    if (m_Database == nullptr || camera == nullptr || m_Tree == nullptr)
+    if (m_Database == nullptr || camera == nullptr)
+        return;
+    if (m_NeedsRepopulate)
+    {
+        ClearRenderers();
+        PopulateRenderers();
+        m_NeedsRepopulate = false;
+    }
+    RenderLODTrees(layer);
+    if (m_Tree == nullptr)
         return;
     // The imposter texture is not built: as on a device without it, trees past the billboard
     // distance are not drawn.

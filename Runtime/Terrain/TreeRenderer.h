@@ -5,13 +5,24 @@
 // material, with the per-tree values tree shaders read ("_TreeInstanceScale", "_TreeInstanceColor",
 // "_TerrainEngineBendTree", "_SquashPlaneNormal", "_SquashAmount", "_Wind").
 #include <memory>
+#include <vector>
 
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/ForwardLinearAllocator.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Terrain/SpeedTreeWind.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 
+class BillboardAsset;
 class Camera;
+class LODGroupManager;
+class ShaderPropertySheet;
+class SpeedTreeWindAsset;
+struct SpeedTreeLocalWind;
+struct IndexList;
 struct Plane;
 
 class TreeRenderer
@@ -42,6 +53,64 @@ public:
     // The trees queued as whole meshes by the last Render, in order.
     const dynamic_array<uint32_t>& GetFullTrees() const { return m_FullTrees; }
 
+    // ---- LOD trees: renderers handed to the scene culling (TreeRendererLOD.cpp) ----
+    // Per mesh renderer of a LOD prefab: the levels it is listed in (bit i for level i).
+    struct RendererLODInfo
+    {
+        int32_t rendererID;
+        Matrix4x4f localMatrix;
+        uint32_t lodMask;
+    };
+    struct PrototypeInfo
+    {
+        dynamic_array<RendererLODInfo> renderers{kMemTerrain};
+        PPtr<SpeedTreeWindAsset> windAsset;
+        PPtr<BillboardAsset> billboardAsset;
+    };
+    // The shared wind of one LOD tree instance whose prototype has a wind asset, ticked at most once
+    // per culling pass however many of its renderers are visible.
+    struct LODTreeInstanceData
+    {
+        enum { kWindComputed = 1, kHasWind = 2 };
+        uint16_t flags = 0;
+        uint16_t prototype = 0;
+        AABB bounds;
+        PPtr<SpeedTreeWindAsset> windAsset;
+        SpeedTreeLocalWind* localWind = nullptr;
+        SpeedTreeWindTimes times;
+        ShaderPropertySheet* meshSheet = nullptr;
+        ShaderPropertySheet* billboardSheet = nullptr;
+    };
+    struct WindProperties
+    {
+        ShaderPropertySheet* sheet = nullptr;
+        bool active = false;
+        float time = 0.0f;
+    };
+
+    // Builds a renderer per mesh renderer of each LOD tree's prefab (and its billboard), from the
+    // linear allocator; ClearRenderers destroys them all and resets the allocator.
+    void PopulateRenderers();
+    void ClearRenderers();
+    void InitializePrototypeInfos();
+    void CreateLODRenderersForTree(int index);
+    // The layer and LOD settings of this frame.
+    void RenderLODTrees(int layer);
+    // Appends the LOD trees' nodes and bounds; the winds are ticked again in the next pass.
+    void CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds);
+    WindProperties ComputeWindProperties(int windIndex, bool billboard);
+    // Updates the wind of each visible tree node not handled yet in this pass (nodes of any tree renderer).
+    static void WillRenderTrees(const IndexList& visible, const SceneNode* nodes, dynamic_array<bool>& handled);
+
+    // Null when no prototype could be drawn.
+    LODGroupManager* GetLODGroupManagerPtr() { return m_LODGroupManager.get(); }
+    int GetRememberedLayer() const { return m_Layer; }
+    const dynamic_array<SceneNode, alignof(void*)>& GetLODNodes() const { return m_LODNodes; }
+    const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
+    const dynamic_array<LODTreeInstanceData>& GetWindInstances() const { return m_WindInstances; }
+    const dynamic_array<int32_t>& GetInstanceToNode() const { return m_InstanceToNode; }
+    bool NeedsRepopulate() const { return m_NeedsRepopulate; }
+
 private:
     void RenderRecurse(const TreeBinaryTree* node, const Plane* planes, const Vector3f& camera, float fullSqr, float treeSqr);
     void DrawFullTrees(Camera* camera, const Distances& d, int layer);
@@ -52,4 +121,14 @@ private:
     std::unique_ptr<TreeBinaryTree> m_Tree;
     dynamic_array<uint32_t> m_FullTrees;
     dynamic_array<float> m_Distances; // squared x-z distances of this frame, per instance
+
+    int32_t m_Layer = -1; // -1 until the first frame
+    bool m_NeedsRepopulate = false;
+    std::unique_ptr<ForwardLinearAllocator> m_Allocator;
+    std::unique_ptr<LODGroupManager> m_LODGroupManager;
+    dynamic_array<int32_t> m_InstanceToNode{kMemTerrain};
+    std::vector<PrototypeInfo> m_PrototypeInfos;
+    dynamic_array<LODTreeInstanceData> m_WindInstances{kMemTerrain};
+    dynamic_array<SceneNode, alignof(void*)> m_LODNodes{kMemTerrain};
+    dynamic_array<AABB> m_LODBounds{kMemTerrain};
 };
