@@ -45,6 +45,7 @@ TerrainManager::TerrainManager() : m_TreeWindUpdated(kMemTerrain)
 
 TerrainManager::~TerrainManager()
 {
+    TreeRenderer::ReleaseRetiredRenderers(true);
     GlobalCallbacks::Get().cullingScene.Unregister(&TerrainManagerDetail::TreesAfterCullingOutputReady, this);
 }
 
@@ -303,6 +304,8 @@ Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain*)
 void TerrainManager::CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode, alignof(void*)>& nodes,
                                           dynamic_array<AABB>& bounds)
 {
+    // Passes of earlier frames are drawn: renderers kept for them can go.
+    TreeRenderer::ReleaseRetiredRenderers(false);
     for (Terrain* terrain : m_ActiveTerrains)
     {
         if (!TerrainManagerDetail::NeedRenderTrees(*terrain))

@@ -35,7 +35,14 @@ TreeIntermediateRenderer::TreeIntermediateRenderer(Kind kind, TreeRenderer& owne
 
 int TreeIntermediateRenderer::GetLayer() const
 {
-    return m_TreeRenderer->GetRememberedLayer();
+    return m_TreeRenderer != nullptr ? m_TreeRenderer->GetRememberedLayer() : m_Layer;
+}
+
+void TreeIntermediateRenderer::Orphan(int layer)
+{
+    m_Layer = layer;
+    m_TreeRenderer = nullptr;
+    AssignExternalCustomProperties(nullptr);
 }
 
 uint32_t TreeIntermediateRenderer::GetLayerMask() const
@@ -92,6 +99,8 @@ PPtr<Material> LODTreeInstanceRenderer::GetMaterial(int index) const
 
 void LODTreeInstanceRenderer::UpdateWind()
 {
+    if (IsOrphaned())
+        return;
     const TreeRenderer::WindProperties wind = m_TreeRenderer->ComputeWindProperties(m_MaterialWithoutWind ? -1 : m_WindIndex, false);
     AssignExternalCustomProperties(wind.sheet);
     m_WindActive = wind.active;
@@ -101,7 +110,7 @@ int LODTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Depre
 {
     Mesh* mesh = m_Mesh;
     const MeshNodeServices* services = GetMeshNodeServices();
-    if (mesh == nullptr || (MeshRenderer*)m_Source == nullptr || services == nullptr || services->fillMeshNode == nullptr)
+    if (IsOrphaned() || mesh == nullptr || (MeshRenderer*)m_Source == nullptr || services == nullptr || services->fillMeshNode == nullptr)
         return -1;
     mesh->CreateMeshIfNeeded();
     const int index = FlattenToRenderQueue(queue, source);
@@ -140,6 +149,8 @@ BillboardAsset* BillboardTreeInstanceRenderer::GetBillboardAsset() const
 
 void BillboardTreeInstanceRenderer::UpdateWind()
 {
+    if (IsOrphaned())
+        return;
     Material* material = GetMaterial(0);
     m_WithoutWind = TreeMaterialHasWind(material) ? 0 : 1;
     const TreeRenderer::WindProperties wind = m_TreeRenderer->ComputeWindProperties(m_WithoutWind ? -1 : m_WindIndex, true);
@@ -150,7 +161,7 @@ void BillboardTreeInstanceRenderer::UpdateWind()
 int BillboardTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
 {
     BillboardAsset* asset = m_Billboard;
-    if (asset == nullptr)
+    if (IsOrphaned() || asset == nullptr)
         return -1;
     const int index = FlattenToRenderQueue(queue, source);
     if (index < 0)

@@ -35,6 +35,10 @@ public:
     Kind GetKind() const { return (Kind)m_Kind; }
     int GetTreeIndex() const { return m_TreeIndex; }
     const TreeRenderer* GetTreeRenderer() const { return m_TreeRenderer; }
+    // Its tree renderer went while the culling may still hold it: it keeps its layer, draws and
+    // updates nothing until it is destroyed.
+    void Orphan(int layer);
+    bool IsOrphaned() const { return m_TreeRenderer == nullptr; }
 
 protected:
     TreeIntermediateRenderer(Kind kind, TreeRenderer& owner, int treeIndex);

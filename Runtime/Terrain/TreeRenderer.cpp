@@ -80,6 +80,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
 
 TreeRenderer::~TreeRenderer()
 {
+    RetireRenderers();
     ClearRenderers();
 }
 

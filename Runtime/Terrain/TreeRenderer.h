@@ -99,6 +99,9 @@ public:
     // Appends the LOD trees' nodes and bounds; the winds are ticked again in the next pass.
     void CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds);
     WindProperties ComputeWindProperties(int windIndex, bool billboard);
+    // Renderers of tree renderers destroyed in a frame whose culling was handed their nodes live on,
+    // drawing nothing, until a later frame (or, with all, now).
+    static void ReleaseRetiredRenderers(bool all);
     // Updates the wind of each visible tree node not handled yet in this pass (nodes of any tree renderer).
     static void WillRenderTrees(const IndexList& visible, const SceneNode* nodes, dynamic_array<bool>& handled);
 
@@ -122,7 +125,10 @@ private:
     dynamic_array<uint32_t> m_FullTrees;
     dynamic_array<float> m_Distances; // squared x-z distances of this frame, per instance
 
+    void RetireRenderers();
+
     int32_t m_Layer = -1; // -1 until the first frame
+    int32_t m_CollectedFrame = -1; // the frame whose culling last took the nodes
     bool m_NeedsRepopulate = false;
     std::unique_ptr<ForwardLinearAllocator> m_Allocator;
     std::unique_ptr<LODGroupManager> m_LODGroupManager;

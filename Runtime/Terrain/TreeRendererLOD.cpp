@@ -1,6 +1,8 @@
 // The LOD side of the tree renderer: renderers per LOD tree instance in a private LOD group manager,
 // their shared wind, and the hand-over of their scene nodes to the culling.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Sprites/Billboards/BillboardAsset.h"
 #include "Runtime/Sprites/Billboards/BillboardRenderer.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/TreeRenderer.h"
@@ -46,6 +49,19 @@ Tree* ExactTreeOf(Renderer& renderer)
 {
     GameObject* go = renderer.GetGameObjectPtr();
     return go != nullptr ? static_cast<Tree*>(go->QueryComponentExactTypeImplementation(Tree::GetClassIDStatic())) : nullptr;
+}
+
+// Renderers whose tree renderer went in the frame they were handed to the culling.
+struct RetiredRenderers
+{
+    int frame;
+    std::unique_ptr<ForwardLinearAllocator> allocator;
+    std::vector<TreeIntermediateRenderer*> renderers;
+};
+std::vector<RetiredRenderers>& Retired()
+{
+    static std::vector<RetiredRenderers> retired;
+    return retired;
 }
 
 void ReleaseSheet(ShaderPropertySheet*& sheet)
@@ -250,6 +266,40 @@ void TreeRenderer::ClearRenderers()
         m_Allocator->reset();
 }
 
+void TreeRenderer::RetireRenderers()
+{
+    // The nodes of this frame's culling may still reach the render loops after a script destroyed
+    // the terrain (or moved it, which rebuilds every camera's renderers) from a culling callback.
+    if (m_LODNodes.empty() || m_Allocator == nullptr || m_CollectedFrame != GetTerrainRenderedFrameCount())
+        return;
+    TreeRendererLOD::RetiredRenderers retired;
+    retired.frame = m_CollectedFrame;
+    for (SceneNode& node : m_LODNodes)
+    {
+        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
+        renderer->Orphan(m_Layer);
+        retired.renderers.push_back(renderer);
+    }
+    retired.allocator = std::move(m_Allocator);
+    TreeRendererLOD::Retired().push_back(std::move(retired));
+    m_LODNodes.clear();
+    m_LODBounds.clear();
+}
+
+void TreeRenderer::ReleaseRetiredRenderers(bool all)
+{
+    std::vector<TreeRendererLOD::RetiredRenderers>& retired = TreeRendererLOD::Retired();
+    const int frame = GetTerrainRenderedFrameCount();
+    for (size_t i = retired.size(); i-- > 0;)
+    {
+        if (!all && retired[i].frame == frame)
+            continue;
+        for (TreeIntermediateRenderer* renderer : retired[i].renderers)
+            delete renderer;
+        retired.erase(retired.begin() + (std::ptrdiff_t)i);
+    }
+}
+
 void TreeRenderer::RenderLODTrees(int layer)
 {
     if (m_LODGroupManager == nullptr)
@@ -271,6 +321,7 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>
     // Until the lists are rebuilt the renderers may name trees that are gone.
     if (m_NeedsRepopulate)
         return;
+    m_CollectedFrame = GetTerrainRenderedFrameCount();
     nodes.reserve(nodes.size() + m_LODNodes.size());
     bounds.reserve(bounds.size() + m_LODBounds.size());
     for (size_t i = 0; i < m_LODNodes.size(); ++i)
