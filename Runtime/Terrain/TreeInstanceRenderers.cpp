@@ -16,7 +16,8 @@ ForwardLinearAllocator* TreeIntermediateRenderer::s_Allocator = nullptr;
 
 bool TreeMaterialHasWind(const Material* material)
 {
-    static const ShaderPropertySheet::FastPropertyName quality("_WindQuality");
+    // Kept: a static name outlives the property-name table being cleared between runs.
+    static const ZazovoDor::KeptPropertyName quality("_WindQuality");
     Material* m = const_cast<Material*>(material);
     return m != nullptr && m->HasProperty(quality) && m->GetFloat(quality) != 0.0f;
 }
