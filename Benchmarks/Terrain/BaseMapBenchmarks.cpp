@@ -30,6 +30,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "TerrainBenchmarkClasses.h"
 
 namespace
 {
@@ -48,30 +49,7 @@ void InitializeOnce()
     if (done)
         return;
     done = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    SetGfxDevice(new RecordingGfxDevice());
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Behaviour();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_GraphicsSettings();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_RenderTexture();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_TerrainData();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
+    TerrainBenchmarks::InitializeClassesOnce();
     SetValidatedColorSpaceQuery(&LinearSpace);
 }
 
