@@ -325,11 +325,15 @@ void TerrainManager::CollectLODGroupManagers(const Camera* camera, LODGroupManag
     {
         if (!TerrainManagerDetail::NeedRenderTrees(*terrain))
             continue;
-        Terrain::Renderer* own = terrain->GetRenderer(const_cast<Camera*>(camera), false);
-        LODGroupManager* manager = own != nullptr && own->trees != nullptr ? own->trees->GetLODGroupManagerPtr() : nullptr;
-        // The caller sized the array to the managers in existence; an index past it is not written.
-        if (manager != nullptr && manager->GetManagerIndex() >= 0 && (unsigned)manager->GetManagerIndex() < count)
-            managers[manager->GetManagerIndex()] = manager;
+        // The camera's own set, looked up without the terrain's game object: a camera being destroyed
+        // asks too, when the terrain's object may be gone already.
+        for (const Terrain::Renderer& set : terrain->GetRenderers())
+        {
+            LODGroupManager* manager = set.camera == camera && set.trees != nullptr ? set.trees->GetLODGroupManagerPtr() : nullptr;
+            // The caller sized the array to the managers in existence; an index past it is not written.
+            if (manager != nullptr && manager->GetManagerIndex() >= 0 && (unsigned)manager->GetManagerIndex() < count)
+                managers[manager->GetManagerIndex()] = manager;
+        }
     }
 }
 

@@ -130,6 +130,9 @@ void TreeRenderer::PopulateRenderers()
 {
     if (m_Database == nullptr)
         return;
+    // Made again over existing lists, the old renderers would never run their destructors.
+    if (!m_LODNodes.empty() || !m_WindInstances.empty())
+        ClearRenderers();
     if (m_Allocator == nullptr)
         m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
     if (m_LODGroupManager == nullptr)

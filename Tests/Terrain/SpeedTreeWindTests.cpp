@@ -584,10 +584,22 @@ protected:
             levels[(size_t)i].renderers.push_back(entry);
         }
         m_Group->SetLODArray(levels);
+        // Linked by hand (an inactive group links nothing): unlinked again before the objects go.
         for (Renderer* r : {(Renderer*)m_Levels[0], (Renderer*)m_Levels[1], (Renderer*)m_Billboard})
+        {
             r->SetLODGroup(m_Group);
+            m_Linked.push_back(r->GetInstanceID());
+        }
         return root;
     }
+    void TearDown() override
+    {
+        for (int id : m_Linked)
+            if (Renderer* r = static_cast<Renderer*>(Object::IDToPointer(id)))
+                r->SetLODGroup(nullptr);
+        SpeedTreeWindManagerTest::TearDown();
+    }
+    std::vector<int> m_Linked;
     MeshRenderer* m_Levels[2] = {};
     BillboardRenderer* m_Billboard = nullptr;
     Tree* m_Trees[3] = {};
