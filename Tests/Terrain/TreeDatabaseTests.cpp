@@ -506,6 +506,11 @@ TEST_F(TreeDatabaseTest, LODTreesBecomeANodePerMeshRendererAndABillboardNodeOfTh
         EXPECT_NEAR(placed[t].position.z * 10.0f, bounds.m_Center.z, 1e-4f);
     }
     EXPECT_TRUE(trees.GetWindInstances().empty());
+    // Made again, the lists replace the old ones rather than growing.
+    const size_t made = nodes.size();
+    trees.PopulateRenderers();
+    EXPECT_EQ(made, trees.GetLODNodes().size());
+    EXPECT_EQ(made, trees.GetLODBounds().size());
 
     // The camera's culling takes these nodes and the tree renderer's own LOD group manager.
     dynamic_array<SceneNode, alignof(void*)> collected(kMemTempAlloc);
