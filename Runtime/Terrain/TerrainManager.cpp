@@ -206,8 +206,12 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
         if (own == nullptr || !terrain->GetDrawTreesAndFoliage() || (terrain->GetEditorRenderFlags() & Terrain::kRenderTrees) == 0)
             continue;
         if (TreeRenderer* trees = terrain->GetTreeRenderer(*own))
+        {
+            // No probes are baked for trees in this player (no realtime-GI scene mapping): no block.
+            trees->UpdateProbeIndex(-1, 0);
             trees->Render(camera, terrain->GetTreeDistance(), terrain->GetTreeBillboardDistance(),
                           terrain->GetTreeCrossFadeLength(), terrain->GetGameObjectPtr()->GetLayer());
+        }
     }
 }
 

@@ -96,6 +96,9 @@ public:
     void CreateLODRenderersForTree(int index);
     // The layer and LOD settings of this frame.
     void RenderLODTrees(int layer);
+    // The light-probe block baked for this terrain's trees (base -1 and count 0: none): a probe-lit
+    // renderer of tree i < count samples probe base + i, the others find theirs as usual.
+    void UpdateProbeIndex(int base, int count);
     // Appends the LOD trees' nodes and bounds; the winds are ticked again in the next pass.
     void CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds);
     WindProperties ComputeWindProperties(int windIndex, bool billboard);
@@ -129,6 +132,7 @@ private:
 
     int32_t m_Layer = -1; // -1 until the first frame
     int32_t m_CollectedFrame = -1; // the frame whose culling last took the nodes
+    int32_t m_ProbeBase = -1, m_ProbeCount = 0;
     bool m_NeedsRepopulate = false;
     std::unique_ptr<ForwardLinearAllocator> m_Allocator;
     std::unique_ptr<LODGroupManager> m_LODGroupManager;

@@ -149,6 +149,11 @@ void TreeRenderer::PopulateRenderers()
         if (index >= 0 && (size_t)index < prototypes.size() && prototypes[(size_t)index].kind == TreeDatabase::Prototype::kLODTree)
             CreateLODRenderersForTree((int)i);
     }
+    // Made anew, the renderers take the current probe block.
+    const int base = m_ProbeBase, count = m_ProbeCount;
+    m_ProbeBase = -1;
+    m_ProbeCount = 0;
+    UpdateProbeIndex(base, count);
     for (LODTreeInstanceData& data : m_WindInstances)
     {
         if (data.meshSheet != nullptr && data.meshSheet->GetPropertyCount() == 0)
@@ -317,6 +322,24 @@ void TreeRenderer::RenderLODTrees(int layer)
         for (SceneNode& node : m_LODNodes)
             node.layer = layer;
     m_Layer = layer;
+}
+
+void TreeRenderer::UpdateProbeIndex(int base, int count)
+{
+    if (base == m_ProbeBase && count == m_ProbeCount)
+        return;
+    m_ProbeBase = base;
+    m_ProbeCount = count;
+    for (SceneNode& node : m_LODNodes)
+    {
+        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
+        SharedRendererData& data = renderer->GetWritableRendererData();
+        if (data.lightProbeUsage == kLightProbeUsageOff)
+            continue;
+        const bool explicitProbe = base >= 0 && renderer->GetTreeIndex() < count;
+        data.useExplicitLightProbe = explicitProbe ? 1u : 0u;
+        data.lastLightProbeTetIndex = explicitProbe ? base + renderer->GetTreeIndex() : -1;
+    }
 }
 
 void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds)

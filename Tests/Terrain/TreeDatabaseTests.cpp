@@ -506,6 +506,25 @@ TEST_F(TreeDatabaseTest, LODTreesBecomeANodePerMeshRendererAndABillboardNodeOfTh
         EXPECT_NEAR(placed[t].position.z * 10.0f, bounds.m_Center.z, 1e-4f);
     }
     EXPECT_TRUE(trees.GetWindInstances().empty());
+    // A probe block for the trees: the probe-lit renderers of trees below its size sample their own
+    // probe, the others (and every renderer once the block goes) find theirs as usual.
+    const struct
+    {
+        int base, count;
+        int32_t tree0, tree1;
+    } blocks[] = {{5, 1, 5, -1}, {5, 10, 5, 6}, {-1, 0, -1, -1}};
+    for (const auto& b : blocks)
+    {
+        trees.UpdateProbeIndex(b.base, b.count);
+        for (size_t t = 0; t < 2; ++t)
+        {
+            const SharedRendererData& probe = nodes[2 * t].renderer->GetRendererData();
+            const int32_t expected = t == 0 ? b.tree0 : b.tree1;
+            EXPECT_EQ(expected, probe.lastLightProbeTetIndex) << b.base << " " << b.count << " tree " << t;
+            EXPECT_EQ(expected >= 0, probe.useExplicitLightProbe != 0) << b.base << " " << b.count << " tree " << t;
+        }
+    }
+
     // Made again, the lists replace the old ones rather than growing.
     const size_t made = nodes.size();
     trees.PopulateRenderers();
