@@ -545,14 +545,28 @@ TEST_F(TreeDatabaseTest, LODTreesBecomeANodePerMeshRendererAndABillboardNodeOfTh
     EXPECT_EQ(manager, managers[(size_t)manager->GetManagerIndex()]);
     EXPECT_EQ(GetLODGroupManagerPtr(), managers[0]);
 
-    // A script moving the terrain during the culling rebuilds every renderer set: the nodes the
-    // culling holds stay valid and draw nothing.
-    terrain.Flush();
-    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, false));
+    // Drawn, every renderer makes its node (culling skips the disabled ones); once a script destroyed the
+    // prefab's mesh and billboard asset, none does (and nothing reads them).
     std::vector<BaseRenderer*> held;
     for (const SceneNode& node : collected)
         held.push_back(node.renderer);
     RenderNodeQueue queue(kMemTempAlloc);
+    AddRenderersToRenderNodeQueue(held.data(), (unsigned)held.size(), queue);
+    EXPECT_EQ(held.size(), (size_t)queue.GetNodeCount());
+    queue.Cleanup();
+    MeshFilter* filter = prefab.QueryComponent<MeshFilter>();
+    BillboardRenderer* billboard = TreesOf(data).GetRuntimePrototypes()[0].billboardRenderer;
+    ASSERT_TRUE(filter != nullptr && billboard != nullptr);
+    DestroySingleObject(filter->GetSharedMesh());
+    DestroySingleObject(billboard->GetBillboard());
+    AddRenderersToRenderNodeQueue(held.data(), (unsigned)held.size(), queue);
+    EXPECT_EQ(0u, (unsigned)queue.GetNodeCount());
+    queue.Cleanup();
+
+    // A script moving the terrain during the culling rebuilds every renderer set: the nodes the
+    // culling holds stay valid and draw nothing.
+    terrain.Flush();
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, false));
     AddRenderersToRenderNodeQueue(held.data(), (unsigned)held.size(), queue);
     EXPECT_EQ(0u, (unsigned)queue.GetNodeCount());
     queue.Cleanup();
