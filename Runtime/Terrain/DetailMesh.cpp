@@ -312,9 +312,14 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     mesh.SetUv(1, uv1.data(), v);
     if (mode == kDetailBillboard)
         mesh.SetTangents(tangents.data(), v);
-    // The bounds once, of the whole mesh and its one sub-mesh.
+    // The bounds of the positions just written, for the whole mesh and its one sub-mesh (which holds
+    // every vertex) instead of two more passes over the mesh.
+    MinMaxAABB box;
+    for (size_t q = 0; q < v; ++q)
+        box.Encapsulate(positions[q]);
     mesh.SetIndices(indices.data(), (uint32_t)i, 0, kPrimitiveTriangles, false);
-    mesh.RecalculateBounds();
+    mesh.SetBounds(AABB(box));
+    mesh.SetBounds(0, AABB(box));
     if (mode == kDetailBillboard)
     {
         // The quads open up in the shader: the bounds must hold them, not only their base points.
