@@ -1,22 +1,32 @@
 #pragma once
-// The classes the terrain benchmarks make objects of, on a recording device, registered once for the
-// whole process whichever benchmark runs first.
+// The classes the terrain benchmarks' assets, prefabs, zones and cameras need, on a recording device;
+// made once for the process whichever benchmark runs first.
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Sprites/Billboards/BillboardAsset.h"
+#include "Runtime/Sprites/Billboards/BillboardRenderer.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -50,6 +60,12 @@ inline void InitializeTerrainBenchmarkClasses()
     RegisterClass_CGProgram();
     RegisterClass_ScriptMapper();
     RegisterClass_TerrainData();
+    RegisterClass_WindZone();
+    RegisterClass_SpeedTreeWindAsset();
+    RegisterClass_Tree();
+    RegisterClass_LODGroup();
+    RegisterClass_BillboardAsset();
+    RegisterClass_BillboardRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

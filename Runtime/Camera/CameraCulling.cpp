@@ -208,9 +208,13 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
             lists[kSceneIntermediateRenderers] = RendererCullData(own.GetBoundingBoxes().data(), own.GetSceneNodes().data(),
                                                                   (uint32_t)own.GetCount());
         }
-        // Trees come from the terrain module, which this player does not have: list 4 stays empty.
+        // Trees come from the terrain module: the tree renderers' nodes of the terrains this camera drew.
         results.treeSceneNodes.clear();
         results.treeBoundingBoxes.clear();
+        if (ITerrainManager* terrains = GetITerrainManager())
+            terrains->CollectTreeRenderers(this, results.treeSceneNodes, results.treeBoundingBoxes);
+        lists[kTreeRenderers] = RendererCullData(results.treeBoundingBoxes.data(), results.treeSceneNodes.data(),
+                                                 (uint32_t)results.treeSceneNodes.size());
     }
     const IntermediateRenderers& mine = m_IntermediateRenderers;
     lists[kCameraIntermediateRenderers] = RendererCullData(mine.GetBoundingBoxes().data(), mine.GetSceneNodes().data(),

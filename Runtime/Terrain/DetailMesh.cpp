@@ -216,11 +216,19 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
         return;
     const Heightmap& heightmap = m_Owner->GetHeightmap();
     const size_t maxVertices = (size_t)std::min(vertexCount, (int)kMaxDetailVertices);
-    std::vector<Vector3f> positions(maxVertices), normals(maxVertices);
-    std::vector<Vector2f> uv0(maxVertices), uv1(maxVertices);
-    std::vector<ColorRGBA32> colors(maxVertices);
-    std::vector<Vector4f> tangents(mode == kDetailBillboard ? maxVertices : 0);
-    std::vector<uint16_t> indices((size_t)indexCount);
+    // Every entry read is written first: the arrays are not cleared.
+    dynamic_array<Vector3f> positions(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    positions.resize_uninitialized(maxVertices);
+    normals.resize_uninitialized(maxVertices);
+    uv0.resize_uninitialized(maxVertices);
+    uv1.resize_uninitialized(maxVertices);
+    colors.resize_uninitialized(maxVertices);
+    tangents.resize_uninitialized(mode == kDetailBillboard ? maxVertices : 0);
+    indices.resize_uninitialized((size_t)indexCount);
     size_t v = 0, i = 0;
     float largestWidth = 0.0f, largestHeight = 0.0f;
     const float cellSize = 1.0f / (float)(p * s);
@@ -323,8 +331,14 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     mesh.SetUv(1, uv1.data(), v);
     if (mode == kDetailBillboard)
         mesh.SetTangents(tangents.data(), v);
-    mesh.SetIndices(indices.data(), (uint32_t)i, 0, kPrimitiveTriangles);
-    mesh.RecalculateBounds();
+    // The bounds of the positions just written, for the whole mesh and its one sub-mesh (which holds
+    // every vertex) instead of two more passes over the mesh.
+    MinMaxAABB box;
+    for (size_t q = 0; q < v; ++q)
+        box.Encapsulate(positions[q]);
+    mesh.SetIndices(indices.data(), (uint32_t)i, 0, kPrimitiveTriangles, false);
+    mesh.SetBounds(AABB(box));
+    mesh.SetBounds(0, AABB(box));
     if (mode == kDetailBillboard)
     {
         // The quads open up in the shader: the bounds must hold them, not only their base points.

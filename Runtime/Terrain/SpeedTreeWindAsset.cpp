@@ -243,7 +243,9 @@ SpeedTreeWind* SpeedTreeWindManager::GetWind(const AABB& bounds, SpeedTreeLocalW
             global = entry->wind;
         }
 
-    const Vector3f l = SphericalWindAt(bounds);
+    // The zones' sum at the tree only decides whether a tree without a private wind gets one; a
+    // private wind takes it in the frame's step.
+    const Vector3f l = localWind == nullptr ? SphericalWindAt(bounds) : Vector3f(0.0f, 0.0f, 0.0f);
     if (localWind == nullptr && !IsZeroWind(l) && gLocalWindPool != nullptr)
     {
         void* block = gLocalWindPool->Allocate();

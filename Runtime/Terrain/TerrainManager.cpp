@@ -7,6 +7,9 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/TerrainPhysicsInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -22,9 +25,40 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
-TerrainManager::TerrainManager() {}
+namespace TerrainManagerDetail
+{
+void TreesAfterCullingOutputReady(const void* userData, const CullingOutput& output, const RendererCullData* lists)
+{
+    static_cast<TerrainManager*>(const_cast<void*>(userData))->AfterCullingOutputReady(output.visible, lists);
+}
 
-TerrainManager::~TerrainManager() {}
+bool NeedRenderTrees(Terrain& terrain)
+{
+    return terrain.GetDrawTreesAndFoliage() && (terrain.GetEditorRenderFlags() & Terrain::kRenderTrees) != 0;
+}
+} // namespace TerrainManagerDetail
+
+TerrainManager::TerrainManager() : m_TreeWindUpdated(kMemTerrain)
+{
+    GlobalCallbacks::Get().cullingScene.Register(&TerrainManagerDetail::TreesAfterCullingOutputReady, this);
+}
+
+TerrainManager::~TerrainManager()
+{
+    TreeRenderer::ReleaseRetiredRenderers(true);
+    GlobalCallbacks::Get().cullingScene.Unregister(&TerrainManagerDetail::TreesAfterCullingOutputReady, this);
+}
+
+void TerrainManager::AfterCullingOutputReady(const IndexList* visible, const RendererCullData* lists)
+{
+    if (visible == nullptr || lists == nullptr)
+        return;
+    const RendererCullData& trees = lists[kTreeRenderers];
+    // Only the pass these nodes were collected for: another list's indices would name other renderers.
+    if (trees.nodes == nullptr || trees.rendererCount != m_TreeWindUpdated.size())
+        return;
+    TreeRenderer::WillRenderTrees(visible[kTreeRenderers], trees.nodes, m_TreeWindUpdated);
+}
 
 physx::PxHeightField* TerrainManager::Heightmap_GetPxHeightField(Heightmap& heightmap)
 {
@@ -172,8 +206,12 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
         if (own == nullptr || !terrain->GetDrawTreesAndFoliage() || (terrain->GetEditorRenderFlags() & Terrain::kRenderTrees) == 0)
             continue;
         if (TreeRenderer* trees = terrain->GetTreeRenderer(*own))
+        {
+            // No probes are baked for trees in this player (no realtime-GI scene mapping): no block.
+            trees->UpdateProbeIndex(-1, 0);
             trees->Render(camera, terrain->GetTreeDistance(), terrain->GetTreeBillboardDistance(),
                           terrain->GetTreeCrossFadeLength(), terrain->GetGameObjectPtr()->GetLayer());
+        }
     }
 }
 
@@ -267,13 +305,40 @@ Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain*)
     return nullptr;
 }
 
-void TerrainManager::CollectTreeRenderers(const Camera*, dynamic_array<SceneNode, alignof(void*)>&, dynamic_array<AABB>&)
+void TerrainManager::CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode, alignof(void*)>& nodes,
+                                          dynamic_array<AABB>& bounds)
 {
-    // Trees are drawn by the tree renderer, not part of this library yet: no nodes.
+    // Passes of earlier frames are drawn: renderers kept for them can go.
+    TreeRenderer::ReleaseRetiredRenderers(false);
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!TerrainManagerDetail::NeedRenderTrees(*terrain))
+            continue;
+        Terrain::Renderer* own = terrain->GetRenderer(const_cast<Camera*>(camera), false);
+        if (own != nullptr && own->trees != nullptr)
+            own->trees->CollectTreeRenderers(nodes, bounds);
+    }
+    m_TreeWindUpdated.resize_initialized(nodes.size(), false);
+    for (size_t i = 0; i < m_TreeWindUpdated.size(); ++i)
+        m_TreeWindUpdated[i] = false;
 }
 
-void TerrainManager::CollectLODGroupManagers(const Camera*, LODGroupManager**, unsigned)
+void TerrainManager::CollectLODGroupManagers(const Camera* camera, LODGroupManager** managers, unsigned count)
 {
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!TerrainManagerDetail::NeedRenderTrees(*terrain))
+            continue;
+        // The camera's own set, looked up without the terrain's game object: a camera being destroyed
+        // asks too, when the terrain's object may be gone already.
+        for (const Terrain::Renderer& set : terrain->GetRenderers())
+        {
+            LODGroupManager* manager = set.camera == camera && set.trees != nullptr ? set.trees->GetLODGroupManagerPtr() : nullptr;
+            // The caller sized the array to the managers in existence; an index past it is not written.
+            if (manager != nullptr && manager->GetManagerIndex() >= 0 && (unsigned)manager->GetManagerIndex() < count)
+                managers[manager->GetManagerIndex()] = manager;
+        }
+    }
 }
 
 void TerrainManager::OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset)

@@ -3,6 +3,9 @@
 // terrains, their culling per camera, lightmap index shifts and the questions other systems ask.
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 
+struct IndexList;
+struct RendererCullData;
+
 class TerrainManager : public ITerrainManager
 {
 public:
@@ -39,8 +42,12 @@ public:
     GameObject* CreateTerrainGameObject(TerrainData* data) override;
     void ReconnectTerrainData() override;
 
+    // After a culling pass: the visible tree nodes' wind, once per node and pass.
+    void AfterCullingOutputReady(const IndexList* visible, const RendererCullData* lists);
+
 private:
     TerrainList m_ActiveTerrains;
+    dynamic_array<bool> m_TreeWindUpdated; // per tree node handed to the pass being culled
 };
 
 // The terrain module: classes TerrainData and Terrain, the manager made at initialisation and

@@ -57,7 +57,7 @@ Transform* TransformOf(const GameObject& go)
 
 // The group's renderers' bounds in the group's space, from the renderers' own kinds, so a prefab
 // that never woke (no cached renderer bounds) still has them.
-void LODGroupBoundsUnawaken(MinMaxAABB& out, LODGroup& group)
+void GetLODGroupAABBUnawaken(MinMaxAABB& out, LODGroup& group)
 {
     out.Init();
     GameObject* groupObject = group.GetGameObjectPtr();
@@ -211,7 +211,7 @@ bool TreeDatabase::Prototype::Set(const PPtr<GameObject>& source, float bend, bo
                 return false;
             }
         MinMaxAABB box;
-        LODGroupBoundsUnawaken(box, *group);
+        GetLODGroupAABBUnawaken(box, *group);
         if (!box.IsValid())
         {
             WarnTree("The tree %s couldn't be instanced because bounds could not be determined.", *go);

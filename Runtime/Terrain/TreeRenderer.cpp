@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/Intersection.h"
@@ -86,6 +87,8 @@ TreeRenderer::~TreeRenderer()
     CleanupBillboardMeshes();
     if (Material* material = m_BillboardMaterial)
         DestroySingleObject(material);
+    RetireRenderers();
+    ClearRenderers();
 }
 
 void TreeRenderer::ReloadTrees(int leafSize)
@@ -100,6 +103,7 @@ void TreeRenderer::ReloadTrees(int leafSize)
         CleanupBillboardMeshes();
         m_Imposter.reset();
     }
+    m_NeedsRepopulate = true;
     TerrainData* owner = m_Database->GetOwner();
     m_TerrainSize = owner != nullptr ? owner->GetHeightmap().GetSize() : Vector3f(1.0f, 1.0f, 1.0f);
     m_Tree = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize);
@@ -192,7 +196,16 @@ void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDis
     m_FullTrees.clear();
     m_Loose.clear();
     m_LooseMeshCount = 0;
-    if (m_Database == nullptr || camera == nullptr || m_Tree == nullptr)
+    if (m_Database == nullptr || camera == nullptr)
+        return;
+    if (m_NeedsRepopulate)
+    {
+        ClearRenderers();
+        PopulateRenderers();
+        m_NeedsRepopulate = false;
+    }
+    RenderLODTrees(layer);
+    if (m_Tree == nullptr)
         return;
     // Without render textures there are no imposters: trees past the billboard distance are not drawn.
     m_ImpostersThisFrame = ImpostersAvailable();

@@ -7,18 +7,29 @@
 // the tree distance, are billboards showing the imposter texture's strips: one cached mesh per cell
 // wholly past the full-tree distance, and loose meshes for the far trees of cells that straddle it.
 #include <memory>
+#include <vector>
 
+#include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/ForwardLinearAllocator.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Terrain/SpeedTreeWind.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
 
+class BillboardAsset;
 class Camera;
 class ImposterRenderTexture;
 class Material;
 class Mesh;
+class LODGroupManager;
+class ShaderPropertySheet;
+class SpeedTreeWindAsset;
+struct SpeedTreeLocalWind;
+struct IndexList;
 struct Plane;
 
 class TreeRenderer
@@ -63,6 +74,69 @@ public:
     const dynamic_array<uint32_t>& GetLooseBillboards() const { return m_Loose; }
     size_t GetLooseMeshCount() const { return m_LooseMeshCount; }
     Mesh* GetLooseMesh(size_t i) const;
+    // ---- LOD trees: renderers handed to the scene culling (TreeRendererLOD.cpp) ----
+    // Per mesh renderer of a LOD prefab: the levels it is listed in (bit i for level i).
+    struct RendererLODInfo
+    {
+        int32_t rendererID;
+        Matrix4x4f localMatrix;
+        uint32_t lodMask;
+    };
+    struct PrototypeInfo
+    {
+        dynamic_array<RendererLODInfo> renderers{kMemTerrain};
+        PPtr<SpeedTreeWindAsset> windAsset;
+        PPtr<BillboardAsset> billboardAsset;
+    };
+    // The shared wind of one LOD tree instance whose prototype has a wind asset, ticked at most once
+    // per culling pass however many of its renderers are visible.
+    struct LODTreeInstanceData
+    {
+        enum { kWindComputed = 1, kHasWind = 2 };
+        uint16_t flags = 0;
+        uint16_t prototype = 0;
+        AABB bounds;
+        PPtr<SpeedTreeWindAsset> windAsset;
+        SpeedTreeLocalWind* localWind = nullptr;
+        SpeedTreeWindTimes times;
+        ShaderPropertySheet* meshSheet = nullptr;
+        ShaderPropertySheet* billboardSheet = nullptr;
+    };
+    struct WindProperties
+    {
+        ShaderPropertySheet* sheet = nullptr;
+        bool active = false;
+        float time = 0.0f;
+    };
+
+    // Builds a renderer per mesh renderer of each LOD tree's prefab (and its billboard), from the
+    // linear allocator; ClearRenderers destroys them all and resets the allocator.
+    void PopulateRenderers();
+    void ClearRenderers();
+    void InitializePrototypeInfos();
+    void CreateLODRenderersForTree(int index);
+    // The layer and LOD settings of this frame.
+    void RenderLODTrees(int layer);
+    // The light-probe block baked for this terrain's trees (base -1 and count 0: none): a probe-lit
+    // renderer of tree i < count samples probe base + i, the others find theirs as usual.
+    void UpdateProbeIndex(int base, int count);
+    // Appends the LOD trees' nodes and bounds; the winds are ticked again in the next pass.
+    void CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds);
+    WindProperties ComputeWindProperties(int windIndex, bool billboard);
+    // Renderers of tree renderers destroyed in a frame whose culling was handed their nodes live on,
+    // drawing nothing, until a later frame (or, with all, now).
+    static void ReleaseRetiredRenderers(bool all);
+    // Updates the wind of each visible tree node not handled yet in this pass (nodes of any tree renderer).
+    static void WillRenderTrees(const IndexList& visible, const SceneNode* nodes, dynamic_array<bool>& handled);
+
+    // Null when no prototype could be drawn.
+    LODGroupManager* GetLODGroupManagerPtr() { return m_LODGroupManager.get(); }
+    int GetRememberedLayer() const { return m_Layer; }
+    const dynamic_array<SceneNode, alignof(void*)>& GetLODNodes() const { return m_LODNodes; }
+    const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
+    const dynamic_array<LODTreeInstanceData>& GetWindInstances() const { return m_WindInstances; }
+    const dynamic_array<int32_t>& GetInstanceToNode() const { return m_InstanceToNode; }
+    bool NeedsRepopulate() const { return m_NeedsRepopulate; }
 
 private:
     void RenderRecurse(TreeBinaryTree* node, const Plane* planes, const Vector3f& camera, float fullSqr, float treeSqr);
@@ -93,4 +167,17 @@ private:
     int m_ColorSpace = -1;
     bool m_ImpostersThisFrame = false;
     bool m_BillboardMaterialMade = false; // once: a missing shader is reported once
+    void RetireRenderers();
+
+    int32_t m_Layer = -1; // -1 until the first frame
+    int32_t m_CollectedFrame = -1; // the frame whose culling last took the nodes
+    int32_t m_ProbeBase = -1, m_ProbeCount = 0;
+    bool m_NeedsRepopulate = false;
+    std::unique_ptr<ForwardLinearAllocator> m_Allocator;
+    std::unique_ptr<LODGroupManager> m_LODGroupManager;
+    dynamic_array<int32_t> m_InstanceToNode{kMemTerrain};
+    std::vector<PrototypeInfo> m_PrototypeInfos;
+    dynamic_array<LODTreeInstanceData> m_WindInstances{kMemTerrain};
+    dynamic_array<SceneNode, alignof(void*)> m_LODNodes{kMemTerrain};
+    dynamic_array<AABB> m_LODBounds{kMemTerrain};
 };

@@ -102,10 +102,13 @@ TEST_F(MeshRenderNodeTest, ANodeCarriesTheMeshItsBatchingFlagsAndItsCallbacks)
     subsets.push_back(0);
     batched.SetMaterialArray(materials, subsets);
     batched.SetBatchingDisabled(true);
+    // A tree swaying in the wind moves its vertices by its own values: it joins no batch.
+    MeshRenderer& swaying = NewRenderer(&mesh);
+    swaying.SetWindEnabled(true);
 
     const int before = RefCountOf(mesh.GetSharedData());
-    AddToQueue({&plain, &none, &batched});
-    ASSERT_EQ(2u, m_Queue.GetNodeCount()) << "a renderer without a mesh writes no node";
+    AddToQueue({&plain, &none, &batched, &swaying});
+    ASSERT_EQ(3u, m_Queue.GetNodeCount()) << "a renderer without a mesh writes no node";
 
     const struct
     {
@@ -113,8 +116,9 @@ TEST_F(MeshRenderNodeTest, ANodeCarriesTheMeshItsBatchingFlagsAndItsCallbacks)
         uint32_t staticBatchIndex;
         uint32_t flags;
     } kCases[] = {{&plain, 0, kBatchingFlagMultiNode | kBatchingFlagNotStaticBatched},
-                  {&batched, (uint32_t)mesh.GetInstanceID(), 0}};
-    for (unsigned i = 0; i < 2; ++i)
+                  {&batched, (uint32_t)mesh.GetInstanceID(), 0},
+                  {&swaying, 0, kBatchingFlagNotStaticBatched}};
+    for (unsigned i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i)
     {
         const RenderNode& node = m_Queue.GetNode(i);
         EXPECT_EQ(kCases[i].renderer->GetInstanceID(), node.rendererInstanceID) << i;
@@ -130,7 +134,7 @@ TEST_F(MeshRenderNodeTest, ANodeCarriesTheMeshItsBatchingFlagsAndItsCallbacks)
         EXPECT_EQ(&mesh.GetSharedData(), DataOf(node).sharedMeshData) << i;
         EXPECT_EQ(nullptr, DataOf(node).additionalRenderingData) << i;
     }
-    EXPECT_EQ(before + 2, RefCountOf(mesh.GetSharedData())) << "each node holds the mesh's data";
+    EXPECT_EQ(before + (int)m_Queue.GetNodeCount(), RefCountOf(mesh.GetSharedData())) << "each node holds the mesh's data";
     m_Queue.Cleanup();
     EXPECT_EQ(before, RefCountOf(mesh.GetSharedData())) << "the clean-up gives it back";
 }
@@ -788,6 +792,7 @@ TEST_F(MeshRenderNodeTest, ExtractionOfSceneNodesSeesEveryChangeMadeBeforeIt)
         {"mesh swapped", kNone, [&other](std::vector<MeshRenderer*>& r) { r[1]->SetSharedMesh(PPtr<Mesh>(&other)); }},
         {"additional streams", kNone, [&other](std::vector<MeshRenderer*>& r) { r[1]->SetAdditionalVertexStreams(&other); }},
         {"batching disabled", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetBatchingDisabled(true); }},
+        {"wind enabled", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetWindEnabled(true); }},
         // What the culling's became-visible notification writes of the renderer.
         {"became visible", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->RendererBecameVisible(); }},
         {"layer", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->GetGameObject()->SetLayer(9); }},

@@ -3,6 +3,9 @@
 // its player-loop hook.
 #include <cmath>
 
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Terrain/TreeInstanceRenderers.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Support/ObjectStreams.h"
 #include "TerrainTestSupport.h"
 
@@ -500,5 +503,218 @@ TEST_F(TreeComponentTest, AWindAssetTicksOncePerFrameAndAMaterialWithoutWindQual
     EXPECT_EQ(-1.0f, still.GetLastWindUpdateTime());
     const ShaderPropertySheet* none = SheetOf(still);
     EXPECT_TRUE(none == nullptr || none->GetPropertyCount() == 0);
+}
+} // namespace
+
+namespace
+{
+// Trees of one LOD group sharing a wind asset: mesh levels 0 and 1 and a billboard as the last.
+class LODTreeWindTest : public SpeedTreeWindManagerTest
+{
+protected:
+    Material& NewWindMaterial(bool windQuality)
+    {
+        Material& material = Produce<Material>(kClassID_Material);
+        material.Reset();
+        if (windQuality)
+            material.SetFloat(ShaderPropertySheet::FastPropertyName("_WindQuality"), 1.0f);
+        return material;
+    }
+    Tree& AddTree(GameObject& go, SpeedTreeWindAsset& asset)
+    {
+        Tree& tree = Produce<Tree>(kClassID_Tree);
+        GameObject::AddComponentInternal(go, tree);
+        tree.SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&asset));
+        return tree;
+    }
+    MeshRenderer& NewMeshLevel(GameObject& go, bool windQuality)
+    {
+        MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Material>(&NewWindMaterial(windQuality)), 0);
+        Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
+        const Vector3f positions[3] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 2, 0)};
+        mesh.SetVertices(positions, 3);
+        const uint32_t triangle[3] = {0, 1, 2};
+        mesh.SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+        mesh.SetBounds(AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 0.1f)));
+        MeshFilter& filter = Produce<MeshFilter>(kClassID_MeshFilter);
+        GameObject::AddComponentInternal(go, filter);
+        filter.SetSharedMesh(PPtr<Mesh>(&mesh));
+        return renderer;
+    }
+    GameObject& NewChild(GameObject& parent)
+    {
+        GameObject& go = NewGameObjectWithTransform();
+        static_cast<Transform*>(go.QueryComponentTransform())->SetParent(static_cast<Transform*>(parent.QueryComponentTransform()));
+        return go;
+    }
+    // The prefab root carries level 0 and the group; levels 1 (mesh) and 2 (billboard) are children.
+    GameObject& NewLODTree(SpeedTreeWindAsset& asset, bool windQuality)
+    {
+        GameObject& root = NewGameObjectWithTransform();
+        root.SetName("Wind Tree");
+        m_Levels[0] = &NewMeshLevel(root, windQuality);
+        m_Trees[0] = &AddTree(root, asset);
+        GameObject& second = NewChild(root);
+        m_Levels[1] = &NewMeshLevel(second, windQuality);
+        m_Trees[1] = &AddTree(second, asset);
+        GameObject& third = NewChild(root);
+        m_Billboard = &Produce<BillboardRenderer>(kClassID_BillboardRenderer);
+        GameObject::AddComponentInternal(third, *m_Billboard);
+        m_Billboard->Reset();
+        BillboardAsset& board = Produce<BillboardAsset>(kClassID_BillboardAsset);
+        board.SetWidth(2.0f);
+        board.SetHeight(2.0f);
+        board.SetMaterial(PPtr<Material>(&NewWindMaterial(windQuality)));
+        m_Billboard->SetBillboard(PPtr<BillboardAsset>(&board));
+        m_Trees[2] = &AddTree(third, asset);
+        m_Group = &Produce<LODGroup>(kClassID_LODGroup);
+        GameObject::AddComponentInternal(root, *m_Group);
+        m_Group->Reset();
+        std::vector<LODGroup::LOD> levels(3);
+        const Renderer* renderers[3] = {m_Levels[0], m_Levels[1], m_Billboard};
+        for (int i = 0; i < 3; ++i)
+        {
+            levels[(size_t)i].screenRelativeHeight = 0.5f / (float)(i + 1);
+            LODGroup::LODRenderer entry;
+            entry.renderer = PPtr<Renderer>(const_cast<Renderer*>(renderers[i]));
+            levels[(size_t)i].renderers.push_back(entry);
+        }
+        m_Group->SetLODArray(levels);
+        // Linked by hand (an inactive group links nothing): unlinked again before the objects go.
+        for (Renderer* r : {(Renderer*)m_Levels[0], (Renderer*)m_Levels[1], (Renderer*)m_Billboard})
+        {
+            r->SetLODGroup(m_Group);
+            m_Linked.push_back(r->GetInstanceID());
+        }
+        return root;
+    }
+    void TearDown() override
+    {
+        for (int id : m_Linked)
+            if (Renderer* r = static_cast<Renderer*>(Object::IDToPointer(id)))
+                r->SetLODGroup(nullptr);
+        SpeedTreeWindManagerTest::TearDown();
+    }
+    std::vector<int> m_Linked;
+    MeshRenderer* m_Levels[2] = {};
+    BillboardRenderer* m_Billboard = nullptr;
+    Tree* m_Trees[3] = {};
+    LODGroup* m_Group = nullptr;
+};
+
+TEST_F(LODTreeWindTest, TheTreesOfOneGroupTickOneWindOnTheFirstMeshLevelAndTheOthersCopyIt)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f);
+    NewLODTree(asset, true);
+    Frames(1);
+    // The second level draws first: the wind is still the first level's.
+    EXPECT_TRUE(m_Trees[1]->ComputeSpeedTreeWindProperties(asset));
+    EXPECT_EQ(m_Time, m_Trees[0]->GetLastWindUpdateTime());
+    EXPECT_EQ(-1.0f, m_Trees[1]->GetLastWindUpdateTime());
+    const float clock = m_Trees[0]->GetWindTimes().times[0];
+    const ShaderPropertySheet* master = m_Levels[0]->GetCustomProperties();
+    const ShaderPropertySheet* copy = m_Levels[1]->GetCustomProperties();
+    ASSERT_TRUE(master != nullptr && copy != nullptr);
+    EXPECT_GT(master->GetPropertyCount(), 0);
+    EXPECT_EQ(master->GetHash(), copy->GetHash());
+    // The first level in the same frame ticks nothing more.
+    m_Trees[0]->OnWillRenderObject();
+    EXPECT_EQ(clock, m_Trees[0]->GetWindTimes().times[0]);
+    EXPECT_TRUE(m_Levels[0]->IsWindEnabled());
+    // The billboard takes only the global values and the master's clock.
+    m_Trees[2]->OnWillRenderObject();
+    const ShaderPropertySheet* board = m_Billboard->GetCustomProperties();
+    ASSERT_NE(nullptr, board);
+    EXPECT_LT(board->GetPropertyCount(), master->GetPropertyCount());
+    EXPECT_EQ(clock, m_Billboard->GetWindTime());
+    EXPECT_TRUE(m_Trees[0]->GetWindTimes().times[0] == clock);
+
+    // Gone, a tree leaves its renderer without wind and batchable again.
+    m_Trees[1]->OnWillRenderObject();
+    EXPECT_TRUE(m_Levels[1]->IsWindEnabled());
+    m_Trees[1]->WillDestroyComponent();
+    EXPECT_FALSE(m_Levels[1]->IsWindEnabled());
+}
+
+TEST_F(LODTreeWindTest, ATerrainsLODTreeTicksItsWindOncePerPassForAllItsVisibleRenderers)
+{
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 1.0f);
+    const struct
+    {
+        bool windQuality;
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases)
+    {
+        SpeedTreeWindAsset& asset = NewWindAsset();
+        GameObject& prefab = NewLODTree(asset, c.windQuality);
+        TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+        dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+        TreePrototype p;
+        p.prefab = PPtr<GameObject>(&prefab);
+        prototypes.push_back(p);
+        data.GetTreeDatabase().SetTreePrototypes(prototypes);
+        ASSERT_EQ(TreeDatabase::Prototype::kLODTree, data.GetTreeDatabase().GetRuntimePrototypes()[0].kind);
+        TreeInstance tree;
+        tree.position = Vector3f(0.5f, 0, 0.5f);
+        ASSERT_TRUE(data.GetTreeDatabase().AddTree(tree));
+        Terrain& terrain = NewTerrain(&data);
+        terrain.SetDrawHeightmap(false);
+        Camera& camera = NewCamera();
+        CullingParameters parameters;
+        parameters.cullingMask = 0xFFFFFFFFu;
+        Frames(1);
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        TreeRenderer& trees = *terrain.GetRenderer(&camera, false)->trees;
+        ASSERT_EQ(1u, trees.GetWindInstances().size()) << c.windQuality;
+        const TreeRenderer::LODTreeInstanceData& wind = trees.GetWindInstances()[0];
+        ASSERT_TRUE(wind.meshSheet != nullptr && wind.billboardSheet != nullptr);
+
+        dynamic_array<SceneNode, alignof(void*)> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        GetITerrainManager()->CollectTreeRenderers(&camera, nodes, bounds);
+        ASSERT_EQ(3u, nodes.size()) << "two mesh levels and the billboard";
+        std::vector<int32_t> all = {0, 1, 2};
+        IndexList visible;
+        visible.indices = all.data();
+        visible.size = (int32_t)all.size();
+        dynamic_array<bool> handled(kMemTempAlloc);
+        handled.resize_initialized(nodes.size(), false);
+        TreeRenderer::WillRenderTrees(visible, nodes.data(), handled);
+        EXPECT_EQ(c.windQuality ? TreeRenderer::LODTreeInstanceData::kWindComputed | TreeRenderer::LODTreeInstanceData::kHasWind : 0,
+                  (int)wind.flags);
+        const float clock = wind.times.times[0], ticked = wind.times.lastTickTime;
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            EXPECT_TRUE(handled[i]);
+            const ShaderPropertySheet* expected = !c.windQuality ? nullptr : (i < 2 ? wind.meshSheet : wind.billboardSheet);
+            EXPECT_EQ(expected, nodes[i].renderer->GetRendererData().customProperties) << i << " " << c.windQuality;
+        }
+        if (c.windQuality)
+        {
+            EXPECT_TRUE(static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer)->IsWindActive());
+            EXPECT_EQ(clock, static_cast<BillboardTreeInstanceRenderer*>(nodes[2].renderer)->GetWindTime());
+        }
+        // Within the pass nothing ticks again; the next pass's collection asks anew.
+        Frames(1);
+        std::fill(handled.begin(), handled.end(), false);
+        TreeRenderer::WillRenderTrees(visible, nodes.data(), handled);
+        EXPECT_EQ(ticked, wind.times.lastTickTime);
+        nodes.clear();
+        bounds.clear();
+        GetITerrainManager()->CollectTreeRenderers(&camera, nodes, bounds);
+        EXPECT_EQ(0, (int)wind.flags);
+        std::fill(handled.begin(), handled.end(), false);
+        TreeRenderer::WillRenderTrees(visible, nodes.data(), handled);
+        if (c.windQuality)
+        {
+            EXPECT_EQ(m_Time, wind.times.lastTickTime) << "ticked in the new pass";
+        }
+        terrain.RemoveFromManager();
+    }
 }
 } // namespace

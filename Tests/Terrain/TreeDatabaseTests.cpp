@@ -4,8 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeInstanceRenderers.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Support/LogCapture.h"
 #include "TerrainTestSupport.h"
 
@@ -427,5 +432,143 @@ TEST(TreeScriptCalls, AReplacedTreeKeepsItsPrototypeAndPositionAndThePrototypeIs
         EXPECT_EQ(c.message, TerrainBindings::CheckTreeInstanceChange(stored, given)) << c.index;
     }
     EXPECT_STREQ("Cannot change the tree prototype.", TerrainBindings::kTreePrototypeChange);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TreeDatabaseTest, LODTreesBecomeANodePerMeshRendererAndABillboardNodeOfTheirLastLevel)
+{
+    GameObject& prefab = NewLODPrefab(false);
+    TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+    SetPrototypes(data, {&prefab});
+    const struct
+    {
+        Vector3f position;
+        float widthScale;
+        bool disabled;
+    } placed[] = {{Vector3f(0.5f, 0, 0.5f), 1.0f, false}, {Vector3f(0.2f, 0, 0.7f), 0.0f, true}};
+    for (const auto& t : placed)
+    {
+        TreeInstance tree;
+        tree.position = t.position;
+        tree.widthScale = t.widthScale;
+        ASSERT_TRUE(TreesOf(data).AddTree(tree));
+    }
+
+    // Before any frame the renderers are in no layer.
+    {
+        TreeRenderer unseen(TreesOf(data), Vector3f(0, 0, 0));
+        unseen.PopulateRenderers();
+        ASSERT_FALSE(unseen.GetLODNodes().empty());
+        for (const SceneNode& node : unseen.GetLODNodes())
+            EXPECT_EQ(0u, static_cast<TreeIntermediateRenderer*>(node.renderer)->GetLayerMask());
+    }
+
+    Terrain& terrain = NewTerrain(&data, Vector3f(0, 1, 0));
+    terrain.SetDrawHeightmap(false);
+    Camera& camera = NewCamera();
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    Terrain::Renderer* set = terrain.GetRenderer(&camera, false);
+    ASSERT_TRUE(set != nullptr && set->trees != nullptr);
+    TreeRenderer& trees = *set->trees;
+    LODGroupManager* manager = trees.GetLODGroupManagerPtr();
+    ASSERT_NE(nullptr, manager);
+    const dynamic_array<SceneNode, alignof(void*)>& nodes = trees.GetLODNodes();
+    ASSERT_EQ(2 * (sizeof(placed) / sizeof(placed[0])), nodes.size());
+    for (size_t t = 0; t < sizeof(placed) / sizeof(placed[0]); ++t)
+    {
+        EXPECT_EQ((int32_t)(2 * t), trees.GetInstanceToNode()[t]);
+        const SceneNode& mesh = nodes[2 * t];
+        const SceneNode& board = nodes[2 * t + 1];
+        // The mesh renderer is listed in level 0, the billboard only in the last level (1).
+        EXPECT_EQ(TreeIntermediateRenderer::kLOD, static_cast<TreeIntermediateRenderer*>(mesh.renderer)->GetKind());
+        EXPECT_EQ(1u, mesh.lodIndexMask);
+        EXPECT_EQ(TreeIntermediateRenderer::kBillboard, static_cast<TreeIntermediateRenderer*>(board.renderer)->GetKind());
+        EXPECT_EQ(2u, board.lodIndexMask);
+        for (const SceneNode* node : {&mesh, &board})
+        {
+            EXPECT_EQ(manager->GetManagerIndex(), (int)node->lodManagerIndex);
+            EXPECT_EQ(t + 1, (size_t)node->lodGroupIndex) << "one group per tree";
+            EXPECT_EQ(placed[t].disabled, node->disable) << t;
+            EXPECT_EQ(0, node->layer);
+            EXPECT_EQ(1u, static_cast<TreeIntermediateRenderer*>(node->renderer)->GetLayerMask());
+            EXPECT_EQ(-1, node->renderer == mesh.renderer ? static_cast<LODTreeInstanceRenderer*>(node->renderer)->GetWindIndex()
+                                                          : static_cast<BillboardTreeInstanceRenderer*>(node->renderer)->GetWindIndex())
+                << "a prototype without a wind asset takes none";
+        }
+        // The 0..6 high box mesh stands on the tree's spot of the 10 x 10 terrain raised by 1.
+        const AABB& bounds = trees.GetLODBounds()[2 * t];
+        EXPECT_NEAR(placed[t].position.x * 10.0f, bounds.m_Center.x, 1e-4f);
+        EXPECT_NEAR(4.0f, bounds.m_Center.y, 1e-4f);
+        EXPECT_NEAR(placed[t].position.z * 10.0f, bounds.m_Center.z, 1e-4f);
+    }
+    EXPECT_TRUE(trees.GetWindInstances().empty());
+    // A probe block for the trees: the probe-lit renderers of trees below its size sample their own
+    // probe, the others (and every renderer once the block goes) find theirs as usual.
+    const struct
+    {
+        int base, count;
+        int32_t tree0, tree1;
+    } blocks[] = {{5, 1, 5, -1}, {5, 10, 5, 6}, {-1, 0, -1, -1}};
+    for (const auto& b : blocks)
+    {
+        trees.UpdateProbeIndex(b.base, b.count);
+        for (size_t t = 0; t < 2; ++t)
+        {
+            const SharedRendererData& probe = nodes[2 * t].renderer->GetRendererData();
+            const int32_t expected = t == 0 ? b.tree0 : b.tree1;
+            EXPECT_EQ(expected, probe.lastLightProbeTetIndex) << b.base << " " << b.count << " tree " << t;
+            EXPECT_EQ(expected >= 0, probe.useExplicitLightProbe != 0) << b.base << " " << b.count << " tree " << t;
+        }
+    }
+
+    // Made again, the lists replace the old ones rather than growing.
+    const size_t made = nodes.size();
+    trees.PopulateRenderers();
+    EXPECT_EQ(made, trees.GetLODNodes().size());
+    EXPECT_EQ(made, trees.GetLODBounds().size());
+
+    // The camera's culling takes these nodes and the tree renderer's own LOD group manager.
+    dynamic_array<SceneNode, alignof(void*)> collected(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    GetITerrainManager()->CollectTreeRenderers(&camera, collected, bounds);
+    ASSERT_EQ(nodes.size(), collected.size());
+    ASSERT_EQ(nodes.size(), bounds.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(nodes[i].renderer, collected[i].renderer);
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    LODGroupManager::CollectAllLODGroupManagers(&camera, managers, false);
+    ASSERT_GT(managers.size(), (size_t)manager->GetManagerIndex());
+    EXPECT_EQ(manager, managers[(size_t)manager->GetManagerIndex()]);
+    EXPECT_EQ(GetLODGroupManagerPtr(), managers[0]);
+
+    // Drawn, every renderer makes its node (culling skips the disabled ones); once a script destroyed the
+    // prefab's mesh and billboard asset, none does (and nothing reads them).
+    std::vector<BaseRenderer*> held;
+    for (const SceneNode& node : collected)
+        held.push_back(node.renderer);
+    RenderNodeQueue queue(kMemTempAlloc);
+    AddRenderersToRenderNodeQueue(held.data(), (unsigned)held.size(), queue);
+    EXPECT_EQ(held.size(), (size_t)queue.GetNodeCount());
+    queue.Cleanup();
+    MeshFilter* filter = prefab.QueryComponent<MeshFilter>();
+    BillboardRenderer* billboard = TreesOf(data).GetRuntimePrototypes()[0].billboardRenderer;
+    ASSERT_TRUE(filter != nullptr && billboard != nullptr);
+    DestroySingleObject(filter->GetSharedMesh());
+    DestroySingleObject(billboard->GetBillboard());
+    AddRenderersToRenderNodeQueue(held.data(), (unsigned)held.size(), queue);
+    EXPECT_EQ(0u, (unsigned)queue.GetNodeCount());
+    queue.Cleanup();
+
+    // A script moving the terrain during the culling rebuilds every renderer set: the nodes the
+    // culling holds stay valid and draw nothing.
+    terrain.Flush();
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, false));
+    AddRenderersToRenderNodeQueue(held.data(), (unsigned)held.size(), queue);
+    EXPECT_EQ(0u, (unsigned)queue.GetNodeCount());
+    queue.Cleanup();
 }
 } // namespace

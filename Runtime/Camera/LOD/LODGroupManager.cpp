@@ -7,7 +7,9 @@
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -572,7 +574,8 @@ float LODGroupManager::CalculateLODFade(unsigned groupIndex, unsigned rendererMa
     return fade;
 }
 
-void LODGroupManager::CollectAllLODGroupManagers(const Camera*, dynamic_array<LODGroupManager*>& managers, bool)
+void LODGroupManager::CollectAllLODGroupManagers(const Camera* camera, dynamic_array<LODGroupManager*>& managers,
+                                                 bool immediateObjectsOnly)
 {
     size_t count = LODGroupManagerIndexGenerator().GetEntryCount();
     if (count == 0)
@@ -581,6 +584,10 @@ void LODGroupManager::CollectAllLODGroupManagers(const Camera*, dynamic_array<LO
     for (size_t i = 0; i < managers.size(); ++i)
         managers[i] = nullptr;
     managers[0] = gLODGroupManager;
+    // The terrains' tree renderers keep managers of their own.
+    if (!immediateObjectsOnly)
+        if (ITerrainManager* terrains = GetITerrainManager())
+            terrains->CollectLODGroupManagers(camera, managers.data(), (unsigned)managers.size());
 }
 
 LODGroupManager& GetLODGroupManager()

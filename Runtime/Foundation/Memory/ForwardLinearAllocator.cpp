@@ -88,3 +88,15 @@ void* ForwardLinearAllocator::allocate(size_t size, size_t alignment)
     block->current = result + size;
     return result;
 }
+
+void ForwardLinearAllocator::reset()
+{
+    if (m_Blocks.empty())
+        return;
+    while (m_Blocks.size() > 1)
+    {
+        free_alloc_internal(m_Blocks.back().begin, m_Blocks.back().label);
+        m_Blocks.pop_back();
+    }
+    m_Blocks.front().current = m_Blocks.front().begin;
+}

@@ -50,6 +50,8 @@ public:
     void* allocate(size_t size, size_t alignment);
     // Memory is released all at once; single releases do nothing.
     void deallocate(void*) {}
+    // Everything handed out is given back; the first block stays for the next round.
+    void reset();
 
 private:
     ForwardLinearAllocator(const ForwardLinearAllocator&) = delete;

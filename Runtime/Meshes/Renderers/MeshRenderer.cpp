@@ -362,7 +362,7 @@ void MeshRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& contex
 
 MeshRenderer::MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     : Renderer(kRendererTypeMesh, label, mode), m_CachedMesh(nullptr), m_CachedAdditionalVertexStreams(nullptr),
-      m_BatchingDisabled(false)
+      m_WindEnabled(false), m_BatchingDisabled(false)
 {
     m_MeshUsersNode.user = this;
     m_AdditionalStreamsUsersNode.user = this;
@@ -556,7 +556,7 @@ void MeshRenderer::FillMeshNodeFields(RenderNode& node, MeshRenderingData& data)
     node.meshID = m_CachedMesh->GetInternalMeshID();
     node.staticBatchIndex = (uint32_t)staticBatchIndex;
     node.rendererSpecificData = &data;
-    node.batchingFlags = (m_BatchingDisabled ? 0u : (uint32_t)kBatchingFlagMultiNode) |
+    node.batchingFlags = (m_BatchingDisabled || m_WindEnabled ? 0u : (uint32_t)kBatchingFlagMultiNode) |
                          (staticBatchIndex == 0 ? (uint32_t)kBatchingFlagNotStaticBatched : 0u);
     node.renderCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.renderWithLastPositionCallback = nullptr;

@@ -46,6 +46,10 @@ public:
     // How much of the object, from its start, preparing its render node reads.
     size_t GetNodeSourceBytes() const { return (size_t)((const char*)&m_BatchingDisabled - (const char*)this) + 1; }
     void SetBatchingDisabled(bool disabled) { m_BatchingDisabled = disabled; }
+    // Set by a tree component while the renderer draws SpeedTree wind: its vertices move by its own
+    // values, so its node joins no batch.
+    bool IsWindEnabled() const { return m_WindEnabled; }
+    void SetWindEnabled(bool enabled) { m_WindEnabled = enabled; }
 
     // Mesh notifications (the mesh's users list).
     void DidModifyMesh();
@@ -68,6 +72,7 @@ private:
 
     Mesh* m_CachedMesh;
     Mesh* m_CachedAdditionalVertexStreams;
+    bool m_WindEnabled;
     bool m_BatchingDisabled;
     MeshUserNode m_MeshUsersNode;
     MeshUserNode m_AdditionalStreamsUsersNode;

@@ -39,6 +39,9 @@ public:
     float GetScaleX() const { return m_ScaleX; }
     float GetScaleY() const { return m_ScaleY; }
     float GetRotation() const { return m_Rotation; }
+    // The clock a SpeedTree billboard's wind runs on (written by its tree component).
+    float GetWindTime() const { return m_Extra; }
+    void SetWindTime(float time) { m_Extra = time; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

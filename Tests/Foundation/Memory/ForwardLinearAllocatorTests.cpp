@@ -55,3 +55,19 @@ TEST(ForwardLinearAllocator, LargeAlignmentsFitInsideTheirBlock)
         }
     }
 }
+
+TEST(ForwardLinearAllocator, ResetKeepsOnlyTheFirstBlockAndStartsItAgain)
+{
+    ForwardLinearAllocator alloc(64, kMemNetwork);
+    alloc.reset(); // nothing handed out yet
+    EXPECT_EQ(0u, alloc.get_block_count());
+    char* first = (char*)alloc.allocate(40, 4);
+    char* second = (char*)alloc.allocate(40, 4);
+    char* big = (char*)alloc.allocate(500, 4);
+    ASSERT_TRUE(first != nullptr && second != nullptr && big != nullptr);
+    EXPECT_EQ(3u, alloc.get_block_count());
+    alloc.reset();
+    EXPECT_EQ(1u, alloc.get_block_count());
+    EXPECT_FALSE(alloc.contains(big, 500));
+    EXPECT_EQ(first, alloc.allocate(40, 4)) << "the first block is used from its start again";
+}

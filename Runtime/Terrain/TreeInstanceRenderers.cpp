@@ -1,0 +1,192 @@
+#include "Runtime/Terrain/TreeInstanceRenderers.h"
+
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Foundation/Memory/ForwardLinearAllocator.h"
+#include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Sprites/Billboards/BillboardAsset.h"
+#include "Runtime/Sprites/Billboards/BillboardBatchManager.h"
+#include "Runtime/Sprites/Billboards/BillboardRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+
+ForwardLinearAllocator* TreeIntermediateRenderer::s_Allocator = nullptr;
+
+bool TreeMaterialHasWind(const Material* material)
+{
+    // Kept: a static name outlives the property-name table being cleared between runs.
+    static const ZazovoDor::KeptPropertyName quality("_WindQuality");
+    Material* m = const_cast<Material*>(material);
+    return m != nullptr && m->HasProperty(quality) && m->GetFloat(quality) != 0.0f;
+}
+
+void* TreeIntermediateRenderer::operator new(size_t size) noexcept
+{
+    // Outside the tree renderer's creation steps there is no allocator: no renderer.
+    return s_Allocator != nullptr ? s_Allocator->allocate(size, 4 > alignof(TreeIntermediateRenderer) ? 4 : alignof(TreeIntermediateRenderer))
+                                  : nullptr;
+}
+
+TreeIntermediateRenderer::TreeIntermediateRenderer(Kind kind, TreeRenderer& owner, int treeIndex)
+    : m_Kind(kind), m_TreeRenderer(&owner), m_TreeIndex(treeIndex)
+{
+}
+
+int TreeIntermediateRenderer::GetLayer() const
+{
+    return m_TreeRenderer != nullptr ? m_TreeRenderer->GetRememberedLayer() : m_Layer;
+}
+
+void TreeIntermediateRenderer::Orphan(int layer)
+{
+    m_Layer = layer;
+    m_TreeRenderer = nullptr;
+    AssignExternalCustomProperties(nullptr);
+}
+
+uint32_t TreeIntermediateRenderer::GetLayerMask() const
+{
+    // Layer -1 (before the first frame) reads as 255: in no layer.
+    const uint8_t layer = (uint8_t)GetLayer();
+    return layer < 32 ? 1u << layer : 0u;
+}
+
+Mesh* TreeIntermediateRenderer::GetMesh() const
+{
+    return m_Mesh;
+}
+
+AABB TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds)
+{
+    TransformInfo& info = m_RendererData.transformInfo;
+    info.worldMatrix = matrix;
+    m_RendererData.prevWorldMatrix = matrix;
+    info.transformType = ComputeTransformType(matrix, Vector3f::epsilon);
+    info.localAABB = localBounds;
+    TransformAABB(localBounds, matrix, info.worldAABB);
+    m_TransformDirty = false;
+    m_BoundsDirty = false;
+    return info.worldAABB;
+}
+
+// ---- LOD mesh -------------------------------------------------------------------------------------
+
+LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source,
+                                                 const Matrix4x4f& matrix, int windIndex)
+    : TreeIntermediateRenderer(kLOD, owner, treeIndex), m_Source(&source), m_WindIndex(windIndex), m_WindActive(false)
+{
+    Mesh* mesh = source.GetSharedMesh();
+    m_Mesh = PPtr<Mesh>(mesh);
+    m_RendererData.lightProbeUsage = source.GetRendererData().lightProbeUsage != kLightProbeUsageOff ? 1u : 0u;
+    m_RendererData.reflectionProbeUsage = source.GetRendererData().reflectionProbeUsage;
+    Initialize(matrix, mesh != nullptr ? mesh->GetBounds() : AABB(), PPtr<Material>(), 0,
+               (ShadowCastingMode)source.GetRendererData().castShadows, source.GetRendererData().receiveShadows != 0);
+    m_MaterialWithoutWind = source.GetMaterialCount() == 0 || !TreeMaterialHasWind(source.GetMaterial(0));
+}
+
+int LODTreeInstanceRenderer::GetMaterialCount() const
+{
+    MeshRenderer* source = m_Source;
+    return source != nullptr ? source->GetMaterialCount() : 0;
+}
+
+PPtr<Material> LODTreeInstanceRenderer::GetMaterial(int index) const
+{
+    MeshRenderer* source = m_Source;
+    return source != nullptr && index >= 0 && index < source->GetMaterialCount() ? source->GetMaterial(index) : PPtr<Material>();
+}
+
+void LODTreeInstanceRenderer::UpdateWind()
+{
+    if (IsOrphaned())
+        return;
+    const TreeRenderer::WindProperties wind = m_TreeRenderer->ComputeWindProperties(m_MaterialWithoutWind ? -1 : m_WindIndex, false);
+    AssignExternalCustomProperties(wind.sheet);
+    m_WindActive = wind.active;
+}
+
+int LODTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    Mesh* mesh = m_Mesh;
+    const MeshNodeServices* services = GetMeshNodeServices();
+    if (IsOrphaned() || mesh == nullptr || (MeshRenderer*)m_Source == nullptr || services == nullptr || services->fillMeshNode == nullptr)
+        return -1;
+    mesh->CreateMeshIfNeeded();
+    const int index = FlattenToRenderQueue(queue, source);
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode((unsigned)index);
+    if (!services->fillMeshNode(queue, node, *mesh, 0, *source.allocator))
+    {
+        ReleaseFlattenedReferences(node);
+        return -1;
+    }
+    node.meshID = mesh->GetInternalMeshID();
+    // A tree swaying in the wind cannot join a batch: its vertices move in the shader by its own values.
+    node.batchingFlags = kBatchingFlagNotStaticBatched | (m_WindActive ? 0u : (uint32_t)kBatchingFlagMultiNode);
+    return index;
+}
+
+// ---- billboard ------------------------------------------------------------------------------------
+
+BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int windIndex, float width,
+                                                             float height, float rotation)
+    : TreeIntermediateRenderer(kBillboard, owner, treeIndex), m_WindIndex(windIndex), m_Width(width), m_Height(height),
+      m_Rotation(rotation), m_WindTime(0.0f), m_WithoutWind(1)
+{
+}
+
+void BillboardTreeInstanceRenderer::SetBillboardAsset(BillboardAsset* asset)
+{
+    m_Billboard = PPtr<BillboardAsset>(asset);
+}
+
+BillboardAsset* BillboardTreeInstanceRenderer::GetBillboardAsset() const
+{
+    return m_Billboard;
+}
+
+void BillboardTreeInstanceRenderer::UpdateWind()
+{
+    if (IsOrphaned())
+        return;
+    Material* material = GetMaterial(0);
+    m_WithoutWind = TreeMaterialHasWind(material) ? 0 : 1;
+    const TreeRenderer::WindProperties wind = m_TreeRenderer->ComputeWindProperties(m_WithoutWind ? -1 : m_WindIndex, true);
+    AssignExternalCustomProperties(wind.sheet);
+    m_WindTime = wind.time;
+}
+
+int BillboardTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    BillboardAsset* asset = m_Billboard;
+    if (IsOrphaned() || asset == nullptr)
+        return -1;
+    const int index = FlattenToRenderQueue(queue, source);
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode((unsigned)index);
+    BillboardRenderingData* data = static_cast<BillboardRenderingData*>(
+        source.allocator->AllocateAligned(sizeof(BillboardRenderingData), alignof(BillboardRenderingData)));
+    if (data == nullptr)
+    {
+        ReleaseFlattenedReferences(node);
+        return -1;
+    }
+    data->sharedData = asset->AcquireBillboardData();
+    data->scaleX = m_Width;
+    data->scaleY = m_Height;
+    data->rotation = m_Rotation;
+    // The billboard shader's wind runs on the tree's wind clock.
+    data->extra = m_WindTime;
+    data->instanceID = 0;
+    node.rendererSpecificData = data;
+    node.renderCallback = &BillboardRenderer_Render;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = &BillboardRenderer_RenderMultiple;
+    node.cleanupCallback = &BillboardRenderer_Cleanup;
+    node.batchingFlags = kBatchingFlagMultiNode;
+    return index;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The renderers a tree renderer hands to the scene culling for LOD trees: one per mesh renderer of
+// the prefab's LOD group, placed at the tree instance, and one for the billboard that is the group's
+// last level. They come from the tree renderer's linear allocator (no heap allocation per tree) and
+// are only destroyed all together when the lists are rebuilt. What they draw is read through
+// references at draw time, so a script that destroys the prefab's mesh, renderer or billboard asset
+// leaves renderers that add no node rather than ones that point at freed objects.
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class BillboardAsset;
+class ForwardLinearAllocator;
+class MeshRenderer;
+class TreeRenderer;
+
+class TreeIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    enum Kind { kLegacy = 0, kLOD = 1, kBillboard = 2 };
+
+    // Memory comes from the allocator the tree renderer makes current around creations and
+    // destructions; the deleting destructor frees nothing, the allocator's reset reclaims it.
+    static ForwardLinearAllocator* s_Allocator;
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void*) {}
+
+    int GetLayer() const override;
+    uint32_t GetLayerMask() const override;
+    Mesh* GetMesh() const override;
+    void OnAssetDeleted() override {}
+
+    // Stores the matrix and local bounds; the world bounds.
+    AABB UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds);
+
+    Kind GetKind() const { return (Kind)m_Kind; }
+    int GetTreeIndex() const { return m_TreeIndex; }
+    const TreeRenderer* GetTreeRenderer() const { return m_TreeRenderer; }
+    // Its tree renderer went while the culling may still hold it: it keeps its layer, draws and
+    // updates nothing until it is destroyed.
+    void Orphan(int layer);
+    bool IsOrphaned() const { return m_TreeRenderer == nullptr; }
+
+protected:
+    TreeIntermediateRenderer(Kind kind, TreeRenderer& owner, int treeIndex);
+
+    int32_t m_Kind;
+    TreeRenderer* m_TreeRenderer;
+    int32_t m_TreeIndex;
+    PPtr<Mesh> m_Mesh;
+};
+
+// One mesh renderer of a LOD tree prefab at one tree instance, with the prefab renderer's materials
+// and the shared wind of its instance.
+class LODTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source, const Matrix4x4f& matrix,
+                            int windIndex);
+
+    int GetMaterialCount() const override;
+    PPtr<Material> GetMaterial(int index) const override;
+    int GetSubsetIndex(int index) const override { return index; }
+    int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
+
+    // Points the custom properties at the instance's wind sheet (none without wind).
+    void UpdateWind();
+    int GetWindIndex() const { return m_WindIndex; }
+    bool IsWindActive() const { return m_WindActive; }
+    bool IsMaterialWithoutWind() const { return m_MaterialWithoutWind; }
+
+private:
+    PPtr<MeshRenderer> m_Source;
+    int32_t m_WindIndex;
+    bool m_WindActive;
+    bool m_MaterialWithoutWind;
+};
+
+// The billboard that is a LOD tree's last level, drawn with the prefab's billboard asset.
+class BillboardTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    BillboardTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int windIndex, float width, float height,
+                                  float rotation);
+
+    int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
+    void SetBillboardAsset(BillboardAsset* asset);
+    BillboardAsset* GetBillboardAsset() const;
+
+    void UpdateWind();
+    int GetWindIndex() const { return m_WindIndex; }
+    float GetWindTime() const { return m_WindTime; }
+    bool IsWithoutWind() const { return m_WithoutWind != 0; }
+    float GetWidth() const { return m_Width; }
+    float GetHeight() const { return m_Height; }
+
+private:
+    PPtr<BillboardAsset> m_Billboard;
+    int32_t m_WindIndex;
+    float m_Width, m_Height, m_Rotation;
+    float m_WindTime;
+    int32_t m_WithoutWind;
+};
+
+// Whether a material draws SpeedTree wind: a stored, non-zero "_WindQuality" (a missing material
+// draws none).
+bool TreeMaterialHasWind(const Material* material);
