@@ -29,6 +29,7 @@ public:
     {
         KeepHighWater();
         m_WriteOffset = 0;
+        m_Tail = 0;
     }
 
     // Whether multi-byte values are byte-swapped on this machine to reach network order.
@@ -60,7 +61,7 @@ public:
     {
         static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "plain values only");
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "whole words only");
-        if (GetNumberOfUnreadBits() < sizeof(T) * 8)
+        if (uint64_t(m_ReadOffset) + sizeof(T) * 8 > m_WriteOffset)
             return false;
         uint64_t bits = 0;
         if (sizeof(T) == 8)
@@ -113,6 +114,9 @@ public:
 
 private:
     template <size_t N> struct Unsigned;
+    // Window stores go through a 64-bit type of byte alignment rather than bytes, so the compiler
+    // knows they leave the stream's own members alone and keeps those in registers across writes.
+    typedef uint64_t UnalignedWord __attribute__((aligned(1)));
     static uint64_t LoadWindow(const unsigned char* at)
     {
         uint64_t w;
@@ -123,57 +127,56 @@ private:
     {
         if (DoEndianSwap())
             w = __builtin_bswap64(w);
-        std::memcpy(at, &w, 8);
+        *reinterpret_cast<UnalignedWord*>(at) = w;
     }
-    void WriteOneBit(bool one)
-    {
-        AddBitsAndReallocate(1);
-        unsigned char& byte = m_Data[m_WriteOffset >> 3];
-        const unsigned bit = 0x80u >> (m_WriteOffset & 7);
-        byte = static_cast<unsigned char>(one ? byte | bit : byte & ~bit);
-        ++m_WriteOffset;
-    }
-    // The low `bits` bits of the number (8, 16 or 32), from its top bit.
+    void WriteOneBit(bool one) { WriteNumber(one ? 1u : 0u, 1); }
+    // A number below 2^bits (1 to 32 bits), from its top bit.
     void WriteNumber(uint32_t number, unsigned bits)
     {
         const BitSize_t offset = m_WriteOffset;
-        // One test for both: the stream owns its bytes, and the whole window lies inside them.
-        if (!m_Owns || uint64_t(offset) + 64 > m_AllocatedBits)
-            return WriteNumberNearEnd(number, bits);
-        const BitSize_t at = offset >> 3;
-        const unsigned shift = 64 - (offset & 7) - bits;
-        const uint64_t mask = ((uint64_t(1) << bits) - 1) << shift;
-        const uint64_t value = (uint64_t(number) << shift) & mask;
+        const uint32_t tail = m_Tail;
         unsigned char* const data = m_Data;
-        if (offset >= m_HighWater)
-        {
-            // Appending: nothing written lies past the offset, so only the first byte's earlier bits
-            // are kept (and the window is not read back over the last write's bytes, which stalls).
-            const uint64_t kept = uint64_t(data[at] & (0xFF00u >> (offset & 7))) << 56;
-            StoreWindow(data + at, kept | value);
-        }
-        else
-            StoreWindow(data + at, (LoadWindow(data + at) & ~mask) | value);
+        // Appending (at or past the high water) with the whole window inside bytes the stream owns;
+        // anything else goes the long way.
+        if (offset - m_HighWater >= m_AppendSpan)
+            return WriteNumberElsewhere(number, bits);
+        const BitSize_t at = offset >> 3;
+        const unsigned used = offset & 7;
+        // Nothing written lies past the offset, so only the first byte's earlier bits are kept. They
+        // come from the last append's copy of that byte (nothing from the offset on), which keeps this
+        // write off the store the one before it made; whenever the byte in memory differs (it was
+        // written some other way), it decides, so the copy only ever saves time.
+        if (__builtin_expect((uint32_t(data[at]) << 24) != tail, 0))
+            return WriteNumberElsewhere(number, bits);
+        const uint64_t window = (uint64_t(tail) << 32) | (uint64_t(number) << (64 - used - bits));
+        StoreWindow(data + at, window);
+        m_Tail = uint32_t((window << ((used + bits) & ~7u)) >> 32);
         m_WriteOffset = offset + bits;
     }
-    // The caller has checked the unread bits.
+    // The caller has checked the unread bits. The number is in the low `bits` bits; the bits above
+    // them are the caller's to cut (it narrows to the value's width).
     uint32_t ReadNumber(unsigned bits)
     {
         const BitSize_t offset = m_ReadOffset;
-        if (uint64_t(offset) + 64 > m_AllocatedBits)
+        if (offset >= m_ReadWindowEnd)
             return ReadNumberNearEnd(bits);
         const unsigned shift = 64 - (offset & 7) - bits;
         m_ReadOffset = offset + bits;
-        return uint32_t((LoadWindow(m_Data + (offset >> 3)) >> shift) & ((uint64_t(1) << bits) - 1));
+        return uint32_t(LoadWindow(m_Data + (offset >> 3)) >> shift);
     }
-    void WriteNumberNearEnd(uint32_t number, unsigned bits);
+    // Writes over earlier bits, near the end of the bytes or into a view: keeps the bits around them.
+    void WriteNumberElsewhere(uint32_t number, unsigned bits);
+    void SyncTail();
     uint32_t ReadNumberNearEnd(unsigned bits);
 
     // Before the write offset moves back: what was written up to here stays when it is written over.
     void KeepHighWater()
     {
         if (m_WriteOffset > m_HighWater)
+        {
             m_HighWater = m_WriteOffset;
+            SetAppendSpan();
+        }
     }
 
     void AddBitsAndReallocate(BitSize_t numberOfBits)
@@ -182,12 +185,25 @@ private:
             Grow(numberOfBits);
     }
     void Grow(BitSize_t numberOfBits);
+    // After the bytes or their owner changed: where the 64-bit window stops fitting.
+    void SetWindowEnds()
+    {
+        m_ReadWindowEnd = m_AllocatedBits >= 64 ? m_AllocatedBits - 63 : 0;
+        m_WindowEnd = m_Owns ? m_ReadWindowEnd : 0;
+        SetAppendSpan();
+    }
+    void SetAppendSpan() { m_AppendSpan = m_WindowEnd > m_HighWater ? m_WindowEnd - m_HighWater : 0; }
 
     unsigned char* m_Data;
     BitSize_t m_AllocatedBits;
     BitSize_t m_WriteOffset;
     BitSize_t m_ReadOffset;
     BitSize_t m_HighWater = 0; // the furthest the write offset reached before it last moved back
+    BitSize_t m_WindowEnd = 0;     // appends through the window start before this offset
+    BitSize_t m_ReadWindowEnd = 0; // reads through the window start before this offset
+    BitSize_t m_AppendSpan = 0;    // appends through the window start from the high water to this past it
+    uint32_t m_Tail = 0; // the last append's copy of the byte at the write offset (its bits before the
+                         // offset, in the top byte)
     bool m_Owns;
 };
 

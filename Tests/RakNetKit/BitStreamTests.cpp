@@ -3,7 +3,10 @@
 
 #include <arpa/inet.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
@@ -213,6 +216,191 @@ TEST(BitStreamTest, CopiesTheUnreadBitsOfAnotherStream)
     EXPECT_EQ(0u, source.GetNumberOfUnreadBits());
     EXPECT_EQ(18u, target.GetNumberOfBitsUsed());
     EXPECT_EQ((std::vector<unsigned>{0x09, 0x1A, 0x40}), BytesOf(target));
+}
+
+namespace
+{
+// The stream's bits as plain bits, written and read one at a time.
+struct BitModel
+{
+    std::vector<unsigned char> bits;
+    BitSize_t write = 0;
+    void Put(BitSize_t at, uint64_t value, unsigned count)
+    {
+        if (bits.size() < at + count)
+            bits.resize(at + count, 0);
+        for (unsigned i = 0; i < count; ++i)
+            bits[at + i] = (value >> (count - 1 - i)) & 1u;
+    }
+    uint64_t Get(BitSize_t at, unsigned count) const
+    {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < count; ++i)
+            v = (v << 1) | (at + i < bits.size() ? bits[at + i] : 0u);
+        return v;
+    }
+    unsigned Byte(unsigned k) const { return unsigned(Get(k * 8u, 8)); }
+};
+
+template <class T> void WriteBoth(BitStream& s, BitModel& m, uint64_t v)
+{
+    const T value = T(v);
+    s.Write(value);
+    const unsigned n = std::is_same<T, bool>::value ? 1u : unsigned(sizeof(T) * 8);
+    m.Put(m.write, v, n);
+    m.write += n;
+}
+
+template <class T> void ExpectRead(BitStream& s, const BitModel& m, BitSize_t at, const char* name)
+{
+    const unsigned n = std::is_same<T, bool>::value ? 1u : unsigned(sizeof(T) * 8);
+    s.SetReadOffset(at);
+    T value{};
+    const bool ok = s.Read(value);
+    ASSERT_EQ(at + n <= m.write, ok) << name << " at " << at;
+    if (!ok)
+    {
+        EXPECT_EQ(at, s.GetReadOffset()) << name;
+        return;
+    }
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    const uint64_t got = std::is_same<T, bool>::value ? uint64_t(value) : bits;
+    EXPECT_EQ(m.Get(at, n), got) << name << " at " << at;
+}
+} // namespace
+
+// Every kind of write mixed with patches over earlier bits, moves of the write offset, bytes changed
+// through GetData and appends of other streams, on each way of making a stream; the bytes must match
+// a plain bit-by-bit model, and reads at every offset must give the model's bits.
+TEST(BitStreamTest, MixedOperationsMatchABitByBitModel)
+{
+    static unsigned char viewBytes[5] = {0xF0, 0x0F, 0xAA, 0x55, 0x81};
+    struct Case
+    {
+        const char* name;
+        BitStream* (*make)();
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {"empty", [] { return new BitStream(); }, 1},
+        {"small buffer (near-end path)", [] { return new BitStream(3u); }, 2},
+        {"large buffer", [] { return new BitStream(4096u); }, 3},
+        {"view over bytes", [] { return new BitStream(viewBytes, 5, false); }, 4},
+        {"copy of bytes", [] { return new BitStream(viewBytes, 5, true); }, 5},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<BitStream> s(c.make());
+        BitModel m;
+        for (unsigned k = 0; k < s->GetNumberOfBytesUsed(); ++k)
+            m.Put(k * 8u, viewBytes[k], 8);
+        m.write = s->GetWriteOffset();
+        uint32_t rng = c.seed;
+        auto next = [&rng] {
+            rng = rng * 1664525u + 1013904223u;
+            return rng >> 8;
+        };
+        for (int step = 0; step < 3000; ++step)
+        {
+            const uint64_t v = (uint64_t(next()) << 40) ^ (uint64_t(next()) << 16) ^ next();
+            switch (next() % 12)
+            {
+            case 0: WriteBoth<bool>(*s, m, v & 1); break;
+            case 1: WriteBoth<uint8_t>(*s, m, v & 0xFF); break;
+            case 2: WriteBoth<uint16_t>(*s, m, v & 0xFFFF); break;
+            case 3: WriteBoth<uint32_t>(*s, m, v & 0xFFFFFFFFu); break;
+            case 4: WriteBoth<uint64_t>(*s, m, v); break;
+            case 5:
+            {
+                const unsigned n = 1 + next() % 20;
+                const bool right = next() & 1;
+                unsigned char in[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+                s->WriteBits(in, n, right);
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    const unsigned byte = i / 8, last = n / 8, partial = n % 8;
+                    unsigned bit;
+                    if (byte < last || partial == 0)
+                        bit = (in[byte] >> (7 - i % 8)) & 1u;
+                    else if (right)
+                        bit = (in[byte] >> (partial - 1 - i % 8)) & 1u;
+                    else
+                        bit = (in[byte] >> (7 - i % 8)) & 1u;
+                    m.Put(m.write + i, bit, 1);
+                }
+                m.write += n;
+                break;
+            }
+            case 6: // a count patched in over earlier bits
+                if (m.write >= 16)
+                {
+                    const BitSize_t at = next() % (m.write - 15), end = m.write;
+                    s->SetWriteOffset(at);
+                    s->Write<uint16_t>(uint16_t(v));
+                    s->SetWriteOffset(end);
+                    m.Put(at, v & 0xFFFF, 16);
+                }
+                break;
+            case 7: // a byte changed in place, up to the write offset
+                if (m.write > 0)
+                {
+                    // Often the byte the next write continues.
+                    const unsigned k = next() % 2 ? (m.write - 1) / 8 : next() % ((m.write + 7) / 8);
+                    unsigned mask = 0xFF;
+                    if (k == m.write / 8)
+                        mask = (0xFF00u >> (m.write & 7)) & 0xFFu;
+                    const unsigned byte = (m.Byte(k) & ~mask) | (unsigned(v) & mask);
+                    s->GetData()[k] = static_cast<unsigned char>(byte);
+                    m.Put(k * 8u, byte, 8);
+                }
+                break;
+            case 8: // the end moved back, later writes go over what was there
+                if (next() % 4 == 0 && m.write > 0)
+                {
+                    m.write -= next() % (m.write < 40 ? m.write : 40);
+                    s->SetWriteOffset(m.write);
+                }
+                break;
+            case 9:
+                s->AlignWriteToByteBoundary();
+                m.write = (m.write + 7) & ~7u;
+                break;
+            case 10: // another stream's unread bits
+            {
+                BitStream other;
+                other.Write<uint32_t>(uint32_t(v));
+                other.Write<uint8_t>(uint8_t(v >> 32));
+                const BitSize_t skip = next() % 8, n = next() % 33;
+                other.IgnoreBits(skip);
+                s->Write(&other, n);
+                m.Put(m.write, (((v & 0xFFFFFFFFu) << 8 | ((v >> 32) & 0xFF)) >> (40 - skip - n)) & ((1ull << n) - 1), unsigned(n));
+                m.write += n;
+                break;
+            }
+            default:
+                if (next() % 64 == 0)
+                {
+                    s->ResetWritePointer();
+                    m.write = 0;
+                }
+                break;
+            }
+            ASSERT_EQ(m.write, s->GetWriteOffset()) << c.name << " step " << step;
+        }
+        for (unsigned k = 0; k < s->GetNumberOfBytesUsed(); ++k)
+            ASSERT_EQ(m.Byte(k), s->GetData()[k]) << c.name << " byte " << k;
+        for (BitSize_t at = 0; at < m.write + 2; at += 1 + at % 7)
+        {
+            ExpectRead<bool>(*s, m, at, c.name);
+            ExpectRead<uint8_t>(*s, m, at, c.name);
+            ExpectRead<uint16_t>(*s, m, at, c.name);
+            ExpectRead<uint32_t>(*s, m, at, c.name);
+            ExpectRead<uint64_t>(*s, m, at, c.name);
+        }
+        for (BitSize_t back = 1; back <= 70 && back <= m.write; ++back)
+            ExpectRead<uint32_t>(*s, m, m.write - back, c.name);
+    }
 }
 
 TEST(BitStreamTest, ReverseBytesAndTheMachinesSwap)
