@@ -6,7 +6,7 @@
 
 namespace RakNet
 {
-BitStream::BitStream() : m_Data(nullptr), m_AllocatedBits(0), m_WriteOffset(0), m_ReadOffset(0), m_Owns(true) {}
+BitStream::BitStream() : m_Data(nullptr), m_WriteOffset(0), m_AllocatedBits(0), m_ReadOffset(0), m_Owns(true) {}
 
 BitStream::BitStream(unsigned int initialBytes) : BitStream()
 {
@@ -74,7 +74,7 @@ void BitStream::Reset()
 void BitStream::SyncTail()
 {
     const unsigned used = m_WriteOffset & 7;
-    m_Tail = used != 0 ? (uint32_t(m_Data[m_WriteOffset >> 3]) << 24) & ~(~0u >> used) : 0u;
+    m_Tail = used != 0 ? m_Data[m_WriteOffset >> 3] & (0xFF00u >> used) : 0u;
 }
 
 void BitStream::ReverseBytes(const unsigned char* input, unsigned char* output, unsigned int length)
@@ -163,14 +163,15 @@ void BitStream::WriteNumberElsewhere(uint32_t number, unsigned bits)
     WriteBits(bytes, bits, true);
 }
 
-uint32_t BitStream::ReadNumberNearEnd(unsigned bits)
+uint32_t BitStream::ReadNumberNearEnd(const unsigned char* data, BitSize_t offset, unsigned bits)
 {
-    unsigned char bytes[4] = {};
-    ReadBits(bytes, bits, true);
-    uint32_t number = 0;
-    for (unsigned i = 0; i < bits / 8; ++i)
-        number = (number << 8) | bytes[i];
-    return number;
+    // At most five bytes: 32 bits from any bit of the first.
+    const BitSize_t first = offset >> 3, last = (offset + bits - 1) >> 3;
+    uint64_t v = 0;
+    for (BitSize_t i = first; i <= last; ++i)
+        v = (v << 8) | data[i];
+    const unsigned after = unsigned((last + 1) * 8 - (offset + bits));
+    return uint32_t((v >> after) & (~uint64_t(0) >> (64 - bits)));
 }
 
 void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bool rightAlignedBits)

@@ -146,11 +146,15 @@ private:
         // come from the last append's copy of that byte (nothing from the offset on), which keeps this
         // write off the store the one before it made; whenever the byte in memory differs (it was
         // written some other way), it decides, so the copy only ever saves time.
-        if (__builtin_expect((uint32_t(data[at]) << 24) != tail, 0))
+        if (__builtin_expect(data[at] != tail, 0))
             return WriteNumberElsewhere(number, bits);
-        const uint64_t window = (uint64_t(tail) << 32) | (uint64_t(number) << (64 - used - bits));
+        const uint64_t value = uint64_t(number) << (64 - used - bits);
+        const uint64_t window = (uint64_t(tail) << 56) | value;
         StoreWindow(data + at, window);
-        m_Tail = uint32_t((window << ((used + bits) & ~7u)) >> 32);
+        // Once the write leaves the first byte, the next copy comes from the number alone: a run of
+        // writes does not wait on each other's copies.
+        const unsigned end = used + bits;
+        m_Tail = end >= 8 ? uint32_t((value << (end & ~7u)) >> 56) : uint32_t(window >> 56);
         m_WriteOffset = offset + bits;
     }
     // The caller has checked the unread bits. The number is in the low `bits` bits; the bits above
@@ -158,16 +162,20 @@ private:
     uint32_t ReadNumber(unsigned bits)
     {
         const BitSize_t offset = m_ReadOffset;
-        if (offset >= m_ReadWindowEnd)
-            return ReadNumberNearEnd(bits);
-        const unsigned shift = 64 - (offset & 7) - bits;
+        const unsigned char* const data = m_Data;
+        const uint32_t number = offset < m_ReadWindowEnd
+                                    ? uint32_t(LoadWindow(data + (offset >> 3)) >> (64 - (offset & 7) - bits))
+                                    : ReadNumberNearEnd(data, offset, bits);
         m_ReadOffset = offset + bits;
-        return uint32_t(LoadWindow(m_Data + (offset >> 3)) >> shift);
+        return number;
     }
     // Writes over earlier bits, near the end of the bytes or into a view: keeps the bits around them.
-    void WriteNumberElsewhere(uint32_t number, unsigned bits);
+    __attribute__((cold)) void WriteNumberElsewhere(uint32_t number, unsigned bits);
     void SyncTail();
-    uint32_t ReadNumberNearEnd(unsigned bits);
+    // Byte by byte, reading only the bytes the bits lie in. Pure: the compiler keeps the stream's
+    // state in registers across it.
+    __attribute__((cold, pure)) static uint32_t ReadNumberNearEnd(const unsigned char* data, BitSize_t offset,
+                                                                  unsigned bits);
 
     // Before the write offset moves back: what was written up to here stays when it is written over.
     void KeepHighWater()
@@ -195,15 +203,16 @@ private:
     void SetAppendSpan() { m_AppendSpan = m_WindowEnd > m_HighWater ? m_WindowEnd - m_HighWater : 0; }
 
     unsigned char* m_Data;
-    BitSize_t m_AllocatedBits;
+    // The write offset and the last-byte copy side by side: an append stores both at once.
     BitSize_t m_WriteOffset;
+    uint32_t m_Tail = 0; // the last append's copy of the byte at the write offset (its bits before the
+                         // offset; none after)
+    BitSize_t m_AllocatedBits;
     BitSize_t m_ReadOffset;
     BitSize_t m_HighWater = 0; // the furthest the write offset reached before it last moved back
     BitSize_t m_WindowEnd = 0;     // appends through the window start before this offset
     BitSize_t m_ReadWindowEnd = 0; // reads through the window start before this offset
     BitSize_t m_AppendSpan = 0;    // appends through the window start from the high water to this past it
-    uint32_t m_Tail = 0; // the last append's copy of the byte at the write offset (its bits before the
-                         // offset, in the top byte)
     bool m_Owns;
 };
 
