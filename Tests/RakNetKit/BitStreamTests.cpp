@@ -495,6 +495,24 @@ TEST(StringCompressorTest, ALongerTextIsCutToTheReadersBufferAndSkipped)
     EXPECT_EQ(0x5A, after);
 }
 
+TEST(StringCompressorTest, EveryReadersBufferSizeGetsTheTextsStartAndNothingPastIt)
+{
+    // Short codes decode several at a look-up, stored a few bytes at a time: a buffer of each size
+    // gets exactly its share, terminated, and the stream skips the rest.
+    const std::string text = "see the tea set at the east site, it is a neat seat; see? " + std::string(40, 'e');
+    for (int size = 1; size <= int(text.size()) + 2; ++size)
+    {
+        BitStream s;
+        StringCompressor::Instance()->EncodeString(text.c_str(), 4096, &s);
+        s.Write<uint8_t>(0x5A);
+        std::vector<char> out(static_cast<size_t>(size));
+        ASSERT_TRUE(StringCompressor::Instance()->DecodeString(out.data(), size, &s)) << size;
+        EXPECT_EQ(text.substr(0, size_t(size - 1)), std::string(out.data())) << size;
+        uint8_t after = 0;
+        EXPECT_TRUE(s.Read(after) && after == 0x5A) << size;
+    }
+}
+
 TEST(StringCompressorTest, DamagedOrShortStreamsFailWithAnEmptyText)
 {
     struct Case
@@ -517,6 +535,35 @@ TEST(StringCompressorTest, DamagedOrShortStreamsFailWithAnEmptyText)
         char out[16] = "untouched";
         EXPECT_FALSE(StringCompressor::Instance()->DecodeString(out, 16, &s, c.language)) << c.name;
         EXPECT_STREQ("", out) << c.name;
+    }
+}
+
+// The code is part of the format peers exchange: these texts keep their exact bits (the count, then
+// the codes; short codes of letters, long ones of control and high bytes).
+TEST(StringCompressorTest, TextsKeepTheirExactBits)
+{
+    struct Case
+    {
+        std::string text;
+        BitSize_t bits;
+        std::vector<unsigned> bytes;
+    };
+    const Case cases[] = {
+        {"Deathmatch 12: all welcome!", 176,
+         {0x00, 0x00, 0x00, 0x90, 0xFB, 0xE5, 0x7D, 0xC8, 0xAF, 0x46, 0xF2,
+          0xD5, 0xB9, 0x4C, 0x54, 0xA7, 0x23, 0xE4, 0xD0, 0x52, 0x75, 0x27}},
+        {std::string("\x01\x7f\xc3\xa9 caf\xe9 Q", 12), 141,
+         {0x00, 0x00, 0x00, 0x6D, 0x95, 0xA3, 0x2B, 0xBE, 0x91, 0x9D, 0x21, 0x9C, 0xA1, 0x60, 0xA4, 0xB3, 0x86, 0x48}},
+        {"the arena server players welcome, 12 capture flag. ", 281,
+         {0x00, 0x00, 0x00, 0xF9, 0x7D, 0xF6, 0x2D, 0x78, 0x17, 0x3D, 0xD5, 0x3D, 0xD5, 0xC3, 0x52, 0xA7, 0x75, 0x7D,
+          0x91, 0xF2, 0x68, 0x29, 0x38, 0xFE, 0x5A, 0xB7, 0x94, 0x29, 0xAF, 0x3D, 0x7B, 0x20, 0x4A, 0xA2, 0x86, 0x00}},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream s;
+        StringCompressor::Instance()->EncodeString(c.text.c_str(), 256, &s);
+        EXPECT_EQ(c.bits, s.GetNumberOfBitsUsed()) << c.text;
+        EXPECT_EQ(c.bytes, BytesOf(s)) << c.text;
     }
 }
 
