@@ -74,7 +74,10 @@ void BitStream::Reset()
 void BitStream::SyncTail()
 {
     const unsigned used = m_WriteOffset & 7;
-    m_Tail = used != 0 ? m_Data[m_WriteOffset >> 3] & (0xFF00u >> used) : 0u;
+    if (m_WriteOffset < m_HighWater)
+        m_Tail = kNoTail;
+    else
+        m_Tail = used != 0 ? m_Data[m_WriteOffset >> 3] & (0xFF00u >> used) : 0u;
 }
 
 void BitStream::ReverseBytes(const unsigned char* input, unsigned char* output, unsigned int length)
@@ -184,7 +187,7 @@ void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bo
     {
         std::memcpy(m_Data + (m_WriteOffset >> 3), input, numberOfBits >> 3);
         m_WriteOffset += numberOfBits;
-        m_Tail = 0;
+        SyncTail();
         return;
     }
     BitSize_t left = numberOfBits;

@@ -29,7 +29,7 @@ public:
     {
         KeepHighWater();
         m_WriteOffset = 0;
-        m_Tail = 0;
+        SyncTail();
     }
 
     // Whether multi-byte values are byte-swapped on this machine to reach network order.
@@ -136,9 +136,9 @@ private:
         const BitSize_t offset = m_WriteOffset;
         const uint32_t tail = m_Tail;
         unsigned char* const data = m_Data;
-        // Appending (at or past the high water) with the whole window inside bytes the stream owns;
-        // anything else goes the long way.
-        if (offset - m_HighWater >= m_AppendSpan)
+        // The whole window inside bytes the stream owns; anything else goes the long way (as does a
+        // write below the high water, whose last-byte copy matches no byte).
+        if (__builtin_expect(offset >= m_WindowEnd, 0))
             return WriteNumberElsewhere(number, bits);
         const BitSize_t at = offset >> 3;
         const unsigned used = offset & 7;
@@ -163,7 +163,7 @@ private:
     {
         const BitSize_t offset = m_ReadOffset;
         const unsigned char* const data = m_Data;
-        const uint32_t number = offset < m_ReadWindowEnd
+        const uint32_t number = __builtin_expect(offset < m_ReadWindowEnd, 1)
                                     ? uint32_t(LoadWindow(data + (offset >> 3)) >> (64 - (offset & 7) - bits))
                                     : ReadNumberNearEnd(data, offset, bits);
         m_ReadOffset = offset + bits;
@@ -181,10 +181,7 @@ private:
     void KeepHighWater()
     {
         if (m_WriteOffset > m_HighWater)
-        {
             m_HighWater = m_WriteOffset;
-            SetAppendSpan();
-        }
     }
 
     void AddBitsAndReallocate(BitSize_t numberOfBits)
@@ -198,21 +195,20 @@ private:
     {
         m_ReadWindowEnd = m_AllocatedBits >= 64 ? m_AllocatedBits - 63 : 0;
         m_WindowEnd = m_Owns ? m_ReadWindowEnd : 0;
-        SetAppendSpan();
     }
-    void SetAppendSpan() { m_AppendSpan = m_WindowEnd > m_HighWater ? m_WindowEnd - m_HighWater : 0; }
 
     unsigned char* m_Data;
     // The write offset and the last-byte copy side by side: an append stores both at once.
     BitSize_t m_WriteOffset;
-    uint32_t m_Tail = 0; // the last append's copy of the byte at the write offset (its bits before the
-                         // offset; none after)
+    // The last append's copy of the byte at the write offset (its bits before the offset; none after),
+    // or kNoTail below the high water: appends only, and only while the copy matches the byte.
+    uint32_t m_Tail = 0;
+    static const uint32_t kNoTail = 0x100;
     BitSize_t m_AllocatedBits;
     BitSize_t m_ReadOffset;
     BitSize_t m_HighWater = 0; // the furthest the write offset reached before it last moved back
     BitSize_t m_WindowEnd = 0;     // appends through the window start before this offset
     BitSize_t m_ReadWindowEnd = 0; // reads through the window start before this offset
-    BitSize_t m_AppendSpan = 0;    // appends through the window start from the high water to this past it
     bool m_Owns;
 };
 
