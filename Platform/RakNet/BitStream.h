@@ -61,12 +61,24 @@ public:
     {
         static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "plain values only");
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "whole words only");
-        if (uint64_t(m_ReadOffset) + sizeof(T) * 8 > m_WriteOffset)
-            return false;
-        uint64_t bits = 0;
-        if (sizeof(T) == 8)
-            bits = uint64_t(ReadNumber(32)) << 32;
-        bits |= ReadNumber(unsigned(sizeof(T) > 4 ? 32 : sizeof(T) * 8));
+        const unsigned n = unsigned(sizeof(T) * 8);
+        const unsigned part = n > 32 ? 32 : n;
+        const BitSize_t offset = m_ReadOffset;
+        const unsigned char* const data = m_Data;
+        uint64_t bits;
+        // With a whole window of written bits ahead of each part, the window's bytes all lie in the
+        // buffer: one test covers both the unread bits and the buffer's end.
+        if (__builtin_expect(uint64_t(offset) + (n > 32 ? 96 : 64) <= m_WriteOffset, 1))
+            bits = n > 32 ? uint64_t(WindowNumber(data, offset, 32)) << 32 | WindowNumber(data, offset + 32, 32)
+                          : WindowNumber(data, offset, part);
+        else
+        {
+            if (uint64_t(offset) + n > m_WriteOffset)
+                return false;
+            bits = n > 32 ? uint64_t(ReadNumberNearEnd(data, offset, 32)) << 32 | ReadNumberNearEnd(data, offset + 32, 32)
+                          : ReadNumberNearEnd(data, offset, part);
+        }
+        m_ReadOffset = offset + n;
         const typename Unsigned<sizeof(T)>::type narrow = static_cast<typename Unsigned<sizeof(T)>::type>(bits);
         std::memcpy(&value, &narrow, sizeof(T));
         return true;
@@ -148,7 +160,7 @@ private:
         // written some other way), it decides, so the copy only ever saves time.
         if (__builtin_expect(data[at] != tail, 0))
             return WriteNumberElsewhere(number, bits);
-        const uint64_t value = uint64_t(number) << (64 - used - bits);
+        const uint64_t value = (uint64_t(number) << (64 - bits)) >> used;
         const uint64_t window = (uint64_t(tail) << 56) | value;
         StoreWindow(data + at, window);
         // Once the write leaves the first byte, the next copy comes from the number alone: a run of
@@ -157,17 +169,11 @@ private:
         m_Tail = end >= 8 ? uint32_t((value << (end & ~7u)) >> 56) : uint32_t(window >> 56);
         m_WriteOffset = offset + bits;
     }
-    // The caller has checked the unread bits. The number is in the low `bits` bits; the bits above
-    // them are the caller's to cut (it narrows to the value's width).
-    uint32_t ReadNumber(unsigned bits)
+    // The `bits` bits (up to 32) from the offset in the low bits; the bits above them are the caller's
+    // to cut (it narrows to the value's width). The window's eight bytes must lie in the buffer.
+    static uint32_t WindowNumber(const unsigned char* data, BitSize_t offset, unsigned bits)
     {
-        const BitSize_t offset = m_ReadOffset;
-        const unsigned char* const data = m_Data;
-        const uint32_t number = __builtin_expect(offset < m_ReadWindowEnd, 1)
-                                    ? uint32_t(LoadWindow(data + (offset >> 3)) >> (64 - (offset & 7) - bits))
-                                    : ReadNumberNearEnd(data, offset, bits);
-        m_ReadOffset = offset + bits;
-        return number;
+        return uint32_t(LoadWindow(data + (offset >> 3)) >> (64 - (offset & 7) - bits));
     }
     // Writes over earlier bits, near the end of the bytes or into a view: keeps the bits around them.
     __attribute__((cold)) void WriteNumberElsewhere(uint32_t number, unsigned bits);
@@ -193,8 +199,7 @@ private:
     // After the bytes or their owner changed: where the 64-bit window stops fitting.
     void SetWindowEnds()
     {
-        m_ReadWindowEnd = m_AllocatedBits >= 64 ? m_AllocatedBits - 63 : 0;
-        m_WindowEnd = m_Owns ? m_ReadWindowEnd : 0;
+        m_WindowEnd = m_Owns && m_AllocatedBits >= 64 ? m_AllocatedBits - 63 : 0;
     }
 
     unsigned char* m_Data;
@@ -208,7 +213,6 @@ private:
     BitSize_t m_ReadOffset;
     BitSize_t m_HighWater = 0; // the furthest the write offset reached before it last moved back
     BitSize_t m_WindowEnd = 0;     // appends through the window start before this offset
-    BitSize_t m_ReadWindowEnd = 0; // reads through the window start before this offset
     bool m_Owns;
 };
 
