@@ -122,7 +122,14 @@ public:
     void SetReadOffset(BitSize_t offset) { m_ReadOffset = offset; }
     // Moves the end of the data; growing past the buffer adds zero bits.
     void SetWriteOffset(BitSize_t offset);
-    unsigned char* GetData() const { return m_Data; }
+    // The bytes to change in place: the next write takes its first byte from them again. Good until
+    // the next write (which may move the bytes).
+    unsigned char* GetData()
+    {
+        m_Tail = kNoTail;
+        return m_Data;
+    }
+    const unsigned char* GetData() const { return m_Data; }
 
 private:
     template <size_t N> struct Unsigned;
@@ -156,9 +163,10 @@ private:
         const unsigned used = offset & 7;
         // Nothing written lies past the offset, so only the first byte's earlier bits are kept. They
         // come from the last append's copy of that byte (nothing from the offset on), which keeps this
-        // write off the store the one before it made; whenever the byte in memory differs (it was
-        // written some other way), it decides, so the copy only ever saves time.
-        if (__builtin_expect(data[at] != tail, 0))
+        // write off the store the one before it made. Whenever the byte may have changed some other
+        // way (below the high water, or its bytes handed out for writing), there is no copy and the
+        // byte in memory decides.
+        if (__builtin_expect(tail == kNoTail, 0))
             return WriteNumberElsewhere(number, bits);
         const uint64_t value = (uint64_t(number) << (64 - bits)) >> used;
         const uint64_t window = (uint64_t(tail) << 56) | value;
@@ -206,7 +214,7 @@ private:
     // The write offset and the last-byte copy side by side: an append stores both at once.
     BitSize_t m_WriteOffset;
     // The last append's copy of the byte at the write offset (its bits before the offset; none after),
-    // or kNoTail below the high water: appends only, and only while the copy matches the byte.
+    // or kNoTail below the high water and once the bytes were handed out for writing.
     uint32_t m_Tail = 0;
     static const uint32_t kNoTail = 0x100;
     BitSize_t m_AllocatedBits;
