@@ -87,26 +87,33 @@ StringCompressor::StringCompressor()
         stack.push_back({n.child[0], s.code << 1, uint8_t(s.length + 1)});
         stack.push_back({n.child[1], (s.code << 1) | 1u, uint8_t(s.length + 1)});
     }
-    // The codes that end within the table's bits from a position, or -1 (and nothing used).
-    auto codeAt = [this](unsigned v, unsigned& used) {
-        int node = m_Root;
-        const unsigned start = used;
-        while (m_Nodes[node].symbol < 0 && used < kTableBits)
-            node = m_Nodes[node].child[(v >> (kTableBits - 1 - used++)) & 1u];
-        if (m_Nodes[node].symbol < 0)
-            used = start;
-        return m_Nodes[node].symbol;
-    };
-    for (unsigned v = 0; v < (1u << kTableBits); ++v)
+    // The first code of every run of the table's bits (its length 0 when it is longer): each code
+    // of at most that many bits fills the runs that start with it.
+    const unsigned size = 1u << kTableBits;
+    std::vector<uint8_t> firstSymbol(size, 0), firstLength(size, 0);
+    for (unsigned c = 0; c < 256; ++c)
+        if (m_Length[c] <= kTableBits)
+        {
+            const unsigned spare = kTableBits - m_Length[c], from = m_Code[c] << spare;
+            for (unsigned v = from; v < from + (1u << spare); ++v)
+            {
+                firstSymbol[v] = uint8_t(c);
+                firstLength[v] = m_Length[c];
+            }
+        }
+    // Then the codes after it, while they end within the bits: the first code of the bits that
+    // follow (zeros shifted in behind them), if it is no longer than what is left.
+    for (unsigned v = 0; v < size; ++v)
     {
         Entry e{{0, 0, 0}, 0};
         unsigned used = 0, count = 0;
         while (count < 3)
         {
-            const int symbol = codeAt(v, used);
-            if (symbol < 0)
+            const unsigned rest = (v << used) & (size - 1), length = firstLength[rest];
+            if (length == 0 || used + length > kTableBits)
                 break;
-            e.symbols[count++] = uint8_t(symbol);
+            e.symbols[count++] = firstSymbol[rest];
+            used += length;
         }
         if (count > 0)
             e.info = uint8_t(used | count << 6);
