@@ -155,8 +155,7 @@ private:
         const BitSize_t offset = m_WriteOffset;
         const uint32_t tail = m_Tail;
         unsigned char* const data = m_Data;
-        // The whole window inside bytes the stream owns; anything else goes the long way (as does a
-        // write below the high water, whose last-byte copy matches no byte).
+        // The whole window inside bytes the stream owns; anything else goes the long way.
         if (__builtin_expect(offset >= m_WindowEnd, 0))
             return WriteNumberElsewhere(number, bits);
         const BitSize_t at = offset >> 3;
@@ -211,7 +210,7 @@ private:
     }
 
     unsigned char* m_Data;
-    // The write offset and the last-byte copy side by side: an append stores both at once.
+    // The write offset and the last-byte copy side by side: every append changes both.
     BitSize_t m_WriteOffset;
     // The last append's copy of the byte at the write offset (its bits before the offset; none after),
     // or kNoTail below the high water and once the bytes were handed out for writing.
