@@ -6,7 +6,7 @@
 
 namespace RakNet
 {
-BitStream::BitStream() : m_Data(nullptr), m_AllocatedBits(0), m_WriteOffset(0), m_ReadOffset(0), m_Owns(true) {}
+BitStream::BitStream() : m_Data(nullptr), m_WriteOffset(0), m_AllocatedBits(0), m_ReadOffset(0), m_Owns(true) {}
 
 BitStream::BitStream(unsigned int initialBytes) : BitStream()
 {
@@ -16,6 +16,7 @@ BitStream::BitStream(unsigned int initialBytes) : BitStream()
         if (!m_Data)
             throw std::bad_alloc();
         m_AllocatedBits = initialBytes * 8u;
+        SetWindowEnds();
     }
 }
 
@@ -41,6 +42,8 @@ BitStream::BitStream(unsigned char* data, unsigned int lengthInBytes, bool copyD
     }
     m_AllocatedBits = lengthInBytes * 8u;
     m_WriteOffset = m_AllocatedBits;
+    SetWindowEnds();
+    SyncTail();
 }
 
 BitStream::~BitStream()
@@ -64,6 +67,17 @@ void BitStream::Reset()
     m_WriteOffset = 0;
     m_HighWater = 0;
     m_ReadOffset = 0;
+    m_Tail = 0;
+    SetWindowEnds();
+}
+
+void BitStream::SyncTail()
+{
+    const unsigned used = m_WriteOffset & 7;
+    if (m_WriteOffset < m_HighWater)
+        m_Tail = kNoTail;
+    else
+        m_Tail = used != 0 ? m_Data[m_WriteOffset >> 3] & (0xFF00u >> used) : 0u;
 }
 
 void BitStream::ReverseBytes(const unsigned char* input, unsigned char* output, unsigned int length)
@@ -104,6 +118,7 @@ void BitStream::Grow(BitSize_t numberOfBits)
     m_Data = grown;
     m_Owns = true;
     m_AllocatedBits = BitSize_t(bytes * 8);
+    SetWindowEnds();
 }
 
 void BitStream::SetWriteOffset(BitSize_t offset)
@@ -116,25 +131,50 @@ void BitStream::SetWriteOffset(BitSize_t offset)
         AddBitsAndReallocate(extra);
     }
     m_WriteOffset = offset;
+    SyncTail();
 }
 
-// Past the window's reach (or over bytes the stream does not own yet): byte by byte.
-void BitStream::WriteNumberNearEnd(uint32_t number, unsigned bits)
+void BitStream::WriteNumberElsewhere(uint32_t number, unsigned bits)
 {
+    const BitSize_t offset = m_WriteOffset;
+    if (offset < m_WindowEnd)
+    {
+        unsigned char* const at = m_Data + (offset >> 3);
+        const unsigned shift = 64 - (offset & 7) - bits;
+        const uint64_t mask = (~uint64_t(0) >> (64 - bits)) << shift;
+        const uint64_t value = uint64_t(number) << shift;
+        if (offset >= m_HighWater)
+        {
+            // Appending after a byte written some other way: its earlier bits stay, nothing after.
+            const uint64_t kept = uint64_t(at[0] & (0xFF00u >> (offset & 7))) << 56;
+            StoreWindow(at, kept | value);
+        }
+        else
+            StoreWindow(at, (LoadWindow(at) & ~mask) | value);
+        m_WriteOffset = offset + bits;
+        SyncTail();
+        return;
+    }
+    // Past the window's reach (or over bytes the stream does not own yet): byte by byte, the last
+    // partial byte's bits right-aligned.
     unsigned char bytes[4];
-    for (unsigned i = 0; i < bits / 8; ++i)
+    const unsigned whole = bits / 8;
+    for (unsigned i = 0; i < whole; ++i)
         bytes[i] = static_cast<unsigned char>(number >> (bits - 8 * (i + 1)));
+    if (bits & 7)
+        bytes[whole] = static_cast<unsigned char>(number & ((1u << (bits & 7)) - 1));
     WriteBits(bytes, bits, true);
 }
 
-uint32_t BitStream::ReadNumberNearEnd(unsigned bits)
+uint32_t BitStream::ReadNumberNearEnd(const unsigned char* data, BitSize_t offset, unsigned bits)
 {
-    unsigned char bytes[4] = {};
-    ReadBits(bytes, bits, true);
-    uint32_t number = 0;
-    for (unsigned i = 0; i < bits / 8; ++i)
-        number = (number << 8) | bytes[i];
-    return number;
+    // At most five bytes: 32 bits from any bit of the first.
+    const BitSize_t first = offset >> 3, last = (offset + bits - 1) >> 3;
+    uint64_t v = 0;
+    for (BitSize_t i = first; i <= last; ++i)
+        v = (v << 8) | data[i];
+    const unsigned after = unsigned((last + 1) * 8 - (offset + bits));
+    return uint32_t((v >> after) & (~uint64_t(0) >> (64 - bits)));
 }
 
 void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bool rightAlignedBits)
@@ -147,6 +187,7 @@ void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bo
     {
         std::memcpy(m_Data + (m_WriteOffset >> 3), input, numberOfBits >> 3);
         m_WriteOffset += numberOfBits;
+        SyncTail();
         return;
     }
     BitSize_t left = numberOfBits;
@@ -183,6 +224,7 @@ void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bo
         m_WriteOffset += take;
         left -= take;
     }
+    SyncTail();
 }
 
 bool BitStream::ReadBits(unsigned char* output, BitSize_t numberOfBits, bool alignBitsToRight)

@@ -29,6 +29,7 @@ public:
     {
         KeepHighWater();
         m_WriteOffset = 0;
+        SyncTail();
     }
 
     // Whether multi-byte values are byte-swapped on this machine to reach network order.
@@ -60,12 +61,24 @@ public:
     {
         static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "plain values only");
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "whole words only");
-        if (GetNumberOfUnreadBits() < sizeof(T) * 8)
-            return false;
-        uint64_t bits = 0;
-        if (sizeof(T) == 8)
-            bits = uint64_t(ReadNumber(32)) << 32;
-        bits |= ReadNumber(unsigned(sizeof(T) > 4 ? 32 : sizeof(T) * 8));
+        const unsigned n = unsigned(sizeof(T) * 8);
+        const unsigned part = n > 32 ? 32 : n;
+        const BitSize_t offset = m_ReadOffset;
+        const unsigned char* const data = m_Data;
+        uint64_t bits;
+        // With a whole window of written bits ahead of each part, the window's bytes all lie in the
+        // buffer: one test covers both the unread bits and the buffer's end.
+        if (__builtin_expect(uint64_t(offset) + (n > 32 ? 96 : 64) <= m_WriteOffset, 1))
+            bits = n > 32 ? uint64_t(WindowNumber(data, offset, 32)) << 32 | WindowNumber(data, offset + 32, 32)
+                          : WindowNumber(data, offset, part);
+        else
+        {
+            if (uint64_t(offset) + n > m_WriteOffset)
+                return false;
+            bits = n > 32 ? uint64_t(ReadNumberNearEnd(data, offset, 32)) << 32 | ReadNumberNearEnd(data, offset + 32, 32)
+                          : ReadNumberNearEnd(data, offset, part);
+        }
+        m_ReadOffset = offset + n;
         const typename Unsigned<sizeof(T)>::type narrow = static_cast<typename Unsigned<sizeof(T)>::type>(bits);
         std::memcpy(&value, &narrow, sizeof(T));
         return true;
@@ -109,10 +122,20 @@ public:
     void SetReadOffset(BitSize_t offset) { m_ReadOffset = offset; }
     // Moves the end of the data; growing past the buffer adds zero bits.
     void SetWriteOffset(BitSize_t offset);
-    unsigned char* GetData() const { return m_Data; }
+    // The bytes to change in place: the next write takes its first byte from them again. Good until
+    // the next write (which may move the bytes).
+    unsigned char* GetData()
+    {
+        m_Tail = kNoTail;
+        return m_Data;
+    }
+    const unsigned char* GetData() const { return m_Data; }
 
 private:
     template <size_t N> struct Unsigned;
+    // Window stores go through a 64-bit type of byte alignment rather than bytes, so the compiler
+    // knows they leave the stream's own members alone and keeps those in registers across writes.
+    typedef uint64_t UnalignedWord __attribute__((aligned(1)));
     static uint64_t LoadWindow(const unsigned char* at)
     {
         uint64_t w;
@@ -123,51 +146,49 @@ private:
     {
         if (DoEndianSwap())
             w = __builtin_bswap64(w);
-        std::memcpy(at, &w, 8);
+        *reinterpret_cast<UnalignedWord*>(at) = w;
     }
-    void WriteOneBit(bool one)
-    {
-        AddBitsAndReallocate(1);
-        unsigned char& byte = m_Data[m_WriteOffset >> 3];
-        const unsigned bit = 0x80u >> (m_WriteOffset & 7);
-        byte = static_cast<unsigned char>(one ? byte | bit : byte & ~bit);
-        ++m_WriteOffset;
-    }
-    // The low `bits` bits of the number (8, 16 or 32), from its top bit.
+    void WriteOneBit(bool one) { WriteNumber(one ? 1u : 0u, 1); }
+    // A number below 2^bits (1 to 32 bits), from its top bit.
     void WriteNumber(uint32_t number, unsigned bits)
     {
         const BitSize_t offset = m_WriteOffset;
-        // One test for both: the stream owns its bytes, and the whole window lies inside them.
-        if (!m_Owns || uint64_t(offset) + 64 > m_AllocatedBits)
-            return WriteNumberNearEnd(number, bits);
-        const BitSize_t at = offset >> 3;
-        const unsigned shift = 64 - (offset & 7) - bits;
-        const uint64_t mask = ((uint64_t(1) << bits) - 1) << shift;
-        const uint64_t value = (uint64_t(number) << shift) & mask;
+        const uint32_t tail = m_Tail;
         unsigned char* const data = m_Data;
-        if (offset >= m_HighWater)
-        {
-            // Appending: nothing written lies past the offset, so only the first byte's earlier bits
-            // are kept (and the window is not read back over the last write's bytes, which stalls).
-            const uint64_t kept = uint64_t(data[at] & (0xFF00u >> (offset & 7))) << 56;
-            StoreWindow(data + at, kept | value);
-        }
-        else
-            StoreWindow(data + at, (LoadWindow(data + at) & ~mask) | value);
+        // The whole window inside bytes the stream owns; anything else goes the long way.
+        if (__builtin_expect(offset >= m_WindowEnd, 0))
+            return WriteNumberElsewhere(number, bits);
+        const BitSize_t at = offset >> 3;
+        const unsigned used = offset & 7;
+        // Nothing written lies past the offset, so only the first byte's earlier bits are kept. They
+        // come from the last append's copy of that byte (nothing from the offset on), which keeps this
+        // write off the store the one before it made. Whenever the byte may have changed some other
+        // way (below the high water, or its bytes handed out for writing), there is no copy and the
+        // byte in memory decides.
+        if (__builtin_expect(tail == kNoTail, 0))
+            return WriteNumberElsewhere(number, bits);
+        const uint64_t value = (uint64_t(number) << (64 - bits)) >> used;
+        const uint64_t window = (uint64_t(tail) << 56) | value;
+        StoreWindow(data + at, window);
+        // Once the write leaves the first byte, the next copy comes from the number alone: a run of
+        // writes does not wait on each other's copies.
+        const unsigned end = used + bits;
+        m_Tail = end >= 8 ? uint32_t((value << (end & ~7u)) >> 56) : uint32_t(window >> 56);
         m_WriteOffset = offset + bits;
     }
-    // The caller has checked the unread bits.
-    uint32_t ReadNumber(unsigned bits)
+    // The `bits` bits (up to 32) from the offset in the low bits; the bits above them are the caller's
+    // to cut (it narrows to the value's width). The window's eight bytes must lie in the buffer.
+    static uint32_t WindowNumber(const unsigned char* data, BitSize_t offset, unsigned bits)
     {
-        const BitSize_t offset = m_ReadOffset;
-        if (uint64_t(offset) + 64 > m_AllocatedBits)
-            return ReadNumberNearEnd(bits);
-        const unsigned shift = 64 - (offset & 7) - bits;
-        m_ReadOffset = offset + bits;
-        return uint32_t((LoadWindow(m_Data + (offset >> 3)) >> shift) & ((uint64_t(1) << bits) - 1));
+        return uint32_t(LoadWindow(data + (offset >> 3)) >> (64 - (offset & 7) - bits));
     }
-    void WriteNumberNearEnd(uint32_t number, unsigned bits);
-    uint32_t ReadNumberNearEnd(unsigned bits);
+    // Writes over earlier bits, near the end of the bytes or into a view: keeps the bits around them.
+    __attribute__((cold)) void WriteNumberElsewhere(uint32_t number, unsigned bits);
+    void SyncTail();
+    // Byte by byte, reading only the bytes the bits lie in. Pure: the compiler keeps the stream's
+    // state in registers across it.
+    __attribute__((cold, pure)) static uint32_t ReadNumberNearEnd(const unsigned char* data, BitSize_t offset,
+                                                                  unsigned bits);
 
     // Before the write offset moves back: what was written up to here stays when it is written over.
     void KeepHighWater()
@@ -182,12 +203,23 @@ private:
             Grow(numberOfBits);
     }
     void Grow(BitSize_t numberOfBits);
+    // After the bytes or their owner changed: where the 64-bit window stops fitting.
+    void SetWindowEnds()
+    {
+        m_WindowEnd = m_Owns && m_AllocatedBits >= 64 ? m_AllocatedBits - 63 : 0;
+    }
 
     unsigned char* m_Data;
-    BitSize_t m_AllocatedBits;
+    // The write offset and the last-byte copy side by side: every append changes both.
     BitSize_t m_WriteOffset;
+    // The last append's copy of the byte at the write offset (its bits before the offset; none after),
+    // or kNoTail below the high water and once the bytes were handed out for writing.
+    uint32_t m_Tail = 0;
+    static const uint32_t kNoTail = 0x100;
+    BitSize_t m_AllocatedBits;
     BitSize_t m_ReadOffset;
     BitSize_t m_HighWater = 0; // the furthest the write offset reached before it last moved back
+    BitSize_t m_WindowEnd = 0;     // appends through the window start before this offset
     bool m_Owns;
 };
 

@@ -80,38 +80,43 @@ StringCompressor::StringCompressor()
         {
             m_Code[n.symbol] = s.code;
             m_Length[n.symbol] = s.length;
+            m_CodeTop[n.symbol] = uint64_t(s.code) << (64 - s.length);
             m_MaxLength = std::max<unsigned>(m_MaxLength, s.length);
             continue;
         }
         stack.push_back({n.child[0], s.code << 1, uint8_t(s.length + 1)});
         stack.push_back({n.child[1], (s.code << 1) | 1u, uint8_t(s.length + 1)});
     }
-    // The codes that end within the table's bits from a position, or -1 (and nothing used).
-    auto codeAt = [this](unsigned v, unsigned& used) {
-        int node = m_Root;
-        const unsigned start = used;
-        while (m_Nodes[node].symbol < 0 && used < kTableBits)
-            node = m_Nodes[node].child[(v >> (kTableBits - 1 - used++)) & 1u];
-        if (m_Nodes[node].symbol < 0)
-            used = start;
-        return m_Nodes[node].symbol;
-    };
-    for (unsigned v = 0; v < (1u << kTableBits); ++v)
-    {
-        Entry e{0, 0, 0, 0};
-        unsigned used = 0;
-        const int first = codeAt(v, used);
-        if (first >= 0)
+    // The first code of every run of the table's bits (its length 0 when it is longer): each code
+    // of at most that many bits fills the runs that start with it.
+    const unsigned size = 1u << kTableBits;
+    std::vector<uint8_t> firstSymbol(size, 0), firstLength(size, 0);
+    for (unsigned c = 0; c < 256; ++c)
+        if (m_Length[c] <= kTableBits)
         {
-            e.symbol = uint8_t(first);
-            e.length = uint8_t(used);
-            const int second = codeAt(v, used);
-            if (second >= 0)
+            const unsigned spare = kTableBits - m_Length[c], from = m_Code[c] << spare;
+            for (unsigned v = from; v < from + (1u << spare); ++v)
             {
-                e.second = uint8_t(second);
-                e.bothLength = uint8_t(used);
+                firstSymbol[v] = uint8_t(c);
+                firstLength[v] = m_Length[c];
             }
         }
+    // Then the codes after it, while they end within the bits: the first code of the bits that
+    // follow (zeros shifted in behind them), if it is no longer than what is left.
+    for (unsigned v = 0; v < size; ++v)
+    {
+        Entry e{{0, 0, 0}, 0};
+        unsigned used = 0, count = 0;
+        while (count < 3)
+        {
+            const unsigned rest = (v << used) & (size - 1), length = firstLength[rest];
+            if (length == 0 || used + length > kTableBits)
+                break;
+            e.symbols[count++] = firstSymbol[rest];
+            used += length;
+        }
+        if (count > 0)
+            e.info = uint8_t(used | count << 6);
         m_Table[v] = e;
     }
 }
@@ -126,44 +131,56 @@ void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::Bit
     // The bit count goes first; it is known once the codes are written, and patched in then.
     const BitSize_t countAt = output->GetWriteOffset();
     output->Write<uint32_t>(0);
-    // Codes gather in a 64-bit word and leave it 32 bits at a time (a 32-bit number's bits in order).
+    // Codes gather at the top of a 64-bit word (each one already at the top of its own, shifted down
+    // past the pending bits). After every few codes the word goes to a buffer whole, and the buffer
+    // advances by the whole bytes in it: no test of how full the word is, and the buffer goes to the
+    // stream in one piece.
     uint64_t pending = 0;
-    unsigned pendingBits = 0;
-    unsigned char bytes[8];
-    size_t i = 0;
-    // Two codes of at most 16 bits each fit beside fewer than 32 pending ones: one test per pair.
-    if (m_MaxLength <= 16)
-        for (; i + 1 < length; i += 2)
+    unsigned pendingBits = 0; // fewer than 8 between spills
+    unsigned char buffer[520];
+    size_t filled = 0;
+    auto spill = [&] {
+        uint64_t word = pending;
+        if (RakNet::BitStream::DoEndianSwap())
+            word = __builtin_bswap64(word);
+        std::memcpy(buffer + filled, &word, 8);
+        filled += pendingBits >> 3;
+        pending <<= pendingBits & ~7u;
+        pendingBits &= 7;
+        if (filled > sizeof(buffer) - 8)
         {
-            const unsigned char a = static_cast<unsigned char>(input[i]), b = static_cast<unsigned char>(input[i + 1]);
-            pending = (((pending << m_Length[a]) | m_Code[a]) << m_Length[b]) | m_Code[b];
-            pendingBits += m_Length[a] + m_Length[b];
-            if (pendingBits >= 32)
-            {
-                pendingBits -= 32;
-                output->Write<uint32_t>(uint32_t(pending >> pendingBits));
-                pending &= (uint64_t(1) << pendingBits) - 1;
-            }
+            output->Write(reinterpret_cast<const char*>(buffer), unsigned(filled));
+            filled = 0;
+        }
+    };
+    const unsigned char* const text = reinterpret_cast<const unsigned char*>(input);
+    size_t i = 0;
+    // Three codes of at most 16 bits each fit beside fewer than 8 pending ones: one spill per three.
+    if (m_MaxLength <= 16)
+        for (; i + 2 < length; i += 3)
+        {
+            const unsigned char a = text[i], b = text[i + 1], c = text[i + 2];
+            pending |= m_CodeTop[a] >> pendingBits;
+            pendingBits += m_Length[a];
+            pending |= m_CodeTop[b] >> pendingBits;
+            pendingBits += m_Length[b];
+            pending |= m_CodeTop[c] >> pendingBits;
+            pendingBits += m_Length[c];
+            spill();
         }
     for (; i < length; ++i)
     {
-        const unsigned char c = static_cast<unsigned char>(input[i]);
-        pending = (pending << m_Length[c]) | m_Code[c];
+        const unsigned char c = text[i];
+        pending |= m_CodeTop[c] >> pendingBits;
         pendingBits += m_Length[c];
-        if (pendingBits >= 32)
-        {
-            pendingBits -= 32;
-            output->Write<uint32_t>(uint32_t(pending >> pendingBits));
-            pending &= (uint64_t(1) << pendingBits) - 1;
-        }
+        spill();
     }
-    while (pendingBits > 0)
+    if (filled > 0)
+        output->Write(reinterpret_cast<const char*>(buffer), unsigned(filled));
+    if (pendingBits > 0)
     {
-        const unsigned take = pendingBits >= 8 ? 8 : pendingBits;
-        bytes[0] = static_cast<unsigned char>(pending >> (pendingBits - take));
-        output->WriteBits(bytes, take, true);
-        pendingBits -= take;
-        pending &= pendingBits ? (uint64_t(1) << pendingBits) - 1 : 0;
+        const unsigned char last = static_cast<unsigned char>(pending >> 56);
+        output->WriteBits(&last, pendingBits, false);
     }
     const BitSize_t end = output->GetWriteOffset();
     output->SetWriteOffset(countAt);
@@ -194,7 +211,9 @@ bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStrea
     {
         // While 64 bits of the text lie ahead, a window of them (at least 57 valid from its top)
         // decodes codes of the table's reach without touching the stream again.
-        if (end - at >= 64 && written + 1 < maxChars - 1)
+        // Each look-up stores its three symbols (and a byte after them) and keeps those it decoded,
+        // so the buffer needs four bytes of room before its terminator.
+        if (end - at >= 64 && written + 3 < maxChars - 1)
         {
             uint64_t w;
             std::memcpy(&w, data + (at >> 3), 8);
@@ -203,18 +222,18 @@ bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStrea
             w <<= (at & 7);
             unsigned used = 0;
             bool longer = false;
-            while (used + kTableBits <= 57 && written + 1 < maxChars - 1)
+            while (used + kTableBits <= 57 && written + 3 < maxChars - 1)
             {
-                const Entry e = m_Table[w >> (64 - kTableBits)];
-                if (e.length == 0)
+                const Entry& e = m_Table[w >> (64 - kTableBits)];
+                const unsigned info = e.info;
+                if (info == 0)
                 {
                     longer = true; // the careful step below takes it
                     break;
                 }
-                output[written] = static_cast<char>(e.symbol);
-                output[written + 1] = static_cast<char>(e.second); // kept only when it is a code
-                const unsigned length = e.bothLength ? e.bothLength : e.length;
-                written += e.bothLength ? 2 : 1;
+                std::memcpy(output + written, &e, 4);
+                written += int(info >> 6);
+                const unsigned length = info & 63u;
                 used += length;
                 w <<= length;
             }
@@ -236,11 +255,11 @@ bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStrea
         else
             for (unsigned k = 0; k < kTableBits; ++k)
                 window = (window << 1) | (k < left ? bitAt(at + k) : 0u);
-        const Entry e = m_Table[window];
-        if (e.length != 0 && e.length <= left)
+        const Entry& e = m_Table[window];
+        if (e.info != 0 && m_Length[e.symbols[0]] <= left)
         {
-            output[written++] = static_cast<char>(e.symbol);
-            at += e.length;
+            output[written++] = static_cast<char>(e.symbols[0]);
+            at += m_Length[e.symbols[0]];
             continue;
         }
         int node = m_Root;

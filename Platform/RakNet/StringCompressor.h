@@ -24,17 +24,16 @@ private:
         int child[2];
         int symbol;
     };
-    // Codes of up to kTableBits bits decode with one look-up of the next kTableBits bits; longer
-    // ones walk the tree from there.
-    static const unsigned kTableBits = 12;
+    // Codes of up to kTableBits bits decode with one look-up of the next kTableBits bits, up to three
+    // at once; longer ones walk the tree from there.
+    static const unsigned kTableBits = 14; // 64 KB: typical texts take about three codes a look-up
     struct Entry
     {
-        uint8_t symbol;
-        uint8_t length;     // 0: no code ends within the table's bits
-        uint8_t second;     // the code after it, when that one ends within the table's bits too
-        uint8_t bothLength; // 0: no second code
+        uint8_t symbols[3]; // the codes that end within the table's bits, in order
+        uint8_t info;       // their bits in the low six, their count in the top two; 0: the first is longer
     };
     uint32_t m_Code[256];
+    uint64_t m_CodeTop[256]; // each code at the top of a 64-bit word, for writing without shifting back
     uint8_t m_Length[256];
     unsigned m_MaxLength = 0;
     Node m_Nodes[511];

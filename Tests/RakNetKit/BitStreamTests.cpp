@@ -3,7 +3,10 @@
 
 #include <arpa/inet.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
@@ -215,6 +218,191 @@ TEST(BitStreamTest, CopiesTheUnreadBitsOfAnotherStream)
     EXPECT_EQ((std::vector<unsigned>{0x09, 0x1A, 0x40}), BytesOf(target));
 }
 
+namespace
+{
+// The stream's bits as plain bits, written and read one at a time.
+struct BitModel
+{
+    std::vector<unsigned char> bits;
+    BitSize_t write = 0;
+    void Put(BitSize_t at, uint64_t value, unsigned count)
+    {
+        if (bits.size() < at + count)
+            bits.resize(at + count, 0);
+        for (unsigned i = 0; i < count; ++i)
+            bits[at + i] = (value >> (count - 1 - i)) & 1u;
+    }
+    uint64_t Get(BitSize_t at, unsigned count) const
+    {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < count; ++i)
+            v = (v << 1) | (at + i < bits.size() ? bits[at + i] : 0u);
+        return v;
+    }
+    unsigned Byte(unsigned k) const { return unsigned(Get(k * 8u, 8)); }
+};
+
+template <class T> void WriteBoth(BitStream& s, BitModel& m, uint64_t v)
+{
+    const T value = T(v);
+    s.Write(value);
+    const unsigned n = std::is_same<T, bool>::value ? 1u : unsigned(sizeof(T) * 8);
+    m.Put(m.write, v, n);
+    m.write += n;
+}
+
+template <class T> void ExpectRead(BitStream& s, const BitModel& m, BitSize_t at, const char* name)
+{
+    const unsigned n = std::is_same<T, bool>::value ? 1u : unsigned(sizeof(T) * 8);
+    s.SetReadOffset(at);
+    T value{};
+    const bool ok = s.Read(value);
+    ASSERT_EQ(at + n <= m.write, ok) << name << " at " << at;
+    if (!ok)
+    {
+        EXPECT_EQ(at, s.GetReadOffset()) << name;
+        return;
+    }
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    const uint64_t got = std::is_same<T, bool>::value ? uint64_t(value) : bits;
+    EXPECT_EQ(m.Get(at, n), got) << name << " at " << at;
+}
+} // namespace
+
+// Every kind of write mixed with patches over earlier bits, moves of the write offset, bytes changed
+// through GetData and appends of other streams, on each way of making a stream; the bytes must match
+// a plain bit-by-bit model, and reads at every offset must give the model's bits.
+TEST(BitStreamTest, MixedOperationsMatchABitByBitModel)
+{
+    static unsigned char viewBytes[5] = {0xF0, 0x0F, 0xAA, 0x55, 0x81};
+    struct Case
+    {
+        const char* name;
+        BitStream* (*make)();
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {"empty", [] { return new BitStream(); }, 1},
+        {"small buffer (near-end path)", [] { return new BitStream(3u); }, 2},
+        {"large buffer", [] { return new BitStream(4096u); }, 3},
+        {"view over bytes", [] { return new BitStream(viewBytes, 5, false); }, 4},
+        {"copy of bytes", [] { return new BitStream(viewBytes, 5, true); }, 5},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<BitStream> s(c.make());
+        BitModel m;
+        for (unsigned k = 0; k < s->GetNumberOfBytesUsed(); ++k)
+            m.Put(k * 8u, viewBytes[k], 8);
+        m.write = s->GetWriteOffset();
+        uint32_t rng = c.seed;
+        auto next = [&rng] {
+            rng = rng * 1664525u + 1013904223u;
+            return rng >> 8;
+        };
+        for (int step = 0; step < 3000; ++step)
+        {
+            const uint64_t v = (uint64_t(next()) << 40) ^ (uint64_t(next()) << 16) ^ next();
+            switch (next() % 12)
+            {
+            case 0: WriteBoth<bool>(*s, m, v & 1); break;
+            case 1: WriteBoth<uint8_t>(*s, m, v & 0xFF); break;
+            case 2: WriteBoth<uint16_t>(*s, m, v & 0xFFFF); break;
+            case 3: WriteBoth<uint32_t>(*s, m, v & 0xFFFFFFFFu); break;
+            case 4: WriteBoth<uint64_t>(*s, m, v); break;
+            case 5:
+            {
+                const unsigned n = 1 + next() % 20;
+                const bool right = next() & 1;
+                unsigned char in[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+                s->WriteBits(in, n, right);
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    const unsigned byte = i / 8, last = n / 8, partial = n % 8;
+                    unsigned bit;
+                    if (byte < last || partial == 0)
+                        bit = (in[byte] >> (7 - i % 8)) & 1u;
+                    else if (right)
+                        bit = (in[byte] >> (partial - 1 - i % 8)) & 1u;
+                    else
+                        bit = (in[byte] >> (7 - i % 8)) & 1u;
+                    m.Put(m.write + i, bit, 1);
+                }
+                m.write += n;
+                break;
+            }
+            case 6: // a count patched in over earlier bits
+                if (m.write >= 16)
+                {
+                    const BitSize_t at = next() % (m.write - 15), end = m.write;
+                    s->SetWriteOffset(at);
+                    s->Write<uint16_t>(uint16_t(v));
+                    s->SetWriteOffset(end);
+                    m.Put(at, v & 0xFFFF, 16);
+                }
+                break;
+            case 7: // a byte changed in place, up to the write offset
+                if (m.write > 0)
+                {
+                    // Often the byte the next write continues.
+                    const unsigned k = next() % 2 ? (m.write - 1) / 8 : next() % ((m.write + 7) / 8);
+                    unsigned mask = 0xFF;
+                    if (k == m.write / 8)
+                        mask = (0xFF00u >> (m.write & 7)) & 0xFFu;
+                    const unsigned byte = (m.Byte(k) & ~mask) | (unsigned(v) & mask);
+                    s->GetData()[k] = static_cast<unsigned char>(byte);
+                    m.Put(k * 8u, byte, 8);
+                }
+                break;
+            case 8: // the end moved back, later writes go over what was there
+                if (next() % 4 == 0 && m.write > 0)
+                {
+                    m.write -= next() % (m.write < 40 ? m.write : 40);
+                    s->SetWriteOffset(m.write);
+                }
+                break;
+            case 9:
+                s->AlignWriteToByteBoundary();
+                m.write = (m.write + 7) & ~7u;
+                break;
+            case 10: // another stream's unread bits
+            {
+                BitStream other;
+                other.Write<uint32_t>(uint32_t(v));
+                other.Write<uint8_t>(uint8_t(v >> 32));
+                const BitSize_t skip = next() % 8, n = next() % 33;
+                other.IgnoreBits(skip);
+                s->Write(&other, n);
+                m.Put(m.write, (((v & 0xFFFFFFFFu) << 8 | ((v >> 32) & 0xFF)) >> (40 - skip - n)) & ((1ull << n) - 1), unsigned(n));
+                m.write += n;
+                break;
+            }
+            default:
+                if (next() % 64 == 0)
+                {
+                    s->ResetWritePointer();
+                    m.write = 0;
+                }
+                break;
+            }
+            ASSERT_EQ(m.write, s->GetWriteOffset()) << c.name << " step " << step;
+        }
+        for (unsigned k = 0; k < s->GetNumberOfBytesUsed(); ++k)
+            ASSERT_EQ(m.Byte(k), s->GetData()[k]) << c.name << " byte " << k;
+        for (BitSize_t at = 0; at < m.write + 2; at += 1 + at % 7)
+        {
+            ExpectRead<bool>(*s, m, at, c.name);
+            ExpectRead<uint8_t>(*s, m, at, c.name);
+            ExpectRead<uint16_t>(*s, m, at, c.name);
+            ExpectRead<uint32_t>(*s, m, at, c.name);
+            ExpectRead<uint64_t>(*s, m, at, c.name);
+        }
+        for (BitSize_t back = 1; back <= 70 && back <= m.write; ++back)
+            ExpectRead<uint32_t>(*s, m, m.write - back, c.name);
+    }
+}
+
 TEST(BitStreamTest, ReverseBytesAndTheMachinesSwap)
 {
     const unsigned char in[5] = {1, 2, 3, 4, 5};
@@ -307,6 +495,24 @@ TEST(StringCompressorTest, ALongerTextIsCutToTheReadersBufferAndSkipped)
     EXPECT_EQ(0x5A, after);
 }
 
+TEST(StringCompressorTest, EveryReadersBufferSizeGetsTheTextsStartAndNothingPastIt)
+{
+    // Short codes decode several at a look-up, stored a few bytes at a time: a buffer of each size
+    // gets exactly its share, terminated, and the stream skips the rest.
+    const std::string text = "see the tea set at the east site, it is a neat seat; see? " + std::string(40, 'e');
+    for (int size = 1; size <= int(text.size()) + 2; ++size)
+    {
+        BitStream s;
+        StringCompressor::Instance()->EncodeString(text.c_str(), 4096, &s);
+        s.Write<uint8_t>(0x5A);
+        std::vector<char> out(static_cast<size_t>(size));
+        ASSERT_TRUE(StringCompressor::Instance()->DecodeString(out.data(), size, &s)) << size;
+        EXPECT_EQ(text.substr(0, size_t(size - 1)), std::string(out.data())) << size;
+        uint8_t after = 0;
+        EXPECT_TRUE(s.Read(after) && after == 0x5A) << size;
+    }
+}
+
 TEST(StringCompressorTest, DamagedOrShortStreamsFailWithAnEmptyText)
 {
     struct Case
@@ -329,6 +535,35 @@ TEST(StringCompressorTest, DamagedOrShortStreamsFailWithAnEmptyText)
         char out[16] = "untouched";
         EXPECT_FALSE(StringCompressor::Instance()->DecodeString(out, 16, &s, c.language)) << c.name;
         EXPECT_STREQ("", out) << c.name;
+    }
+}
+
+// The code is part of the format peers exchange: these texts keep their exact bits (the count, then
+// the codes; short codes of letters, long ones of control and high bytes).
+TEST(StringCompressorTest, TextsKeepTheirExactBits)
+{
+    struct Case
+    {
+        std::string text;
+        BitSize_t bits;
+        std::vector<unsigned> bytes;
+    };
+    const Case cases[] = {
+        {"Deathmatch 12: all welcome!", 176,
+         {0x00, 0x00, 0x00, 0x90, 0xFB, 0xE5, 0x7D, 0xC8, 0xAF, 0x46, 0xF2,
+          0xD5, 0xB9, 0x4C, 0x54, 0xA7, 0x23, 0xE4, 0xD0, 0x52, 0x75, 0x27}},
+        {std::string("\x01\x7f\xc3\xa9 caf\xe9 Q", 12), 141,
+         {0x00, 0x00, 0x00, 0x6D, 0x95, 0xA3, 0x2B, 0xBE, 0x91, 0x9D, 0x21, 0x9C, 0xA1, 0x60, 0xA4, 0xB3, 0x86, 0x48}},
+        {"the arena server players welcome, 12 capture flag. ", 281,
+         {0x00, 0x00, 0x00, 0xF9, 0x7D, 0xF6, 0x2D, 0x78, 0x17, 0x3D, 0xD5, 0x3D, 0xD5, 0xC3, 0x52, 0xA7, 0x75, 0x7D,
+          0x91, 0xF2, 0x68, 0x29, 0x38, 0xFE, 0x5A, 0xB7, 0x94, 0x29, 0xAF, 0x3D, 0x7B, 0x20, 0x4A, 0xA2, 0x86, 0x00}},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream s;
+        StringCompressor::Instance()->EncodeString(c.text.c_str(), 256, &s);
+        EXPECT_EQ(c.bits, s.GetNumberOfBitsUsed()) << c.text;
+        EXPECT_EQ(c.bytes, BytesOf(s)) << c.text;
     }
 }
 
