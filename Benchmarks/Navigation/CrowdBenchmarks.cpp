@@ -167,7 +167,10 @@ void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<
     for (int i = 0; i < 500; ++i)
     {
         const float x = xz[i * 2], z = xz[i * 2 + 1];
-        const float b[4] = {x - kRange, z - kRange, x + kRange, z + kRange};
+        // The items' boxes carry their radius already: a box short of the range by it (and a hair
+        // for rounding) meets every item whose centre lies within the range on both axes.
+        const float half = kRange - kRadius + 1e-3f;
+        const float b[4] = {x - half, z - half, x + half, z + half};
         const int n = grid.queryItems(b, ids, 64);
         // The candidates in range first, without a branch on each (about a fifth of a box's lie
         // outside the circle), each as one key: distance above index (the bits of a float that is
