@@ -3,7 +3,10 @@
 // neighbour gathering of 500 agents through the proximity grid beside a scan of every pair.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -159,14 +162,53 @@ void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<
     }
     grid.prepareQueries();
     unsigned short ids[64];
+    uint64_t keys[64];
+    const float* xz = pts.xz.data();
     for (int i = 0; i < 500; ++i)
     {
-        const float b[4] = {pts.xz[i * 2] - kRange, pts.xz[i * 2 + 1] - kRange, pts.xz[i * 2] + kRange,
-                            pts.xz[i * 2 + 1] + kRange};
+        const float x = xz[i * 2], z = xz[i * 2 + 1];
+        // The items' boxes carry their radius already: a box short of the range by it (and a hair
+        // for rounding) meets every item whose centre lies within the range on both axes.
+        const float half = kRange - kRadius + 1e-3f;
+        const float b[4] = {x - half, z - half, x + half, z + half};
         const int n = grid.queryItems(b, ids, 64);
-        out[(size_t)i].count = 0;
+        // The candidates in range first, without a branch on each (about a fifth of a box's lie
+        // outside the circle), each as one key: distance above index (the bits of a float that is
+        // not negative order as the float does).
+        int m = 0;
         for (int k = 0; k < n; ++k)
-            Offer(pts, i, ids[k], out[(size_t)i]);
+        {
+            const int j = ids[k];
+            const float dx = xz[j * 2] - x, dz = xz[j * 2 + 1] - z;
+            const float d = dx * dx + dz * dz;
+            uint32_t bits;
+            memcpy(&bits, &d, sizeof bits);
+            keys[m] = (uint64_t)bits << 32 | (uint32_t)j;
+            m += (d < kRange * kRange) & (j != i);
+        }
+        // The six smallest kept sorted by minima and maxima, no branch on which place a key takes.
+        uint64_t t0 = UINT64_MAX, t1 = UINT64_MAX, t2 = UINT64_MAX, t3 = UINT64_MAX, t4 = UINT64_MAX,
+                 t5 = UINT64_MAX;
+        for (int k = 0; k < m; ++k)
+        {
+            const uint64_t key = keys[k];
+            t5 = std::max(t4, std::min(key, t5));
+            t4 = std::max(t3, std::min(key, t4));
+            t3 = std::max(t2, std::min(key, t3));
+            t2 = std::max(t1, std::min(key, t2));
+            t1 = std::max(t0, std::min(key, t1));
+            t0 = std::min(key, t0);
+        }
+        static_assert(kNeighbours == 6, "one variable a place");
+        const uint64_t top[kNeighbours] = {t0, t1, t2, t3, t4, t5};
+        Neighbours& o = out[(size_t)i];
+        o.count = std::min(m, kNeighbours);
+        for (int s = 0; s < o.count; ++s)
+        {
+            o.idx[s] = (int)(uint32_t)top[s];
+            const uint32_t bits = (uint32_t)(top[s] >> 32);
+            memcpy(&o.dist[s], &bits, sizeof bits);
+        }
     }
 }
 

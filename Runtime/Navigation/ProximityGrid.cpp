@@ -24,25 +24,27 @@ bool Finite(const float* b)
     return isfinite(b[0]) && isfinite(b[1]) && isfinite(b[2]) && isfinite(b[3]);
 }
 
-// Per id, whether the running query has written it: each query marks the ids it writes and unmarks them
-// before it returns, so queries of one grid or of several may run at once on different threads. Made on
-// a thread's first query (only a pointer lives in thread storage, which a loaded library has little of),
-// from the C heap: a buffer of the thread, not of any game, kept until the thread ends.
+// Per id, the query of the thread that last wrote it: each query takes the thread's next stamp and marks
+// the ids it writes with it, so nothing is unmarked afterwards and queries of one grid or of several may
+// run at once on different threads. Made on a thread's first query (only a pointer lives in thread
+// storage, which a loaded library has little of), from the C heap: a buffer of the thread, not of any
+// game, kept until the thread ends; cleared when the stamps wrap round.
 struct WrittenMarks
 {
-    unsigned char* marks = nullptr;
+    unsigned short* marks = nullptr;
+    unsigned short stamp = 0;
     ~WrittenMarks() { free(marks); }
 };
 thread_local WrittenMarks tWritten;
 
 // Whether id is among the n written, marking it when not; without marks (their memory ran out) by a
 // look through the output.
-bool Written(unsigned char* marks, const unsigned short* ids, int n, unsigned short id)
+bool Written(unsigned short* marks, unsigned short stamp, const unsigned short* ids, int n, unsigned short id)
 {
     if (marks)
     {
-        const bool was = marks[id] != 0;
-        marks[id] = 1;
+        const bool was = marks[id] == stamp;
+        marks[id] = stamp;
         return was;
     }
     for (int i = 0; i < n; ++i)
@@ -51,11 +53,24 @@ bool Written(unsigned char* marks, const unsigned short* ids, int n, unsigned sh
     return false;
 }
 
-unsigned char* ThreadMarks()
+// The thread's marks and a stamp no id carries yet; null marks when they cannot be had.
+unsigned short* ThreadMarks(unsigned short& stamp)
 {
-    if (tWritten.marks == nullptr)
-        tWritten.marks = (unsigned char*)calloc(65536, 1);
-    return tWritten.marks;
+    WrittenMarks& w = tWritten;
+    if (w.marks == nullptr)
+    {
+        w.marks = (unsigned short*)calloc(65536, sizeof(unsigned short));
+        w.stamp = 0;
+    }
+    if (w.marks == nullptr)
+        return nullptr;
+    if (++w.stamp == 0)
+    {
+        memset(w.marks, 0, sizeof(unsigned short) * 65536);
+        w.stamp = 1;
+    }
+    stamp = w.stamp;
+    return w.marks;
 }
 } // namespace
 
@@ -285,7 +300,8 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
                 ids[n++] = m_Pool[i].id;
         return n;
     }
-    unsigned char* marks = ThreadMarks();
+    unsigned short stamp = 0;
+    unsigned short* marks = ThreadMarks(stamp);
     const int w = (range[2] - range[0] + 1) | 1, d = (range[3] - range[1] + 1) | 1;
     const int side = dtMax(w, d);
     if ((int64_t)side * side > kMaxSpiralCells)
@@ -295,21 +311,20 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         {
             const Item& item = m_Pool[i];
             if (item.x >= range[0] && item.x <= range[2] && item.z >= range[1] && item.z <= range[3] &&
-                !Written(marks, ids, n, item.id))
+                !Written(marks, stamp, ids, n, item.id))
                 ids[n++] = item.id;
         }
     }
     else
-        n = m_Prepared && marks ? querySpiralLaidOut(range, marks, ids, maxIds) : querySpiral(range, marks, ids, maxIds);
-    if (marks)
-        for (int i = 0; i < n; ++i)
-            marks[ids[i]] = 0;
+        n = m_Prepared && marks ? querySpiralLaidOut(range, marks, stamp, ids, maxIds)
+                                : querySpiral(range, marks, stamp, ids, maxIds);
     return n;
 }
 
 // The square spiral around the box's centre cell, ring by ring (ring k is the cells k cells away, from
 // its east side's southern end counter-clockwise), each ring's four sides cut to the box.
-int dtProximityGrid::querySpiral(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const
+int dtProximityGrid::querySpiral(const int* range, unsigned short* marks, unsigned short stamp, unsigned short* ids,
+                                 int maxIds) const
 {
     const int cx = (range[0] + range[2]) / 2, cz = (range[1] + range[3]) / 2;
     const int lx = range[0] - cx, hx = range[2] - cx, lz = range[1] - cz, hz = range[3] - cz;
@@ -319,7 +334,7 @@ int dtProximityGrid::querySpiral(const int* range, unsigned char* marks, unsigne
         for (unsigned short i = m_Buckets[hashPos(x, z)]; i != kEmpty; i = m_Pool[i].next)
         {
             const Item& item = m_Pool[i];
-            if (item.x != x || item.z != z || Written(marks, ids, n, item.id))
+            if (item.x != x || item.z != z || Written(marks, stamp, ids, n, item.id))
                 continue;
             ids[n++] = item.id;
             if (n >= maxIds)
@@ -354,7 +369,8 @@ int dtProximityGrid::querySpiral(const int* range, unsigned char* marks, unsigne
 // The same spiral over the layouts: each side of a ring is a run of cells stored one after another in
 // one of them (rows or columns, forwards or backwards), so it is one loop over ids that does not branch
 // on which it has seen.
-int dtProximityGrid::querySpiralLaidOut(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const
+int dtProximityGrid::querySpiralLaidOut(const int* range, unsigned short* marks, unsigned short stamp,
+                                        unsigned short* ids, int maxIds) const
 {
     const int cx = (range[0] + range[2]) / 2, cz = (range[1] + range[3]) / 2;
     const int lx = range[0] - cx, hx = range[2] - cx, lz = range[1] - cz, hz = range[3] - cz;
@@ -370,8 +386,8 @@ int dtProximityGrid::querySpiralLaidOut(const int* range, unsigned char* marks, 
         for (int i = start[first], end = start[first + count]; i < end; ++i)
         {
             const unsigned short id = cellIds[i];
-            const int fresh = marks[id] ^ 1;
-            marks[id] = 1;
+            const int fresh = marks[id] != stamp;
+            marks[id] = stamp;
             ids[m] = id; // written always, counted only when new
             m += fresh;
             if (m >= maxIds)

@@ -41,8 +41,10 @@ private:
     enum { kRows, kRowsBackwards, kColumns, kColumnsBackwards, kLayouts };
     int hashPos(int x, int z) const;
     int cellOrdinal(int layout, int x, int z) const;
-    int querySpiral(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const;
-    int querySpiralLaidOut(const int* range, unsigned char* marks, unsigned short* ids, int maxIds) const;
+    int querySpiral(const int* range, unsigned short* marks, unsigned short stamp, unsigned short* ids,
+                    int maxIds) const;
+    int querySpiralLaidOut(const int* range, unsigned short* marks, unsigned short stamp, unsigned short* ids,
+                           int maxIds) const;
 
     float m_InvCellWidth;
     float m_InvCellDepth;

@@ -487,6 +487,46 @@ TEST(ProximityGrid, PreparedOrNotQueriesAnswerAsTheSpiralOverTheAddedItems)
     }
 }
 
+TEST(ProximityGrid, EveryQueryOfAThreadSeesItsItemsAfresh)
+{
+    // A thread's queries mark what they wrote with a stamp of their own, and the stamps wrap round:
+    // eight items are asked for once, then one other many times, then the eight again, from the last,
+    // so that between an item's two queries lie one stamp period or a few less. An item marked long
+    // ago must never count as written, nor an item never marked.
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(16));
+    grid.resetCellSize(1, 1);
+    auto boxOf = [](int cellX, int cellZ) {
+        return std::vector<float>{(float)cellX + 0.5f, (float)cellZ + 0.5f, (float)cellX + 1.5f, (float)cellZ + 0.5f};
+    };
+    for (int j = 0; j < 8; ++j)
+    {
+        const float at[4] = {2.0f * (float)j + 0.5f, 0.5f, 2.0f * (float)j + 0.5f, 0.5f};
+        grid.addItem((unsigned short)j, at);
+    }
+    const float other[4] = {0.5f, 5.5f, 0.5f, 5.5f}, far[4] = {20.5f, 3.5f, 20.5f, 3.5f};
+    grid.addItem(9, other);
+    grid.addItem(10, far); // so that no box is cut down to one cell
+    unsigned short ids[8];
+    for (int prepared = 0; prepared < 2; ++prepared)
+    {
+        if (prepared)
+            grid.prepareQueries();
+        // The first item's two queries lie 65535 or 65536 queries apart.
+        for (int others : {65520, 65521})
+        {
+            int wrong = 0;
+            for (int j = 0; j < 8; ++j)
+                wrong += grid.queryItems(boxOf(2 * j, 0).data(), ids, 8) != 1 || ids[0] != j;
+            for (int q = 0; q < others; ++q)
+                wrong += grid.queryItems(boxOf(0, 5).data(), ids, 8) != 1 || ids[0] != 9;
+            for (int j = 8; j-- > 0;)
+                wrong += grid.queryItems(boxOf(2 * j, 0).data(), ids, 8) != 1 || ids[0] != j;
+            EXPECT_EQ(0, wrong) << (prepared ? "prepared " : "chains ") << others;
+        }
+    }
+}
+
 TEST(ProximityGrid, PositionsOutOfRangeSaturateOrStayOut)
 {
     struct Case

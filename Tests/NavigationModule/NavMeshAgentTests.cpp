@@ -2,6 +2,7 @@
 // destination counted in frames, and the scale that reaches the crowd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -204,6 +205,60 @@ TEST_F(NavMeshAgentTest, AHeadingHeldStillIsWrittenAgainOverASilentTurn)
         Manager().Update();
         EXPECT_EQ(held.y, t.GetRotation().y) << child;
         EXPECT_EQ(held.w, t.GetRotation().w) << child;
+    }
+}
+
+namespace
+{
+// What a receiver of the transform-changed message does, for the test below; the link class receives it
+// there (none of the module's own classes but the agent does).
+std::function<void(Object&)> gOnTransformChanged;
+void OnLinkTransformChanged(Object* receiver, int, MessageData&)
+{
+    if (gOnTransformChanged)
+        gOnTransformChanged(*receiver);
+}
+} // namespace
+
+TEST_F(NavMeshAgentTest, AReceiverDestroyingAnotherAgentsObjectLeavesTheRestOfTheWriteBackSound)
+{
+    LoadRoom();
+    GameObject::RegisterMessageHandler(OffMeshLink::GetClassIDStatic(), kTransformChanged, &OnLinkTransformChanged,
+                                       kMessageParameterInt);
+    GameObject::InitializeMessageHandlers();
+    // Three agents in registry order, each object with a receiver; the first receiver told destroys the
+    // object of another agent, one told later or one already told. The rest are told once each.
+    struct Case
+    {
+        int victim;
+        std::vector<int> told;
+    } cases[] = {{1, {0, 2}}, {2, {0, 1}}, {0, {0, 1, 2}}};
+    for (const Case& c : cases)
+    {
+        std::vector<NavMeshAgent*> agents;
+        std::vector<int> objects;
+        for (int i = 0; i < 3; ++i)
+        {
+            agents.push_back(&NewAgent(Vector3f(2.0f + 3.0f * (float)i, 0, 5)));
+            ASSERT_TRUE(agents.back()->InCrowdSystem());
+            objects.push_back(agents.back()->GetGameObject()->GetInstanceID());
+            std::string error;
+            ASSERT_NE(nullptr, AddComponent(*agents.back()->GetGameObject(), "OffMeshLink", &error)) << error;
+        }
+        std::vector<int> told;
+        gOnTransformChanged = [&](Object& receiver) {
+            const int go = static_cast<Ostra::Component&>(receiver).GetGameObject()->GetInstanceID();
+            told.push_back((int)(std::find(objects.begin(), objects.end(), go) - objects.begin()));
+            if (told.size() == 1)
+                DestroyObjectHighLevel(Object::IDToPointer(objects[(size_t)c.victim]));
+        };
+        Manager().Update();
+        gOnTransformChanged = nullptr;
+        EXPECT_EQ(c.told, told) << "victim " << c.victim;
+        EXPECT_EQ(nullptr, Object::IDToPointer(objects[(size_t)c.victim]));
+        for (int i = 0; i < 3; ++i)
+            if (Object* go = Object::IDToPointer(objects[(size_t)i]))
+                DestroyObjectHighLevel(go);
     }
 }
 

@@ -463,6 +463,7 @@ struct WriteBackJobs
     NavMeshAgent* const* agents;
     Transform** transforms;
     int* masks;
+    int* transformIDs;
     int begin[DT_CROWD_MAX_JOBS];
     int count[DT_CROWD_MAX_JOBS];
     float dt;
@@ -480,6 +481,7 @@ void WriteBackJob(void* data, unsigned job)
         if (i + 2 < end)
             __builtin_prefetch(jobs.agents[i + 2]->GetGameObjectPtr());
         jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(*jobs.crowd, jobs.dt, &jobs.transforms[i]);
+        jobs.transformIDs[i] = jobs.transforms[i] != nullptr ? jobs.transforms[i]->GetInstanceID() : 0;
     }
 }
 } // namespace
@@ -502,16 +504,19 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     // manager for this pass, so a receiver that starts another pass gets buffers of its own.
     const int n = (int)m_Agents.size();
     std::vector<Transform*> transforms;
-    std::vector<int> masks;
+    std::vector<int> masks, transformIDs;
     transforms.swap(m_WriteBackTransforms);
     masks.swap(m_WriteBackMasks);
+    transformIDs.swap(m_WriteBackTransformIDs);
     transforms.resize((size_t)n);
     masks.resize((size_t)n);
+    transformIDs.resize((size_t)n);
     WriteBackJobs jobs;
     jobs.crowd = m_Crowd;
     jobs.agents = m_Agents.data();
     jobs.transforms = transforms.data();
     jobs.masks = masks.data();
+    jobs.transformIDs = transformIDs.data();
     jobs.dt = dt;
     const int count = CalculateWriteBackJobCount(n);
     PrepareJobSizes(n, count, jobs.count);
@@ -523,15 +528,27 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     MessageHandler* handler = GameObject::GetMessageHandlerPtr();
     if (handler != nullptr)
         handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
+    // A receiver may destroy another agent's object: once anything was destroyed, each transform still
+    // to be told is looked up again by its instance ID.
+    const uint32_t destroyed = Object::GetDestroyedCount();
+    bool lookUp = false;
     for (int i = 0; i < n; ++i)
-        if (masks[(size_t)i] != 0 && transforms[(size_t)i] != nullptr)
-            transforms[(size_t)i]->SendTransformChanged(masks[(size_t)i]);
+    {
+        Transform* t = transforms[(size_t)i];
+        if (masks[(size_t)i] == 0 || t == nullptr)
+            continue;
+        lookUp = lookUp || Object::GetDestroyedCount() != destroyed;
+        if (lookUp && Object::IDToPointer(transformIDs[(size_t)i]) != t)
+            continue;
+        t->SendTransformChanged(masks[(size_t)i]);
+    }
     if (handler != nullptr)
         handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, true);
     if (m_WriteBackTransforms.capacity() < transforms.capacity())
     {
         m_WriteBackTransforms.swap(transforms);
         m_WriteBackMasks.swap(masks);
+        m_WriteBackTransformIDs.swap(transformIDs);
     }
 }
 

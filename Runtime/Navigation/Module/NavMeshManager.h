@@ -239,6 +239,7 @@ private:
     // Kept between write-back passes so that a frame allocates nothing.
     std::vector<Transform*> m_WriteBackTransforms;
     std::vector<int> m_WriteBackMasks;
+    std::vector<int> m_WriteBackTransformIDs;
     std::vector<NavMeshObstacleInfo> m_Obstacles;
     NavMeshCarving* m_Carving = nullptr;
     dtCrowd* m_Crowd;

@@ -19,6 +19,7 @@
 // Process-wide state.
 
 InstanceIdToObjectPtrHashMap* Object::ms_IDToPointer = nullptr;
+uint32_t Object::ms_DestroyedCount = 0;
 
 namespace
 {
@@ -449,6 +450,7 @@ void delete_object_internal_step1(Object* object)
     int id = object->m_InstanceID;
     if (Object::ms_IDToPointer != nullptr)
         Object::ms_IDToPointer->erase(id, object);
+    ++Object::ms_DestroyedCount;
     if (gDestroyedCallback != nullptr)
         gDestroyedCallback(id);
     object->MainThreadCleanup();

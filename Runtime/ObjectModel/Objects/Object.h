@@ -179,6 +179,10 @@ public:
     static bool FindAnyObjectOfType(int classID);
 
     static void RegisterDestroyedCallback(void (*callback)(int instanceID));
+    // How many objects have left the table: a pass that holds raw pointers across calls which may
+    // destroy objects compares it around each call, and looks its pointers up again only once it moved.
+    static uint32_t GetDestroyedCount() { return ms_DestroyedCount; }
+    static uint32_t ms_DestroyedCount;
     static void (*GetDestroyedCallback())(int instanceID);
 
     // Lifetime of the global tables.
