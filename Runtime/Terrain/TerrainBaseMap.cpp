@@ -1,6 +1,7 @@
 // The base map: every texture layer sampled at its tiling and blended by the alpha maps into one
 // texture of the whole terrain, in 16.16 fixed point and 8-bit arithmetic (for sRGB layers while the
 // player renders in linear space, the four-channel kernel of TerrainBlendKernels).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Runtime/Terrain/TerrainBlendKernels.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
+#include "Runtime/Textures/SharedTextureData.h"
 
 namespace
 {
@@ -34,17 +36,48 @@ Texture2D* Resolve(const PPtr<Texture2D>& reference, bool mainThread)
 }
 
 // One layer's texels at the mip level that matches the base map's pixels per tile, walked with
-// wrap-around nearest sampling.
+// wrap-around nearest sampling. An RGBA32 level is read in place, its block held by a reference (a
+// main-thread writer copies a shared block first); other formats are copied out.
 struct LayerSampler
 {
-    std::vector<ColorRGBA32> texels;
+    std::vector<ColorRGBA32> copy;
+    const ColorRGBA32* texels = nullptr;
+    const SharedTextureData* held = nullptr;
     int width = 1, height = 1;
     bool white = false;
     uint32_t xStep = 0, zStep = 0, xOffset = 0, z = 0;
 
+    LayerSampler() = default;
+    LayerSampler(const LayerSampler&) = delete;
+    LayerSampler& operator=(const LayerSampler&) = delete;
+    ~LayerSampler()
+    {
+        if (held != nullptr)
+            held->Release();
+    }
+
     uint32_t XMask() const { return (uint32_t)width * 65536u - 1u; }
     uint32_t ZMask() const { return (uint32_t)height * 65536u - 1u; }
 };
+
+// The level's texels in place when the block holds them as tightly packed RGBA32 of the expected
+// size; null otherwise. Keeps the block referenced in the sampler.
+const ColorRGBA32* TexelsInPlace(LayerSampler& sampler, const Texture2D* texture, int mip)
+{
+    SharedTextureData* data = texture->AcquireSharedTextureData();
+    if (data == nullptr)
+        return nullptr;
+    ImageReference image;
+    if (data->GetFormat() == kTexFormatRGBA32Bit && mip < data->GetDataMipCount() &&
+        data->GetImageReference(&image, 0, mip) && image.GetWidth() == sampler.width &&
+        image.GetHeight() == sampler.height && image.GetRowBytes() == sampler.width * 4 && image.GetImageData() != nullptr)
+    {
+        sampler.held = data;
+        return reinterpret_cast<const ColorRGBA32*>(image.GetImageData());
+    }
+    data->Release();
+    return nullptr;
+}
 
 void SetUpSampler(LayerSampler& sampler, Texture2D* texture, const SplatPrototype& layer, int layerIndex, int n,
                   const Vector3f& size, bool requiresSmoothness, int ownerID)
@@ -73,19 +106,25 @@ void SetUpSampler(LayerSampler& sampler, Texture2D* texture, const SplatPrototyp
     sampler.height = texture->GetDataHeight() >> mip;
     sampler.width = sampler.width < 1 ? 1 : sampler.width;
     sampler.height = sampler.height < 1 ? 1 : sampler.height;
-    sampler.texels.assign((size_t)sampler.width * sampler.height, ColorRGBA32(0, 0, 0, 0));
-    if (!texture->GetPixels32(mip, sampler.texels.data(), (int)sampler.texels.size()))
-    {
-        DebugStringToFile("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, ownerID);
-        sampler.texels.assign(sampler.texels.size(), ColorRGBA32(0, 0, 0, 0));
-    }
     // A texture without alpha leaves the base map's alpha to the layer's smoothness, which the
     // shaders read from there past the base-map distance.
-    if (requiresSmoothness && !HasAlphaTextureFormat(texture->GetTextureFormat()))
+    const bool smoothnessAlpha = requiresSmoothness && !HasAlphaTextureFormat(texture->GetTextureFormat());
+    sampler.texels = smoothnessAlpha ? nullptr : TexelsInPlace(sampler, texture, mip);
+    if (sampler.texels == nullptr)
     {
-        const uint8_t smoothness = NormalizedToByte(layer.smoothness);
-        for (ColorRGBA32& texel : sampler.texels)
-            texel.a = smoothness;
+        sampler.copy.assign((size_t)sampler.width * sampler.height, ColorRGBA32(0, 0, 0, 0));
+        if (!texture->GetPixels32(mip, sampler.copy.data(), (int)sampler.copy.size()))
+        {
+            DebugStringToFile("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, ownerID);
+            sampler.copy.assign(sampler.copy.size(), ColorRGBA32(0, 0, 0, 0));
+        }
+        if (smoothnessAlpha)
+        {
+            const uint8_t smoothness = NormalizedToByte(layer.smoothness);
+            for (ColorRGBA32& texel : sampler.copy)
+                texel.a = smoothness;
+        }
+        sampler.texels = sampler.copy.data();
     }
     sampler.xStep = (uint32_t)(int)(tx * (float)sampler.width / (float)n * 65536.0f);
     sampler.zStep = (uint32_t)(int)(tz * (float)sampler.height / (float)n * 65536.0f);
@@ -144,8 +183,16 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
     const size_t layers = samplers.size();
     const uint32_t e = (r * 65536u) / (uint32_t)n;
     std::vector<uint32_t> x(layers);
-    // The linear blend takes each pixel's texels and weights whole, four channels at a time.
-    std::vector<uint32_t> texels(layers);
+    // The linear blend takes a row at a time: each layer's texels and weights under the row's pixels.
+    std::vector<uint32_t> rowTexels(linear ? layers * (size_t)n : 0);
+    std::vector<uint8_t> rowWeights(linear ? layers * (size_t)n : 0);
+    std::vector<const uint32_t*> texelRows(layers);
+    std::vector<const uint8_t*> weightRows(layers);
+    for (size_t l = 0; l < layers && linear; ++l)
+    {
+        texelRows[l] = &rowTexels[l * (size_t)n];
+        weightRows[l] = &rowWeights[l * (size_t)n];
+    }
     // Weights a short list lacks read as 0.
     const std::vector<uint8_t> none(layers, 0);
     for (int k = 0; k < n; ++k)
@@ -153,32 +200,55 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
         for (size_t l = 0; l < layers; ++l)
             x[l] = (samplers[l].xOffset + samplers[l].xStep / 2) & samplers[l].XMask();
         const uint32_t wz = ((uint32_t)k * e) >> 16;
-        for (int c = 0; c < n; ++c)
+        if (linear)
         {
-            const uint32_t wx = ((uint32_t)c * e) >> 16;
-            const size_t at = ((size_t)wz * r + wx) * layers;
-            const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
-            uint32_t sum[4] = {0, 0, 0, 0};
             for (size_t l = 0; l < layers; ++l)
             {
                 LayerSampler& s = samplers[l];
-                const ColorRGBA32 texel =
-                    s.white ? ColorRGBA32(255, 255, 255, 255)
-                            : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
-                if (linear)
-                    std::memcpy(&texels[l], &texel, 4);
-                else
-                    AddWeighted(sum, w[l], texel);
-                x[l] = (x[l] + s.xStep) & s.XMask();
+                uint32_t* out = &rowTexels[l * (size_t)n];
+                if (s.white)
+                {
+                    std::fill(out, out + n, 0xFFFFFFFFu);
+                    continue;
+                }
+                const ColorRGBA32* row = s.texels + (size_t)(s.z >> 16) * (size_t)s.width;
+                uint32_t at = x[l];
+                const uint32_t step = s.xStep, mask = s.XMask();
+                for (int c = 0; c < n; ++c)
+                {
+                    std::memcpy(&out[c], &row[at >> 16], 4);
+                    at = (at + step) & mask;
+                }
             }
-            if (linear)
+            for (int c = 0; c < n; ++c)
             {
-                const uint32_t word = TerrainBlendKernels::BlendLinear(texels.data(), w, layers);
-                std::memcpy(&pixels[(size_t)k * n + c], &word, 4);
+                const size_t at = ((size_t)wz * r + (((uint32_t)c * e) >> 16)) * layers;
+                const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
+                for (size_t l = 0; l < layers; ++l)
+                    rowWeights[l * (size_t)n + (size_t)c] = w[l];
             }
-            else
-                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+            static_assert(sizeof(ColorRGBA32) == 4, "one word a pixel");
+            TerrainBlendKernels::BlendLinearRow(texelRows.data(), weightRows.data(), layers, (size_t)n,
+                                                reinterpret_cast<uint32_t*>(&pixels[(size_t)k * n]));
         }
+        else
+            for (int c = 0; c < n; ++c)
+            {
+                const uint32_t wx = ((uint32_t)c * e) >> 16;
+                const size_t at = ((size_t)wz * r + wx) * layers;
+                const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (size_t l = 0; l < layers; ++l)
+                {
+                    LayerSampler& s = samplers[l];
+                    const ColorRGBA32 texel =
+                        s.white ? ColorRGBA32(255, 255, 255, 255)
+                                : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
+                    AddWeighted(sum, w[l], texel);
+                    x[l] = (x[l] + s.xStep) & s.XMask();
+                }
+                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+            }
         for (LayerSampler& s : samplers)
             s.z = (s.z + s.zStep) & s.ZMask();
     }
@@ -217,25 +287,41 @@ void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
     }
     const size_t r = (size_t)(m_AlphamapResolution > 0 ? m_AlphamapResolution : 0);
     out.resize_initialized(r * r * layers, 0);
-    std::vector<ColorRGBA32> pixels;
+    std::vector<ColorRGBA32> copy;
     for (size_t j = 0; j < m_AlphaTextures.size() && 4 * j < layers; ++j)
     {
         Texture2D* alpha = alphas[j];
-        pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
-        if (alpha == nullptr || (size_t)alpha->GetDataWidth() != r || (size_t)alpha->GetDataHeight() != r ||
-            !alpha->GetPixels32(0, pixels.data(), (int)pixels.size()))
+        // RGBA32 maps are read in place (their block held meanwhile), others copied out.
+        LayerSampler source;
+        source.width = source.height = (int)r;
+        const ColorRGBA32* pixels = nullptr;
+        if (alpha != nullptr && (size_t)alpha->GetDataWidth() == r && (size_t)alpha->GetDataHeight() == r)
+        {
+            pixels = TexelsInPlace(source, alpha, 0);
+            if (pixels == nullptr)
+            {
+                copy.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+                if (alpha->GetPixels32(0, copy.data(), (int)copy.size()))
+                    pixels = copy.data();
+            }
+        }
+        if (pixels == nullptr)
         {
             DebugStringToFile(Format("splatdatabase alphamap %d is invalid", (int)j), 0, __FILE__, __LINE__, kLogModeError,
                               InstanceIDOf(m_Owner));
-            pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+            copy.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+            pixels = copy.data();
         }
         const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
         if (count == 4)
         {
             // A full alpha map: its four channels lie in layer order already (r, g, b, a in memory).
             static_assert(sizeof(ColorRGBA32) == 4, "four channel bytes");
-            for (size_t p = 0; p < r * r; ++p)
-                std::memcpy(&out[p * layers + 4 * j], &pixels[p], 4);
+            if (layers == 4)
+                std::memcpy(out.data(), pixels, r * r * 4);
+            else
+                for (size_t p = 0; p < r * r; ++p)
+                    std::memcpy(&out[p * layers + 4 * j], &pixels[p], 4);
             continue;
         }
         for (size_t p = 0; p < r * r; ++p)

@@ -725,6 +725,67 @@ void TestTerrainLinearBlend()
     }
     Check(same, "linear blend equals the plain integer form", "1 to 9 mixed layers");
 }
+
+// A row of pixels blended at once equals each pixel blended alone, at every row length (the vector
+// body and its scalar end) and past the layer counts where sums are held at white.
+void TestTerrainLinearBlendRow()
+{
+    using TerrainBlendKernels::BlendLinearReference;
+    using TerrainBlendKernels::BlendLinearRow;
+    struct Row
+    {
+        const char* name;
+        size_t layers, count;
+        int weightKind; // 0 mixed, 1 all full, 2 all zero
+        bool white;
+    } rows[] = {
+        {"one layer, one pixel", 1, 1, 0, false},
+        {"four layers, a vector's worth", 4, 4, 0, false},
+        {"four layers, a scalar end", 4, 7, 0, false},
+        {"eight layers, full weights", 8, 13, 1, false},
+        {"no weights are black", 3, 9, 2, false},
+        {"no pixels", 5, 0, 0, false},
+        {"260 full white layers hold at white", 260, 6, 1, true},
+        {"260 mixed layers", 260, 9, 0, false},
+    };
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<std::vector<uint32_t>> texels(row.layers, std::vector<uint32_t>(row.count));
+        std::vector<std::vector<uint8_t>> weights(row.layers, std::vector<uint8_t>(row.count));
+        std::vector<const uint32_t*> texelRows(row.layers);
+        std::vector<const uint8_t*> weightRows(row.layers);
+        for (size_t l = 0; l < row.layers; ++l)
+        {
+            for (size_t i = 0; i < row.count; ++i)
+            {
+                texels[l][i] = row.white ? 0xFFFFFFFFu : next() ^ (next() << 16);
+                weights[l][i] = row.weightKind == 1 ? 255 : row.weightKind == 2 ? 0 : (uint8_t)(next() % 4 == 0 ? 255 : next());
+            }
+            texelRows[l] = texels[l].data();
+            weightRows[l] = weights[l].data();
+        }
+        std::vector<uint32_t> out(row.count + 1, 0xA5A5A5A5u);
+        BlendLinearRow(texelRows.data(), weightRows.data(), row.layers, row.count, out.data());
+        bool same = out[row.count] == 0xA5A5A5A5u;
+        std::vector<uint32_t> pixelTexels(row.layers);
+        std::vector<uint8_t> pixelWeights(row.layers);
+        for (size_t i = 0; i < row.count && same; ++i)
+        {
+            for (size_t l = 0; l < row.layers; ++l)
+            {
+                pixelTexels[l] = texels[l][i];
+                pixelWeights[l] = weights[l][i];
+            }
+            same = out[i] == BlendLinearReference(pixelTexels.data(), pixelWeights.data(), row.layers);
+        }
+        Check(same, "a blended row equals its pixels blended alone", row.name);
+    }
+}
 } // namespace NeonKernelTests
 
 int main()
@@ -743,6 +804,7 @@ int main()
     TestSkinningFamilies();
     TestTangentWithoutNormal();
     TestTerrainLinearBlend();
+    TestTerrainLinearBlendRow();
     std::printf("%d passed, %d failed\n", g_Passed, g_Failed);
     return g_Failed == 0 ? 0 : 1;
 }
