@@ -30,6 +30,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "TerrainBenchmarkClasses.h"
 
 namespace
 {
@@ -41,37 +42,9 @@ int LinearSpace()
     return kLinearColorSpace;
 }
 
-// The classes an asset with textures needs, on a recording device; made once for the process.
 void InitializeOnce()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    SetGfxDevice(new RecordingGfxDevice());
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Behaviour();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_GraphicsSettings();
-    RegisterClass_Texture();
-    RegisterClass_Texture2D();
-    RegisterClass_RenderTexture();
-    RegisterClass_TextAsset();
-    RegisterClass_Shader();
-    RegisterClass_Material();
-    RegisterClass_TerrainData();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    Object::CallPostInitializeClass();
+    TerrainBenchmarkClasses::InitializeOnce();
     SetValidatedColorSpaceQuery(&LinearSpace);
 }
 
