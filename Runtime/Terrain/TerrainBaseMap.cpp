@@ -169,6 +169,33 @@ Texture2D* MakeComputedTexture(PPtr<Texture2D>& reference, int side, const char*
     return texture;
 }
 
+// On the loading thread: a hidden RGBA32 texture with mip chain, its instance ID allocated under
+// the creation lock but not registered (the main thread's look-ups take no lock), filled with the
+// pixels. Nothing of the device is touched before the main thread uploads it.
+Texture2D* MakeTextureOffTheMainThread(Texture2D* texture, int side, const char* name, std::vector<ColorRGBA32>& pixels)
+{
+    if (texture == nullptr)
+    {
+        LockObjectCreation();
+        const int id = Object::AllocateNextLowestInstanceID();
+        UnlockObjectCreation();
+        texture = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, id, kMemBaseObject, kCreateObjectFromNonMainThread));
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        texture->SetHideFlags(kBaseMapHideFlags);
+        texture->SetName(name);
+    }
+    if ((texture->GetDataWidth() != side || texture->GetDataHeight() != side ||
+         texture->GetTextureFormat() != kTexFormatRGBA32Bit) &&
+        !texture->InitTexture(side, side, kTexFormatRGBA32Bit, Texture2D::kMipmapMask))
+        return texture;
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    // In the texture now: the main thread has nothing to copy.
+    std::vector<ColorRGBA32>().swap(pixels);
+    return texture;
+}
+
 void DestroyComputedTexture(PPtr<Texture2D>& reference)
 {
     // By reference: the engine's own clean-up may have destroyed it first.
@@ -388,6 +415,20 @@ void SplatDatabase::DestroyBasemap()
 {
     DestroyComputedTexture(m_BaseMap);
     DestroyComputedTexture(m_SpecularMetallicMap);
+    if (m_ThreadedMaps != nullptr)
+        DiscardThreadedTextures(*m_ThreadedMaps);
+    m_ThreadedMaps.reset();
+}
+
+void SplatDatabase::DiscardThreadedTextures(ComputedMaps& maps)
+{
+    for (Texture2D** texture : {&maps.baseTexture, &maps.specularTexture})
+        if (*texture != nullptr)
+        {
+            Object::RegisterInstanceID(*texture);
+            DestroySingleObject(*texture);
+            *texture = nullptr;
+        }
 }
 
 Texture2D* SplatDatabase::GetBasemap()
@@ -424,16 +465,32 @@ void SplatDatabase::AwakeFromLoadThreaded()
 
 void SplatDatabase::AwakeFromLoad()
 {
-    if (DidCreateOnLoadingThread())
+    if (m_ThreadedMaps != nullptr)
     {
         const std::shared_ptr<ComputedMaps> maps = m_ThreadedMaps;
         m_ThreadedMaps.reset();
         // Made for the colour space and sides the data had then; anything else is made anew.
         if (maps->colorSpace == GetActiveColorSpace() && maps->side == m_BaseMapResolution)
         {
+            // The loading thread's textures take the place of any the data had.
+            if (maps->baseTexture != nullptr)
+            {
+                DestroyComputedTexture(m_BaseMap);
+                Object::RegisterInstanceID(maps->baseTexture);
+                m_BaseMap = PPtr<Texture2D>(maps->baseTexture);
+                maps->baseTexture = nullptr;
+            }
+            if (maps->specularTexture != nullptr)
+            {
+                DestroyComputedTexture(m_SpecularMetallicMap);
+                Object::RegisterInstanceID(maps->specularTexture);
+                m_SpecularMetallicMap = PPtr<Texture2D>(maps->specularTexture);
+                maps->specularTexture = nullptr;
+            }
             StoreMaps(*maps);
             return;
         }
+        DiscardThreadedTextures(*maps);
     }
     m_BaseMapDirty = true;
 }
@@ -442,14 +499,33 @@ void SplatDatabase::RecalculateBasemap(bool onLoadingThread)
 {
     if (onLoadingThread)
     {
+        // Textures a previous run made here are unregistered: they are refilled, never lost.
+        Texture2D* base = m_ThreadedMaps != nullptr ? m_ThreadedMaps->baseTexture : nullptr;
+        Texture2D* specular = m_ThreadedMaps != nullptr ? m_ThreadedMaps->specularTexture : nullptr;
+        std::shared_ptr<ComputedMaps> maps = std::make_shared<ComputedMaps>();
+        maps->baseTexture = base;
+        maps->specularTexture = specular;
         m_ThreadedMaps.reset();
         if (m_BaseMapResolution <= 0 || !CheckResourcesAvailable(false))
+        {
+            // Kept only to be destroyed by the main thread.
+            if (base != nullptr || specular != nullptr)
+            {
+                maps->colorSpace = -1;
+                m_ThreadedMaps = maps;
+            }
             return;
-        std::shared_ptr<ComputedMaps> maps = std::make_shared<ComputedMaps>();
+        }
         ComputeMaps(*maps, false);
+        maps->baseTexture = MakeTextureOffTheMainThread(maps->baseTexture, maps->side, "BaseMap", maps->base);
+        if (maps->specularSide > 0)
+            maps->specularTexture =
+                MakeTextureOffTheMainThread(maps->specularTexture, maps->specularSide, "SpecularMetallicMap", maps->specular);
         m_ThreadedMaps = maps;
         return;
     }
+    if (m_ThreadedMaps != nullptr)
+        DiscardThreadedTextures(*m_ThreadedMaps);
     m_ThreadedMaps.reset();
     const int n = m_BaseMapResolution;
     if (n <= 0)
@@ -502,7 +578,9 @@ void SplatDatabase::StoreMaps(const ComputedMaps& maps)
         return;
     }
     baseMap->SetStoredColorSpaceNoDirtyNoApply(maps.sRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
-    baseMap->SetPixels32(0, maps.base.data(), (int)maps.base.size());
+    // Empty when the loading thread filled the texture already.
+    if (!maps.base.empty())
+        baseMap->SetPixels32(0, maps.base.data(), (int)maps.base.size());
     baseMap->SetWrapMode(1);
     baseMap->UpdateImageData();
     if (maps.specularSide > 0)
@@ -512,7 +590,8 @@ void SplatDatabase::StoreMaps(const ComputedMaps& maps)
             DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
         else
         {
-            map->SetPixels32(0, maps.specular.data(), (int)maps.specular.size());
+            if (!maps.specular.empty())
+                map->SetPixels32(0, maps.specular.data(), (int)maps.specular.size());
             map->SetWrapMode(1);
             map->UpdateImageData();
         }
