@@ -321,6 +321,7 @@ TEST_F(SplatLayerTest, TheLoadingThreadBlendsTheBaseMapOnlyFromTexturesAlreadyLo
         // It also made both textures, filled, and registered neither: no look-up finds them yet.
         Texture2D* madeBase = nullptr;
         int madeSpecularID = 0;
+        int destroyed = 0;
         if (c.madeOnThread)
         {
             const SplatDatabase::ComputedMaps* made = splats.GetLoadingThreadMaps();
@@ -334,6 +335,13 @@ TEST_F(SplatLayerTest, TheLoadingThreadBlendsTheBaseMapOnlyFromTexturesAlreadyLo
             const std::vector<ColorRGBA32> filled = Pixels(*madeBase);
             ASSERT_FALSE(filled.empty()) << c.name;
             EXPECT_TRUE(filled[0] == blended) << c.name;
+            for (Texture2D* texture : {made->baseTexture, made->specularTexture})
+                texture->AddEvent(
+                    [](void* count, void*, int eventType) {
+                        if (eventType == kEventWillDestroy)
+                            ++*static_cast<int*>(count);
+                    },
+                    &destroyed);
         }
 
         g_ColorSpace = c.spaceOnMainThread;
@@ -342,6 +350,7 @@ TEST_F(SplatLayerTest, TheLoadingThreadBlendsTheBaseMapOnlyFromTexturesAlreadyLo
         {
             // Taken, they are the data's maps; otherwise destroyed.
             EXPECT_EQ(c.keptFromThread, Object::IDToPointer(madeSpecularID) != nullptr) << c.name;
+            EXPECT_EQ(c.keptFromThread ? 0 : 2, destroyed) << c.name;
             if (c.keptFromThread)
             {
                 EXPECT_EQ(madeBase, splats.GetBasemap()) << c.name;
