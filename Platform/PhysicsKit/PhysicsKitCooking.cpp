@@ -659,12 +659,15 @@ private:
 // concave shape's, and a body wholly under the surface yet within the solid pushed straight up by
 // the depth of its lowest point (from the surface above its centre), which a surface alone would
 // let fall through.
+// The order is a template argument, not a member: the dispatcher's pool blocks are only as large as
+// Bullet's own algorithms.
+template <bool Swapped>
 class ThickFieldAlgorithm : public btConvexConcaveCollisionAlgorithm
 {
 public:
     ThickFieldAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
-                        const btCollisionObjectWrapper* body1, bool swapped)
-        : btConvexConcaveCollisionAlgorithm(ci, body0, body1, swapped), m_Swapped(swapped)
+                        const btCollisionObjectWrapper* body1)
+        : btConvexConcaveCollisionAlgorithm(ci, body0, body1, Swapped)
     {
     }
 
@@ -672,8 +675,8 @@ public:
                           const btDispatcherInfo& info, btManifoldResult* result) override
     {
         btConvexConcaveCollisionAlgorithm::processCollision(body0, body1, info, result);
-        const btCollisionObjectWrapper* convexSide = m_Swapped ? body1 : body0;
-        const btCollisionObjectWrapper* fieldSide = m_Swapped ? body0 : body1;
+        const btCollisionObjectWrapper* convexSide = Swapped ? body1 : body0;
+        const btCollisionObjectWrapper* fieldSide = Swapped ? body0 : body1;
         if (fieldSide->getCollisionShape()->getShapeType() != kit::kHeightFieldShapeType ||
             !convexSide->getCollisionShape()->isConvex() || result->getPersistentManifold() == nullptr)
             return;
@@ -702,7 +705,7 @@ public:
         const btVector3 onSurface = fieldPose * btVector3(lowest.x(), surface, lowest.z());
         // The field's side names the face; the point is given in the manifold's order, which puts
         // the body first whichever object the pair gave first (as the surface's own contacts are).
-        if (m_Swapped)
+        if (Swapped)
             result->setShapeIdentifiersA(0, int(face));
         else
             result->setShapeIdentifiersB(0, int(face));
@@ -715,13 +718,13 @@ public:
                                                        const btCollisionObjectWrapper* body1) override
         {
             void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ThickFieldAlgorithm));
-            return new (memory) ThickFieldAlgorithm(ci, body0, body1, m_swapped);
+            return new (memory) ThickFieldAlgorithm(ci, body0, body1);
         }
     };
-
-private:
-    bool m_Swapped;
 };
+static_assert(sizeof(ThickFieldAlgorithm<false>) == sizeof(btConvexConcaveCollisionAlgorithm) &&
+                  sizeof(ThickFieldAlgorithm<true>) == sizeof(btConvexConcaveCollisionAlgorithm),
+              "fits the dispatcher's pool blocks");
 
 bool ValidScale(const PxMeshScale& s)
 {
@@ -1121,8 +1124,8 @@ PxHeightFieldSample ReadSample(const PxHeightFieldDesc& desc, size_t index)
 
 void kit::UseHeightFieldAlgorithms(btCollisionDispatcher& dispatcher)
 {
-    static ThickFieldAlgorithm::CreateFunc convexFirst, fieldFirst;
-    fieldFirst.m_swapped = true;
+    static ThickFieldAlgorithm<false>::CreateFunc convexFirst;
+    static ThickFieldAlgorithm<true>::CreateFunc fieldFirst;
     for (int type = 0; type < CONCAVE_SHAPES_START_HERE; ++type)
     {
         dispatcher.registerCollisionCreateFunc(type, kHeightFieldShapeType, &convexFirst);
