@@ -210,16 +210,13 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
     const size_t layers = samplers.size();
     const uint32_t e = (r * 65536u) / (uint32_t)n;
     std::vector<uint32_t> x(layers);
-    // The linear blend takes a row at a time: each layer's texels and weights under the row's pixels.
-    std::vector<uint32_t> rowTexels(linear ? layers * (size_t)n : 0);
-    std::vector<uint8_t> rowWeights(linear ? layers * (size_t)n : 0);
-    std::vector<const uint32_t*> texelRows(layers);
-    std::vector<const uint8_t*> weightRows(layers);
-    for (size_t l = 0; l < layers && linear; ++l)
-    {
-        texelRows[l] = &rowTexels[l * (size_t)n];
-        weightRows[l] = &rowWeights[l * (size_t)n];
-    }
+    // The linear blend takes a row at a time: each layer's texels walked in place, the weights of
+    // a pixel in a block of a multiple of four bytes (the alpha maps' own layout when that already
+    // is one and their pixels are the base map's, else a row laid out so).
+    const size_t stride = (layers + 3) & ~(size_t)3;
+    std::vector<TerrainBlendKernels::LayerRow> rows(linear ? layers : 0);
+    std::vector<uint8_t> rowWeights;
+    static const uint32_t kWhite = 0xFFFFFFFFu;
     // Weights a short list lacks read as 0.
     const std::vector<uint8_t> none(layers, 0);
     for (int k = 0; k < n; ++k)
@@ -231,31 +228,31 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
         {
             for (size_t l = 0; l < layers; ++l)
             {
-                LayerSampler& s = samplers[l];
-                uint32_t* out = &rowTexels[l * (size_t)n];
+                const LayerSampler& s = samplers[l];
                 if (s.white)
-                {
-                    std::fill(out, out + n, 0xFFFFFFFFu);
-                    continue;
-                }
-                const ColorRGBA32* row = s.texels + (size_t)(s.z >> 16) * (size_t)s.width;
-                uint32_t at = x[l];
-                const uint32_t step = s.xStep, mask = s.XMask();
-                for (int c = 0; c < n; ++c)
-                {
-                    std::memcpy(&out[c], &row[at >> 16], 4);
-                    at = (at + step) & mask;
-                }
-            }
-            for (int c = 0; c < n; ++c)
-            {
-                const size_t at = ((size_t)wz * r + (((uint32_t)c * e) >> 16)) * layers;
-                const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
-                for (size_t l = 0; l < layers; ++l)
-                    rowWeights[l * (size_t)n + (size_t)c] = w[l];
+                    rows[l] = {&kWhite, 0, 0, 0};
+                else
+                    rows[l] = {reinterpret_cast<const uint32_t*>(s.texels + (size_t)(s.z >> 16) * (size_t)s.width), x[l],
+                               s.xStep, s.XMask()};
             }
             static_assert(sizeof(ColorRGBA32) == 4, "one word a pixel");
-            TerrainBlendKernels::BlendLinearRow(texelRows.data(), weightRows.data(), layers, (size_t)n,
+            const size_t rowStart = (size_t)wz * r * layers;
+            const uint8_t* w;
+            if (e == 65536u && stride == layers && rowStart + (size_t)n * layers <= weights.size())
+                w = &weights[rowStart];
+            else
+            {
+                rowWeights.resize(stride * (size_t)n);
+                for (int c = 0; c < n; ++c)
+                {
+                    const size_t at = ((size_t)wz * r + (((uint32_t)c * e) >> 16)) * layers;
+                    const uint8_t* from = at + layers <= weights.size() ? &weights[at] : none.data();
+                    if (layers > 0)
+                        std::memcpy(&rowWeights[(size_t)c * stride], from, layers);
+                }
+                w = rowWeights.data();
+            }
+            TerrainBlendKernels::BlendLinearRow(rows.data(), layers, w, stride, (size_t)n,
                                                 reinterpret_cast<uint32_t*>(&pixels[(size_t)k * n]));
         }
         else

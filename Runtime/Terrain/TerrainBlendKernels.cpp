@@ -17,6 +17,14 @@ namespace
 // From 255^3 on every channel is white: sums are held there, which keeps them exact as floats
 // (below 2^24) and clear of overflow however many layers there are.
 const uint32_t kFull = 255u * 255u * 255u;
+
+// A texel word by copy: rows are often the bytes of an image.
+inline uint32_t TexelAt(const LayerRow& row)
+{
+    uint32_t word;
+    std::memcpy(&word, row.texels + (row.at >> 16), 4);
+    return word;
+}
 } // namespace
 
 uint32_t BlendLinearReference(const uint32_t* texels, const uint8_t* weights, size_t layers)
@@ -79,14 +87,19 @@ uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t laye
     return RootOfSums(sum);
 }
 
-void BlendLinearRow(const uint32_t* const* texels, const uint8_t* const* weights, size_t layers, size_t count,
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
                     uint32_t* out)
 {
     for (size_t i = 0; i < count; ++i)
     {
         uint32x4_t sum = vdupq_n_u32(0);
-        for (size_t l = 0; l < layers; ++l)
-            sum = AddTerm(sum, texels[l][i], weights[l][i]);
+        const uint8_t* w = weights + i * weightStride;
+        for (size_t l = 0; l < layerCount; ++l)
+        {
+            LayerRow& row = layers[l];
+            sum = AddTerm(sum, TexelAt(row), w[l]);
+            row.at = (row.at + row.step) & row.mask;
+        }
         out[i] = RootOfSums(sum);
     }
 }
@@ -159,17 +172,20 @@ inline uint32_t ExactRoot(uint32_t sum)
 }
 
 // Pixels one at a time in plain integers, for the ends of rows and builds without SSE2.
-void BlendLinearRowScalar(const uint32_t* const* texels, const uint8_t* const* weights, size_t layers, size_t from,
+void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t from,
                           size_t count, uint32_t* out)
 {
     for (size_t i = from; i < count; ++i)
     {
         uint32_t sum[4] = {0, 0, 0, 0};
-        for (size_t l = 0; l < layers; ++l)
+        for (size_t l = 0; l < layerCount; ++l)
         {
+            LayerRow& row = layers[l];
             uint8_t bytes[4];
-            std::memcpy(bytes, &texels[l][i], 4);
-            const uint32_t w = weights[l][i];
+            const uint32_t texel = TexelAt(row);
+            std::memcpy(bytes, &texel, 4);
+            row.at = (row.at + row.step) & row.mask;
+            const uint32_t w = weights[i * weightStride + l];
             for (int c = 0; c < 4; ++c)
             {
                 const uint32_t v = sum[c] + w * bytes[c] * bytes[c];
@@ -183,33 +199,63 @@ void BlendLinearRowScalar(const uint32_t* const* texels, const uint8_t* const* w
 }
 } // namespace
 
-void BlendLinearRow(const uint32_t* const* texels, const uint8_t* const* weights, size_t layers, size_t count,
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
                     uint32_t* out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     // Four pixels a step, in 16-bit lanes: a channel's square is below 2^16 and the weight's product
     // with it is taken whole from its low and high halves. Sums are held at white every 127 layers
-    // (128 x 255^3 stays below 2^31, so signed compares hold them) and once at the end.
+    // (128 x 255^3 stays below 2^31, so signed compares hold them) and once at the end. Each group of
+    // four layers' weights of the four pixels is read as four words, a layer's byte shifted out.
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32((int)kFull);
+    const __m128i low = _mm_set1_epi32(0xFF);
     auto hold = [full](__m128i v) {
         const __m128i over = _mm_cmpgt_epi32(v, full);
         return _mm_or_si128(_mm_and_si128(over, full), _mm_andnot_si128(over, v));
     };
+    auto word = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
     for (; i + 4 <= count; i += 4)
     {
         __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-        for (size_t l = 0; l < layers; ++l)
+        const uint8_t* w = weights + i * weightStride;
+        __m128i group = zero;
+        for (size_t l = 0; l < layerCount; ++l)
         {
-            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels[l] + i));
-            const __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+            if (l % 4 == 0)
+                group = _mm_unpacklo_epi64(
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + l)), _mm_cvtsi32_si128(word(w + weightStride + l))),
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + 2 * weightStride + l)),
+                                       _mm_cvtsi32_si128(word(w + 3 * weightStride + l))));
+            // The walk in registers, written back once.
+            LayerRow& row = layers[l];
+            const uint32_t* const from = row.texels;
+            const uint32_t step = row.step, mask = row.mask;
+            uint32_t at = row.at;
+            // Put together in registers: four narrow stores read back wide would stall.
+            __m128i t[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                int v;
+                std::memcpy(&v, from + (at >> 16), 4);
+                t[k] = _mm_cvtsi32_si128(v);
+                at = (at + step) & mask;
+            }
+            row.at = at;
+            const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t[0], t[1]), _mm_unpacklo_epi32(t[2], t[3]));
+            const __m128i lo = _mm_unpacklo_epi8(texels, zero), hi = _mm_unpackhi_epi8(texels, zero);
             const __m128i sqLo = _mm_mullo_epi16(lo, lo), sqHi = _mm_mullo_epi16(hi, hi);
-            int w4;
-            std::memcpy(&w4, weights[l] + i, 4);
-            const __m128i w16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(w4), zero);
-            const __m128i w32 = _mm_unpacklo_epi16(w16, w16);
-            const __m128i wLo = _mm_unpacklo_epi32(w32, w32), wHi = _mm_unpackhi_epi32(w32, w32);
+            // The layer's weights of the four pixels, one a 32-bit lane, then each repeated over its
+            // pixel's four channels.
+            const __m128i w32 = _mm_and_si128(_mm_srl_epi32(group, _mm_cvtsi32_si128((int)(8 * (l % 4)))), low);
+            const __m128i w16 = _mm_packs_epi32(w32, w32);
+            const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+            const __m128i wLo = _mm_unpacklo_epi32(pairs, pairs), wHi = _mm_unpackhi_epi32(pairs, pairs);
             const __m128i pLoL = _mm_mullo_epi16(sqLo, wLo), pLoH = _mm_mulhi_epu16(sqLo, wLo);
             const __m128i pHiL = _mm_mullo_epi16(sqHi, wHi), pHiH = _mm_mulhi_epu16(sqHi, wHi);
             s0 = _mm_add_epi32(s0, _mm_unpacklo_epi16(pLoL, pLoH));
@@ -238,7 +284,7 @@ void BlendLinearRow(const uint32_t* const* texels, const uint8_t* const* weights
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
     }
 #endif
-    BlendLinearRowScalar(texels, weights, layers, i, count, out);
+    BlendLinearRowScalar(layers, layerCount, weights, weightStride, i, count, out);
 }
 #endif
 } // namespace TerrainBlendKernels
