@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -618,10 +621,34 @@ void SplatDatabase::ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_ar
     const uint32_t alphaSide = (uint32_t)m_AlphamapResolution;
     const uint32_t e = (alphaSide * 65536u) / (uint32_t)m;
     maps.specular.assign((size_t)m * m, ColorRGBA32(0, 0, 0, 0));
+#if defined(__SSE2__)
+    // The same sums four channels at a time in 16-bit lanes: (weight x channel) >> 8 is below 2^16
+    // and each sum is held at 255 after every layer, as the plain form does.
+    std::vector<uint16_t> lanes(layers * 8, 0);
+    for (size_t l = 0; l < layers; ++l)
+        for (int ch = 0; ch < 4; ++ch)
+            lanes[l * 8 + (size_t)ch] = colours[l][ch];
+    const __m128i most = _mm_set1_epi16(255);
+#endif
     for (int k = 0; k < m; ++k)
         for (int c = 0; c < m; ++c)
         {
             const size_t at = ((size_t)(((uint32_t)k * e) >> 16) * alphaSide + (((uint32_t)c * e) >> 16)) * layers;
+#if defined(__SSE2__)
+            if (at + layers <= weights.size())
+            {
+                __m128i sum = _mm_setzero_si128();
+                for (size_t l = 0; l < layers; ++l)
+                {
+                    const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes[l * 8]));
+                    const __m128i part = _mm_srli_epi16(_mm_mullo_epi16(colour, _mm_set1_epi16(weights[at + l])), 8);
+                    sum = _mm_min_epi16(_mm_add_epi16(sum, part), most);
+                }
+                const int word = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+                std::memcpy(&maps.specular[(size_t)k * m + c], &word, 4);
+                continue;
+            }
+#endif
             uint32_t sum[4] = {0, 0, 0, 0};
             for (size_t l = 0; l < layers; ++l)
                 AddWeighted(sum, at + l < weights.size() ? weights[at + l] : 0u, colours[l]);
