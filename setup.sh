@@ -13,6 +13,7 @@ PACKAGES=(
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev libenet-dev lzma-dev openssl curl
   flex bison libxxhash-dev libglu1-mesa-dev
+  valgrind
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   libmp3lame-dev
   libfreetype-dev fonts-dejavu-core

@@ -42,7 +42,6 @@ int LinearSpace()
     return kLinearColorSpace;
 }
 
-// The classes an asset with textures needs, on a recording device; made once for the process.
 void InitializeOnce()
 {
     static bool done = false;

@@ -1929,6 +1929,7 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     s->flags = desc.flags;
     s->bounceThreshold = desc.bounceThresholdVelocity;
     s->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&s->filter);
+    kit::UseHeightFieldAlgorithms(s->dispatcher);
     scene->m_Impl = s;
     scene->setGravity(desc.gravity);
     Scenes().push_back(s);

@@ -8,6 +8,7 @@
 class btCollisionWorld;
 class btCollisionObject;
 class btCollisionShape;
+class btCollisionDispatcher;
 
 namespace physx
 {
@@ -39,6 +40,11 @@ btCollisionWorld* WorldOfShape(const PxShape& shape);
 bool ValidMeshGeometry(const PxGeometry& geometry);
 btCollisionShape* MakeMeshShape(const PxGeometryHolder& geometry);
 float MeshVolume(const PxGeometryHolder& geometry);
+// Convex bodies against height fields through the fields' own algorithm (their solid below).
+void UseHeightFieldAlgorithms(btCollisionDispatcher& dispatcher);
+// The corners of a height-field shape's face in its own frame, in the order of hits' (u, v); false
+// for another shape or a face past the field.
+bool HeightFieldFaceCorners(const PxShape& shape, PxU32 face, PxVec3 (&corners)[3]);
 // The SDK object, null without one.
 PxPhysics* Physics();
 // Frees the scene queries' reused lists (the SDK's release).

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -50,6 +52,8 @@ struct PxHeightField::Impl
     std::vector<PxHeightFieldSample> samples;
     // The stored height range the shapes' boxes cover.
     int lowest = 0, highest = 0;
+    // The solid below (negative) the surface, in the shape's lengths; 0 or more: a surface only.
+    float thickness = 0;
     std::atomic<PxU32> references{1};
 
     const PxHeightFieldSample& at(PxU32 row, PxU32 column) const { return samples[size_t(row) * columns + column]; }
@@ -469,6 +473,14 @@ public:
         const PxHeightField::Impl& f = *m_Field->m_Impl;
         btVector3 lo(0, float(f.lowest) * m_Scale.y(), 0);
         btVector3 hi(float(f.rows - 1) * m_Scale.x(), float(f.highest) * m_Scale.y(), float(f.columns - 1) * m_Scale.z());
+        // Heights scale by a factor of either sign; the solid below reaches past the lower end.
+        if (lo.y() > hi.y())
+        {
+            const float y = lo.y();
+            lo.setY(hi.y());
+            hi.setY(y);
+        }
+        lo.setY(lo.y() + std::min(f.thickness, 0.0f));
         // A flat field still gets a box with some height for the broadphase.
         if (hi.y() - lo.y() < 1e-4f)
             hi.setY(lo.y() + 1e-4f);
@@ -514,7 +526,7 @@ private:
     void Cell(btTriangleCallback* callback, PxU32 r, PxU32 c, float below, float above) const
     {
         const PxHeightField::Impl& f = *m_Field->m_Impl;
-        const float sx = m_Scale.x(), sy = m_Scale.y(), sz = m_Scale.z();
+        const float sy = m_Scale.y();
         const PxHeightFieldSample& s = f.at(r, c);
         const PxU8 m0 = s.materialIndex0 & 0x7F, m1 = s.materialIndex1 & 0x7F;
         if (m0 == PxHeightFieldMaterial::eHOLE && m1 == PxHeightFieldMaterial::eHOLE)
@@ -523,26 +535,77 @@ private:
         const float h01 = float(f.at(r, c + 1).height) * sy, h11 = float(f.at(r + 1, c + 1).height) * sy;
         if (std::max(std::max(h00, h10), std::max(h01, h11)) < below || std::min(std::min(h00, h10), std::min(h01, h11)) > above)
             return;
-        const float x0 = float(r) * sx, x1 = float(r + 1) * sx, z0 = float(c) * sz, z1 = float(c + 1) * sz;
-        const btVector3 v00(x0, h00, z0), v10(x1, h10, z0), v01(x0, h01, z1), v11(x1, h11, z1);
         const int face = int(2 * (r * f.columns + c));
         btVector3 t[3];
-        const bool fromFirstCorner = (s.materialIndex0 & 0x80) != 0;
-        if (m0 != PxHeightFieldMaterial::eHOLE)
+        for (PxU32 k = 0; k < 2; ++k)
+            if ((k == 0 ? m0 : m1) != PxHeightFieldMaterial::eHOLE)
+            {
+                Corners(r, c, k, t);
+                callback->processTriangle(t, 0, face + int(k));
+            }
+    }
+
+public:
+    // Triangle k of cell (row, column), its corners in the order hits' barycentric coordinates use.
+    void Corners(PxU32 r, PxU32 c, PxU32 k, btVector3 (&t)[3]) const
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float sx = m_Scale.x(), sy = m_Scale.y(), sz = m_Scale.z();
+        const float x0 = float(r) * sx, x1 = float(r + 1) * sx, z0 = float(c) * sz, z1 = float(c + 1) * sz;
+        const btVector3 v00(x0, float(f.at(r, c).height) * sy, z0), v10(x1, float(f.at(r + 1, c).height) * sy, z0);
+        const btVector3 v01(x0, float(f.at(r, c + 1).height) * sy, z1), v11(x1, float(f.at(r + 1, c + 1).height) * sy, z1);
+        const bool fromFirstCorner = (f.at(r, c).materialIndex0 & 0x80) != 0;
+        if (k == 0)
         {
             t[0] = v00;
             t[1] = fromFirstCorner ? v11 : v01;
             t[2] = v10;
-            callback->processTriangle(t, 0, face);
         }
-        if (m1 != PxHeightFieldMaterial::eHOLE)
+        else
         {
             t[0] = fromFirstCorner ? v00 : v10;
             t[1] = v01;
             t[2] = v11;
-            callback->processTriangle(t, 0, face + 1);
         }
     }
+
+    // The surface above or below (x, z) of the shape's frame: its height and face; false off the
+    // field or over a hole.
+    bool SurfaceAt(float x, float z, float& height, PxU32& face) const
+    {
+        const PxHeightField::Impl& f = *m_Field->m_Impl;
+        const float u = x / m_Scale.x(), w = z / m_Scale.z();
+        if (!(u >= 0 && u <= float(f.rows - 1) && w >= 0 && w <= float(f.columns - 1)))
+            return false;
+        const PxU32 r = std::min(PxU32(u), f.rows - 2), c = std::min(PxU32(w), f.columns - 2);
+        for (PxU32 k = 0; k < 2; ++k)
+        {
+            btVector3 t[3];
+            Corners(r, c, k, t);
+            // Barycentric place in the ground plane; the triangle holding it gives the height.
+            const float ax = t[1].x() - t[0].x(), az = t[1].z() - t[0].z(), bx = t[2].x() - t[0].x(), bz = t[2].z() - t[0].z();
+            const float det = ax * bz - az * bx;
+            if (det == 0)
+                continue;
+            const float px = x - t[0].x(), pz = z - t[0].z();
+            const float a = (px * bz - pz * bx) / det, b = (ax * pz - az * px) / det;
+            const float slack = -1e-5f;
+            if (a < slack || b < slack || a + b > 1 - slack)
+                continue;
+            const PxU8 material = (k == 0 ? f.at(r, c).materialIndex0 : f.at(r, c).materialIndex1) & 0x7F;
+            if (material == PxHeightFieldMaterial::eHOLE)
+                return false;
+            height = t[0].y() + a * (t[1].y() - t[0].y()) + b * (t[2].y() - t[0].y());
+            face = 2 * (r * f.columns + c) + k;
+            return true;
+        }
+        return false;
+    }
+
+    float Thickness() const { return m_Field->m_Impl->thickness; }
+    const PxHeightField::Impl& Field() const { return *m_Field->m_Impl; }
+
+private:
 
     // The cells a ray's segment crosses (with a small margin, so edges and corners it grazes count),
     // strip by strip across its longer axis from its start on; it stops once the strips begin past
@@ -591,6 +654,77 @@ private:
     PxHeightField* m_Field;
     btVector3 m_Scale;
 };
+
+// A convex body against a field with a solid below its surface: the surface's contacts as any
+// concave shape's, and a body wholly under the surface yet within the solid pushed straight up by
+// the depth of its lowest point (from the surface above its centre), which a surface alone would
+// let fall through.
+// The order is a template argument, not a member: the dispatcher's pool blocks are only as large as
+// Bullet's own algorithms.
+template <bool Swapped>
+class ThickFieldAlgorithm : public btConvexConcaveCollisionAlgorithm
+{
+public:
+    ThickFieldAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1)
+        : btConvexConcaveCollisionAlgorithm(ci, body0, body1, Swapped)
+    {
+    }
+
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override
+    {
+        btConvexConcaveCollisionAlgorithm::processCollision(body0, body1, info, result);
+        const btCollisionObjectWrapper* convexSide = Swapped ? body1 : body0;
+        const btCollisionObjectWrapper* fieldSide = Swapped ? body0 : body1;
+        if (fieldSide->getCollisionShape()->getShapeType() != kit::kHeightFieldShapeType ||
+            !convexSide->getCollisionShape()->isConvex() || result->getPersistentManifold() == nullptr)
+            return;
+        const HeightFieldShape& field = *static_cast<const HeightFieldShape*>(fieldSide->getCollisionShape());
+        const float thickness = field.Thickness();
+        if (!(thickness < 0))
+            return;
+        const btConvexShape& convex = *static_cast<const btConvexShape*>(convexSide->getCollisionShape());
+        const btTransform& fieldPose = fieldSide->getWorldTransform();
+        const btTransform toField = fieldPose.inverse() * convexSide->getWorldTransform();
+        // The field's down in the body's own frame.
+        const btVector3 down = toField.getBasis().transpose() * btVector3(0, -1, 0);
+        const btVector3 lowest = toField * convex.localGetSupportingVertex(down);
+        const btVector3 highest = toField * convex.localGetSupportingVertex(-down);
+        const btVector3 centre = toField.getOrigin();
+        float surface;
+        PxU32 face;
+        if (!field.SurfaceAt(centre.x(), centre.z(), surface, face))
+            return;
+
+        // Reaching the surface, the surface's own contacts hold it; below the solid, nothing does.
+        if (highest.y() >= surface || highest.y() < surface + thickness)
+            return;
+        const float depth = lowest.y() - surface;
+        const btVector3 up = fieldPose.getBasis() * btVector3(0, 1, 0);
+        const btVector3 onSurface = fieldPose * btVector3(lowest.x(), surface, lowest.z());
+        // The field's side names the face; the point is given in the manifold's order, which puts
+        // the body first whichever object the pair gave first (as the surface's own contacts are).
+        if (Swapped)
+            result->setShapeIdentifiersA(0, int(face));
+        else
+            result->setShapeIdentifiersB(0, int(face));
+        result->addContactPoint(up, onSurface, depth);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc
+    {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+                                                       const btCollisionObjectWrapper* body1) override
+        {
+            void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ThickFieldAlgorithm));
+            return new (memory) ThickFieldAlgorithm(ci, body0, body1);
+        }
+    };
+};
+static_assert(sizeof(ThickFieldAlgorithm<false>) == sizeof(btConvexConcaveCollisionAlgorithm) &&
+                  sizeof(ThickFieldAlgorithm<true>) == sizeof(btConvexConcaveCollisionAlgorithm),
+              "fits the dispatcher's pool blocks");
 
 bool ValidScale(const PxMeshScale& s)
 {
@@ -988,9 +1122,37 @@ PxHeightFieldSample ReadSample(const PxHeightFieldDesc& desc, size_t index)
 }
 } // namespace
 
+void kit::UseHeightFieldAlgorithms(btCollisionDispatcher& dispatcher)
+{
+    static ThickFieldAlgorithm<false>::CreateFunc convexFirst;
+    static ThickFieldAlgorithm<true>::CreateFunc fieldFirst;
+    for (int type = 0; type < CONCAVE_SHAPES_START_HERE; ++type)
+    {
+        dispatcher.registerCollisionCreateFunc(type, kHeightFieldShapeType, &convexFirst);
+        dispatcher.registerCollisionCreateFunc(kHeightFieldShapeType, type, &fieldFirst);
+    }
+}
+
+bool kit::HeightFieldFaceCorners(const PxShape& shape, PxU32 face, PxVec3 (&corners)[3])
+{
+    const btCollisionShape* bt = BtShapeOf(shape);
+    if (bt == nullptr || bt->getShapeType() != kHeightFieldShapeType)
+        return false;
+    const HeightFieldShape& field = *static_cast<const HeightFieldShape*>(bt);
+    const PxHeightField::Impl& f = field.Field();
+    const PxU32 cell = face / 2, r = cell / f.columns, c = cell % f.columns;
+    if (r + 1 >= f.rows || c + 1 >= f.columns)
+        return false;
+    btVector3 t[3];
+    field.Corners(r, c, face % 2, t);
+    for (int i = 0; i < 3; ++i)
+        corners[i] = PxVec3(t[i].x(), t[i].y(), t[i].z());
+    return true;
+}
+
 PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
 {
-    if (desc.nbRows < 2 || desc.nbColumns < 2 || !ValidSamples(desc))
+    if (desc.nbRows < 2 || desc.nbColumns < 2 || !ValidSamples(desc) || !std::isfinite(desc.thickness))
     {
         kit::ReportError(eINVALID_PARAMETER, "PxPhysics::createHeightField: the description is not valid.");
         return nullptr;
@@ -999,6 +1161,7 @@ PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
     field->m_Impl = new PxHeightField::Impl();
     field->m_Impl->rows = desc.nbRows;
     field->m_Impl->columns = desc.nbColumns;
+    field->m_Impl->thickness = desc.thickness;
     const size_t count = size_t(desc.nbRows) * desc.nbColumns;
     field->m_Impl->samples.resize(count);
     for (size_t i = 0; i < count; ++i)

@@ -277,28 +277,37 @@ void FillLocation(PxLocationHit& h, PxShape* shape, PxU32 hitFlags, const PxVec3
 // The face of a triangle-mesh or height-field shape a hit names, and the hit's barycentric place inside it.
 void MeshFace(PxLocationHit& h, const btCollisionWorld::LocalShapeInfo* info, float* u, float* v)
 {
+    PxVec3 corners[3], q;
     if (info != nullptr && h.shape != nullptr && h.shape->getGeometryType() == eHEIGHTFIELD)
     {
         // The height field's triangle: its cell's material follows from it.
-        if (info->m_triangleIndex >= 0)
-            h.faceIndex = PxU32(info->m_triangleIndex);
-        return;
+        if (info->m_triangleIndex < 0)
+            return;
+        h.faceIndex = PxU32(info->m_triangleIndex);
+        if (u == nullptr || !kit::HeightFieldFaceCorners(*h.shape, h.faceIndex, corners))
+            return;
+        q = PxShapeGlobalPose(*h.shape).getInverse().transform(h.position);
     }
-    PxTriangleMeshGeometry g;
-    if (info == nullptr || h.shape == nullptr || !h.shape->getTriangleMeshGeometry(g) || g.triangleMesh == nullptr)
-        return;
-    const PxU32 face = PxU32(info->m_triangleIndex);
-    if (info->m_triangleIndex < 0 || face >= g.triangleMesh->getNbTriangles())
-        return;
-    h.faceIndex = face;
-    if (u == nullptr)
-        return;
-    const PxU32* t = g.triangleMesh->getTriangles() + size_t(face) * 3;
-    const PxVec3* p = g.triangleMesh->getVertices();
-    const PxVec3 local = PxShapeGlobalPose(*h.shape).getInverse().transform(h.position);
-    const PxVec3& s = g.scale.scale;
-    const PxVec3 q(local.x / s.x, local.y / s.y, local.z / s.z);
-    const PxVec3 e1 = p[t[1]] - p[t[0]], e2 = p[t[2]] - p[t[0]], d = q - p[t[0]];
+    else
+    {
+        PxTriangleMeshGeometry g;
+        if (info == nullptr || h.shape == nullptr || !h.shape->getTriangleMeshGeometry(g) || g.triangleMesh == nullptr)
+            return;
+        const PxU32 face = PxU32(info->m_triangleIndex);
+        if (info->m_triangleIndex < 0 || face >= g.triangleMesh->getNbTriangles())
+            return;
+        h.faceIndex = face;
+        if (u == nullptr)
+            return;
+        const PxU32* t = g.triangleMesh->getTriangles() + size_t(face) * 3;
+        const PxVec3* p = g.triangleMesh->getVertices();
+        for (int i = 0; i < 3; ++i)
+            corners[i] = p[t[i]];
+        const PxVec3 local = PxShapeGlobalPose(*h.shape).getInverse().transform(h.position);
+        const PxVec3& s = g.scale.scale;
+        q = PxVec3(local.x / s.x, local.y / s.y, local.z / s.z);
+    }
+    const PxVec3 e1 = corners[1] - corners[0], e2 = corners[2] - corners[0], d = q - corners[0];
     auto dot = [](const PxVec3& a, const PxVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
     const float a11 = dot(e1, e1), a12 = dot(e1, e2), a22 = dot(e2, e2), b1 = dot(d, e1), b2 = dot(d, e2);
     const float det = a11 * a22 - a12 * a12;

@@ -1,9 +1,13 @@
 // The base map: every texture layer sampled at its tiling and blended by the alpha maps into one
 // texture of the whole terrain, in 16.16 fixed point and 8-bit arithmetic (for sRGB layers while the
 // player renders in linear space, the four-channel kernel of TerrainBlendKernels).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -12,6 +16,7 @@
 #include "Runtime/Terrain/TerrainBlendKernels.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
+#include "Runtime/Textures/SharedTextureData.h"
 
 namespace
 {
@@ -34,17 +39,48 @@ Texture2D* Resolve(const PPtr<Texture2D>& reference, bool mainThread)
 }
 
 // One layer's texels at the mip level that matches the base map's pixels per tile, walked with
-// wrap-around nearest sampling.
+// wrap-around nearest sampling. An RGBA32 level is read in place, its block held by a reference (a
+// main-thread writer copies a shared block first); other formats are copied out.
 struct LayerSampler
 {
-    std::vector<ColorRGBA32> texels;
+    std::vector<ColorRGBA32> copy;
+    const ColorRGBA32* texels = nullptr;
+    const SharedTextureData* held = nullptr;
     int width = 1, height = 1;
     bool white = false;
     uint32_t xStep = 0, zStep = 0, xOffset = 0, z = 0;
 
+    LayerSampler() = default;
+    LayerSampler(const LayerSampler&) = delete;
+    LayerSampler& operator=(const LayerSampler&) = delete;
+    ~LayerSampler()
+    {
+        if (held != nullptr)
+            held->Release();
+    }
+
     uint32_t XMask() const { return (uint32_t)width * 65536u - 1u; }
     uint32_t ZMask() const { return (uint32_t)height * 65536u - 1u; }
 };
+
+// The level's texels in place when the block holds them as tightly packed RGBA32 of the expected
+// size; null otherwise. Keeps the block referenced in the sampler.
+const ColorRGBA32* TexelsInPlace(LayerSampler& sampler, const Texture2D* texture, int mip)
+{
+    SharedTextureData* data = texture->AcquireSharedTextureData();
+    if (data == nullptr)
+        return nullptr;
+    ImageReference image;
+    if (data->GetFormat() == kTexFormatRGBA32Bit && mip < data->GetDataMipCount() &&
+        data->GetImageReference(&image, 0, mip) && image.GetWidth() == sampler.width &&
+        image.GetHeight() == sampler.height && image.GetRowBytes() == sampler.width * 4 && image.GetImageData() != nullptr)
+    {
+        sampler.held = data;
+        return reinterpret_cast<const ColorRGBA32*>(image.GetImageData());
+    }
+    data->Release();
+    return nullptr;
+}
 
 void SetUpSampler(LayerSampler& sampler, Texture2D* texture, const SplatPrototype& layer, int layerIndex, int n,
                   const Vector3f& size, bool requiresSmoothness, int ownerID)
@@ -73,19 +109,25 @@ void SetUpSampler(LayerSampler& sampler, Texture2D* texture, const SplatPrototyp
     sampler.height = texture->GetDataHeight() >> mip;
     sampler.width = sampler.width < 1 ? 1 : sampler.width;
     sampler.height = sampler.height < 1 ? 1 : sampler.height;
-    sampler.texels.assign((size_t)sampler.width * sampler.height, ColorRGBA32(0, 0, 0, 0));
-    if (!texture->GetPixels32(mip, sampler.texels.data(), (int)sampler.texels.size()))
-    {
-        DebugStringToFile("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, ownerID);
-        sampler.texels.assign(sampler.texels.size(), ColorRGBA32(0, 0, 0, 0));
-    }
     // A texture without alpha leaves the base map's alpha to the layer's smoothness, which the
     // shaders read from there past the base-map distance.
-    if (requiresSmoothness && !HasAlphaTextureFormat(texture->GetTextureFormat()))
+    const bool smoothnessAlpha = requiresSmoothness && !HasAlphaTextureFormat(texture->GetTextureFormat());
+    sampler.texels = smoothnessAlpha ? nullptr : TexelsInPlace(sampler, texture, mip);
+    if (sampler.texels == nullptr)
     {
-        const uint8_t smoothness = NormalizedToByte(layer.smoothness);
-        for (ColorRGBA32& texel : sampler.texels)
-            texel.a = smoothness;
+        sampler.copy.assign((size_t)sampler.width * sampler.height, ColorRGBA32(0, 0, 0, 0));
+        if (!texture->GetPixels32(mip, sampler.copy.data(), (int)sampler.copy.size()))
+        {
+            DebugStringToFile("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, ownerID);
+            sampler.copy.assign(sampler.copy.size(), ColorRGBA32(0, 0, 0, 0));
+        }
+        if (smoothnessAlpha)
+        {
+            const uint8_t smoothness = NormalizedToByte(layer.smoothness);
+            for (ColorRGBA32& texel : sampler.copy)
+                texel.a = smoothness;
+        }
+        sampler.texels = sampler.copy.data();
     }
     sampler.xStep = (uint32_t)(int)(tx * (float)sampler.width / (float)n * 65536.0f);
     sampler.zStep = (uint32_t)(int)(tz * (float)sampler.height / (float)n * 65536.0f);
@@ -130,6 +172,33 @@ Texture2D* MakeComputedTexture(PPtr<Texture2D>& reference, int side, const char*
     return texture;
 }
 
+// On the loading thread: a hidden RGBA32 texture with mip chain, its instance ID allocated under
+// the creation lock but not registered (the main thread's look-ups take no lock), filled with the
+// pixels. Nothing of the device is touched before the main thread uploads it.
+Texture2D* MakeTextureOffTheMainThread(Texture2D* texture, int side, const char* name, std::vector<ColorRGBA32>& pixels)
+{
+    if (texture == nullptr)
+    {
+        LockObjectCreation();
+        const int id = Object::AllocateNextLowestInstanceID();
+        UnlockObjectCreation();
+        texture = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, id, kMemBaseObject, kCreateObjectFromNonMainThread));
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        texture->SetHideFlags(kBaseMapHideFlags);
+        texture->SetName(name);
+    }
+    if ((texture->GetDataWidth() != side || texture->GetDataHeight() != side ||
+         texture->GetTextureFormat() != kTexFormatRGBA32Bit) &&
+        !texture->InitTexture(side, side, kTexFormatRGBA32Bit, Texture2D::kMipmapMask))
+        return texture;
+    texture->SetPixels32(0, pixels.data(), (int)pixels.size());
+    // In the texture now: the main thread has nothing to copy.
+    std::vector<ColorRGBA32>().swap(pixels);
+    return texture;
+}
+
 void DestroyComputedTexture(PPtr<Texture2D>& reference)
 {
     // By reference: the engine's own clean-up may have destroyed it first.
@@ -144,8 +213,13 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
     const size_t layers = samplers.size();
     const uint32_t e = (r * 65536u) / (uint32_t)n;
     std::vector<uint32_t> x(layers);
-    // The linear blend takes each pixel's texels and weights whole, four channels at a time.
-    std::vector<uint32_t> texels(layers);
+    // The linear blend takes a row at a time: each layer's texels walked in place, the weights of
+    // a pixel in a block of a multiple of four bytes (the alpha maps' own layout when that already
+    // is one and their pixels are the base map's, else a row laid out so).
+    const size_t stride = (layers + 3) & ~(size_t)3;
+    std::vector<TerrainBlendKernels::LayerRow> rows(linear ? layers : 0);
+    std::vector<uint8_t> rowWeights;
+    static const uint32_t kWhite = 0xFFFFFFFFu;
     // Weights a short list lacks read as 0.
     const std::vector<uint8_t> none(layers, 0);
     for (int k = 0; k < n; ++k)
@@ -153,32 +227,55 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
         for (size_t l = 0; l < layers; ++l)
             x[l] = (samplers[l].xOffset + samplers[l].xStep / 2) & samplers[l].XMask();
         const uint32_t wz = ((uint32_t)k * e) >> 16;
-        for (int c = 0; c < n; ++c)
+        if (linear)
         {
-            const uint32_t wx = ((uint32_t)c * e) >> 16;
-            const size_t at = ((size_t)wz * r + wx) * layers;
-            const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
-            uint32_t sum[4] = {0, 0, 0, 0};
             for (size_t l = 0; l < layers; ++l)
             {
-                LayerSampler& s = samplers[l];
-                const ColorRGBA32 texel =
-                    s.white ? ColorRGBA32(255, 255, 255, 255)
-                            : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
-                if (linear)
-                    std::memcpy(&texels[l], &texel, 4);
+                const LayerSampler& s = samplers[l];
+                if (s.white)
+                    rows[l] = {&kWhite, 0, 0, 0};
                 else
-                    AddWeighted(sum, w[l], texel);
-                x[l] = (x[l] + s.xStep) & s.XMask();
+                    rows[l] = {reinterpret_cast<const uint32_t*>(s.texels + (size_t)(s.z >> 16) * (size_t)s.width), x[l],
+                               s.xStep, s.XMask()};
             }
-            if (linear)
-            {
-                const uint32_t word = TerrainBlendKernels::BlendLinear(texels.data(), w, layers);
-                std::memcpy(&pixels[(size_t)k * n + c], &word, 4);
-            }
+            static_assert(sizeof(ColorRGBA32) == 4, "one word a pixel");
+            const size_t rowStart = (size_t)wz * r * layers;
+            const uint8_t* w;
+            if (e == 65536u && stride == layers && rowStart + (size_t)n * layers <= weights.size())
+                w = &weights[rowStart];
             else
-                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+            {
+                rowWeights.resize(stride * (size_t)n);
+                for (int c = 0; c < n; ++c)
+                {
+                    const size_t at = ((size_t)wz * r + (((uint32_t)c * e) >> 16)) * layers;
+                    const uint8_t* from = at + layers <= weights.size() ? &weights[at] : none.data();
+                    if (layers > 0)
+                        std::memcpy(&rowWeights[(size_t)c * stride], from, layers);
+                }
+                w = rowWeights.data();
+            }
+            TerrainBlendKernels::BlendLinearRow(rows.data(), layers, w, stride, (size_t)n,
+                                                reinterpret_cast<uint32_t*>(&pixels[(size_t)k * n]));
         }
+        else
+            for (int c = 0; c < n; ++c)
+            {
+                const uint32_t wx = ((uint32_t)c * e) >> 16;
+                const size_t at = ((size_t)wz * r + wx) * layers;
+                const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (size_t l = 0; l < layers; ++l)
+                {
+                    LayerSampler& s = samplers[l];
+                    const ColorRGBA32 texel =
+                        s.white ? ColorRGBA32(255, 255, 255, 255)
+                                : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
+                    AddWeighted(sum, w[l], texel);
+                    x[l] = (x[l] + s.xStep) & s.XMask();
+                }
+                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+            }
         for (LayerSampler& s : samplers)
             s.z = (s.z + s.zStep) & s.ZMask();
     }
@@ -217,25 +314,41 @@ void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
     }
     const size_t r = (size_t)(m_AlphamapResolution > 0 ? m_AlphamapResolution : 0);
     out.resize_initialized(r * r * layers, 0);
-    std::vector<ColorRGBA32> pixels;
+    std::vector<ColorRGBA32> copy;
     for (size_t j = 0; j < m_AlphaTextures.size() && 4 * j < layers; ++j)
     {
         Texture2D* alpha = alphas[j];
-        pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
-        if (alpha == nullptr || (size_t)alpha->GetDataWidth() != r || (size_t)alpha->GetDataHeight() != r ||
-            !alpha->GetPixels32(0, pixels.data(), (int)pixels.size()))
+        // RGBA32 maps are read in place (their block held meanwhile), others copied out.
+        LayerSampler source;
+        source.width = source.height = (int)r;
+        const ColorRGBA32* pixels = nullptr;
+        if (alpha != nullptr && (size_t)alpha->GetDataWidth() == r && (size_t)alpha->GetDataHeight() == r)
+        {
+            pixels = TexelsInPlace(source, alpha, 0);
+            if (pixels == nullptr)
+            {
+                copy.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+                if (alpha->GetPixels32(0, copy.data(), (int)copy.size()))
+                    pixels = copy.data();
+            }
+        }
+        if (pixels == nullptr)
         {
             DebugStringToFile(Format("splatdatabase alphamap %d is invalid", (int)j), 0, __FILE__, __LINE__, kLogModeError,
                               InstanceIDOf(m_Owner));
-            pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+            copy.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+            pixels = copy.data();
         }
         const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
         if (count == 4)
         {
             // A full alpha map: its four channels lie in layer order already (r, g, b, a in memory).
             static_assert(sizeof(ColorRGBA32) == 4, "four channel bytes");
-            for (size_t p = 0; p < r * r; ++p)
-                std::memcpy(&out[p * layers + 4 * j], &pixels[p], 4);
+            if (layers == 4)
+                std::memcpy(out.data(), pixels, r * r * 4);
+            else
+                for (size_t p = 0; p < r * r; ++p)
+                    std::memcpy(&out[p * layers + 4 * j], &pixels[p], 4);
             continue;
         }
         for (size_t p = 0; p < r * r; ++p)
@@ -302,6 +415,20 @@ void SplatDatabase::DestroyBasemap()
 {
     DestroyComputedTexture(m_BaseMap);
     DestroyComputedTexture(m_SpecularMetallicMap);
+    if (m_ThreadedMaps != nullptr)
+        DiscardThreadedTextures(*m_ThreadedMaps);
+    m_ThreadedMaps.reset();
+}
+
+void SplatDatabase::DiscardThreadedTextures(ComputedMaps& maps)
+{
+    for (Texture2D** texture : {&maps.baseTexture, &maps.specularTexture})
+        if (*texture != nullptr)
+        {
+            Object::RegisterInstanceID(*texture);
+            DestroySingleObject(*texture);
+            *texture = nullptr;
+        }
 }
 
 Texture2D* SplatDatabase::GetBasemap()
@@ -338,16 +465,32 @@ void SplatDatabase::AwakeFromLoadThreaded()
 
 void SplatDatabase::AwakeFromLoad()
 {
-    if (DidCreateOnLoadingThread())
+    if (m_ThreadedMaps != nullptr)
     {
         const std::shared_ptr<ComputedMaps> maps = m_ThreadedMaps;
         m_ThreadedMaps.reset();
         // Made for the colour space and sides the data had then; anything else is made anew.
         if (maps->colorSpace == GetActiveColorSpace() && maps->side == m_BaseMapResolution)
         {
+            // The loading thread's textures take the place of any the data had.
+            if (maps->baseTexture != nullptr)
+            {
+                DestroyComputedTexture(m_BaseMap);
+                Object::RegisterInstanceID(maps->baseTexture);
+                m_BaseMap = PPtr<Texture2D>(maps->baseTexture);
+                maps->baseTexture = nullptr;
+            }
+            if (maps->specularTexture != nullptr)
+            {
+                DestroyComputedTexture(m_SpecularMetallicMap);
+                Object::RegisterInstanceID(maps->specularTexture);
+                m_SpecularMetallicMap = PPtr<Texture2D>(maps->specularTexture);
+                maps->specularTexture = nullptr;
+            }
             StoreMaps(*maps);
             return;
         }
+        DiscardThreadedTextures(*maps);
     }
     m_BaseMapDirty = true;
 }
@@ -356,14 +499,33 @@ void SplatDatabase::RecalculateBasemap(bool onLoadingThread)
 {
     if (onLoadingThread)
     {
+        // Textures a previous run made here are unregistered: they are refilled, never lost.
+        Texture2D* base = m_ThreadedMaps != nullptr ? m_ThreadedMaps->baseTexture : nullptr;
+        Texture2D* specular = m_ThreadedMaps != nullptr ? m_ThreadedMaps->specularTexture : nullptr;
+        std::shared_ptr<ComputedMaps> maps = std::make_shared<ComputedMaps>();
+        maps->baseTexture = base;
+        maps->specularTexture = specular;
         m_ThreadedMaps.reset();
         if (m_BaseMapResolution <= 0 || !CheckResourcesAvailable(false))
+        {
+            // Kept only to be destroyed by the main thread.
+            if (base != nullptr || specular != nullptr)
+            {
+                maps->colorSpace = -1;
+                m_ThreadedMaps = maps;
+            }
             return;
-        std::shared_ptr<ComputedMaps> maps = std::make_shared<ComputedMaps>();
+        }
         ComputeMaps(*maps, false);
+        maps->baseTexture = MakeTextureOffTheMainThread(maps->baseTexture, maps->side, "BaseMap", maps->base);
+        if (maps->specularSide > 0)
+            maps->specularTexture =
+                MakeTextureOffTheMainThread(maps->specularTexture, maps->specularSide, "SpecularMetallicMap", maps->specular);
         m_ThreadedMaps = maps;
         return;
     }
+    if (m_ThreadedMaps != nullptr)
+        DiscardThreadedTextures(*m_ThreadedMaps);
     m_ThreadedMaps.reset();
     const int n = m_BaseMapResolution;
     if (n <= 0)
@@ -416,7 +578,9 @@ void SplatDatabase::StoreMaps(const ComputedMaps& maps)
         return;
     }
     baseMap->SetStoredColorSpaceNoDirtyNoApply(maps.sRGB ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
-    baseMap->SetPixels32(0, maps.base.data(), (int)maps.base.size());
+    // Empty when the loading thread filled the texture already.
+    if (!maps.base.empty())
+        baseMap->SetPixels32(0, maps.base.data(), (int)maps.base.size());
     baseMap->SetWrapMode(1);
     baseMap->UpdateImageData();
     if (maps.specularSide > 0)
@@ -426,7 +590,8 @@ void SplatDatabase::StoreMaps(const ComputedMaps& maps)
             DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
         else
         {
-            map->SetPixels32(0, maps.specular.data(), (int)maps.specular.size());
+            if (!maps.specular.empty())
+                map->SetPixels32(0, maps.specular.data(), (int)maps.specular.size());
             map->SetWrapMode(1);
             map->UpdateImageData();
         }
@@ -456,10 +621,34 @@ void SplatDatabase::ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_ar
     const uint32_t alphaSide = (uint32_t)m_AlphamapResolution;
     const uint32_t e = (alphaSide * 65536u) / (uint32_t)m;
     maps.specular.assign((size_t)m * m, ColorRGBA32(0, 0, 0, 0));
+#if defined(__SSE2__)
+    // The same sums four channels at a time in 16-bit lanes: (weight x channel) >> 8 is below 2^16
+    // and each sum is held at 255 after every layer, as the plain form does.
+    std::vector<uint16_t> lanes(layers * 8, 0);
+    for (size_t l = 0; l < layers; ++l)
+        for (int ch = 0; ch < 4; ++ch)
+            lanes[l * 8 + (size_t)ch] = colours[l][ch];
+    const __m128i most = _mm_set1_epi16(255);
+#endif
     for (int k = 0; k < m; ++k)
         for (int c = 0; c < m; ++c)
         {
             const size_t at = ((size_t)(((uint32_t)k * e) >> 16) * alphaSide + (((uint32_t)c * e) >> 16)) * layers;
+#if defined(__SSE2__)
+            if (at + layers <= weights.size())
+            {
+                __m128i sum = _mm_setzero_si128();
+                for (size_t l = 0; l < layers; ++l)
+                {
+                    const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes[l * 8]));
+                    const __m128i part = _mm_srli_epi16(_mm_mullo_epi16(colour, _mm_set1_epi16(weights[at + l])), 8);
+                    sum = _mm_min_epi16(_mm_add_epi16(sum, part), most);
+                }
+                const int word = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+                std::memcpy(&maps.specular[(size_t)k * m + c], &word, 4);
+                continue;
+            }
+#endif
             uint32_t sum[4] = {0, 0, 0, 0};
             for (size_t l = 0; l < layers; ++l)
                 AddWeighted(sum, at + l < weights.size() ? weights[at + l] : 0u, colours[l]);

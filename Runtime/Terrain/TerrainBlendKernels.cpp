@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/TerrainBlendKernels.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Foundation/Math/MatrixKernels.h"
@@ -16,6 +17,14 @@ namespace
 // From 255^3 on every channel is white: sums are held there, which keeps them exact as floats
 // (below 2^24) and clear of overflow however many layers there are.
 const uint32_t kFull = 255u * 255u * 255u;
+
+// A texel word by copy: rows are often the bytes of an image.
+inline uint32_t TexelAt(const LayerRow& row)
+{
+    uint32_t word;
+    std::memcpy(&word, row.texels + (row.at >> 16), 4);
+    return word;
+}
 } // namespace
 
 uint32_t BlendLinearReference(const uint32_t* texels, const uint8_t* weights, size_t layers)
@@ -42,16 +51,18 @@ uint32_t BlendLinearReference(const uint32_t* texels, const uint8_t* weights, si
 }
 
 #if OSTRA_MATRIX_NEON
-uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t layers)
+namespace
 {
-    const uint32x4_t full = vdupq_n_u32(kFull);
-    uint32x4_t sum = vdupq_n_u32(0);
-    for (size_t l = 0; l < layers; ++l)
-    {
-        const uint8x8_t bytes = vreinterpret_u8_u32(vdup_n_u32(texels[l]));
-        const uint32x4_t c = vmovl_u16(vget_low_u16(vmovl_u8(bytes)));
-        sum = vminq_u32(vmlaq_n_u32(sum, vmulq_u32(c, c), weights[l]), full);
-    }
+// Adds weight x channel^2 of one texel to the four sums, held at white.
+inline uint32x4_t AddTerm(uint32x4_t sum, uint32_t texel, uint8_t weight)
+{
+    const uint8x8_t bytes = vreinterpret_u8_u32(vdup_n_u32(texel));
+    const uint32x4_t c = vmovl_u16(vget_low_u16(vmovl_u8(bytes)));
+    return vminq_u32(vmlaq_n_u32(sum, vmulq_u32(c, c), weight), vdupq_n_u32(kFull));
+}
+
+uint32_t RootOfSums(uint32x4_t sum)
+{
     // The root from the reciprocal-root estimate, refined twice; the floor below corrects the last
     // step either way. A tiny floor keeps the estimate of 0 (infinite) out.
     const float32x4_t q = vmaxq_f32(vmulq_n_f32(vcvtq_f32_u32(sum), 1.0f / 255.0f), vdupq_n_f32(1e-6f));
@@ -65,6 +76,32 @@ uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t laye
     root = vaddq_u32(root, vcgtq_u32(vmulq_n_u32(vmulq_u32(root, root), 255u), sum));
     const uint16x4_t halves = vmovn_u32(root);
     return vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(halves, halves))), 0);
+}
+} // namespace
+
+uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t layers)
+{
+    uint32x4_t sum = vdupq_n_u32(0);
+    for (size_t l = 0; l < layers; ++l)
+        sum = AddTerm(sum, texels[l], weights[l]);
+    return RootOfSums(sum);
+}
+
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
+                    uint32_t* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32x4_t sum = vdupq_n_u32(0);
+        const uint8_t* w = weights + i * weightStride;
+        for (size_t l = 0; l < layerCount; ++l)
+        {
+            LayerRow& row = layers[l];
+            sum = AddTerm(sum, TexelAt(row), w[l]);
+            row.at = (row.at + row.step) & row.mask;
+        }
+        out[i] = RootOfSums(sum);
+    }
 }
 #else
 uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t layers)
@@ -119,6 +156,135 @@ uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t laye
     std::memcpy(&word, out, 4);
     return word;
 #endif
+}
+
+namespace
+{
+// floor(sqrt(sum / 255)) of a sum held at white, exactly: the double root is within one of it.
+inline uint32_t ExactRoot(uint32_t sum)
+{
+    uint32_t root = (uint32_t)std::sqrt((double)sum / 255.0);
+    while (root > 0 && root * root * 255u > sum)
+        --root;
+    while ((root + 1) * (root + 1) * 255u <= sum)
+        ++root;
+    return root;
+}
+
+// Pixels one at a time in plain integers, for the ends of rows and builds without SSE2.
+void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t from,
+                          size_t count, uint32_t* out)
+{
+    for (size_t i = from; i < count; ++i)
+    {
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (size_t l = 0; l < layerCount; ++l)
+        {
+            LayerRow& row = layers[l];
+            uint8_t bytes[4];
+            const uint32_t texel = TexelAt(row);
+            std::memcpy(bytes, &texel, 4);
+            row.at = (row.at + row.step) & row.mask;
+            const uint32_t w = weights[i * weightStride + l];
+            for (int c = 0; c < 4; ++c)
+            {
+                const uint32_t v = sum[c] + w * bytes[c] * bytes[c];
+                sum[c] = v < kFull ? v : kFull;
+            }
+        }
+        const uint8_t result[4] = {(uint8_t)ExactRoot(sum[0]), (uint8_t)ExactRoot(sum[1]), (uint8_t)ExactRoot(sum[2]),
+                                   (uint8_t)ExactRoot(sum[3])};
+        std::memcpy(&out[i], result, 4);
+    }
+}
+} // namespace
+
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
+                    uint32_t* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels a step, in 16-bit lanes: a channel's square is below 2^16 and the weight's product
+    // with it is taken whole from its low and high halves. Sums are held at white every 127 layers
+    // (128 x 255^3 stays below 2^31, so signed compares hold them) and once at the end. Each group of
+    // four layers' weights of the four pixels is read as four words, a layer's byte shifted out.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32((int)kFull);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    auto hold = [full](__m128i v) {
+        const __m128i over = _mm_cmpgt_epi32(v, full);
+        return _mm_or_si128(_mm_and_si128(over, full), _mm_andnot_si128(over, v));
+    };
+    auto word = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        const uint8_t* w = weights + i * weightStride;
+        __m128i group = zero;
+        for (size_t l = 0; l < layerCount; ++l)
+        {
+            if (l % 4 == 0)
+                group = _mm_unpacklo_epi64(
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + l)), _mm_cvtsi32_si128(word(w + weightStride + l))),
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + 2 * weightStride + l)),
+                                       _mm_cvtsi32_si128(word(w + 3 * weightStride + l))));
+            // The walk in registers, written back once.
+            LayerRow& row = layers[l];
+            const uint32_t* const from = row.texels;
+            const uint32_t step = row.step, mask = row.mask;
+            uint32_t at = row.at;
+            // Put together in registers: four narrow stores read back wide would stall.
+            __m128i t[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                int v;
+                std::memcpy(&v, from + (at >> 16), 4);
+                t[k] = _mm_cvtsi32_si128(v);
+                at = (at + step) & mask;
+            }
+            row.at = at;
+            const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t[0], t[1]), _mm_unpacklo_epi32(t[2], t[3]));
+            const __m128i lo = _mm_unpacklo_epi8(texels, zero), hi = _mm_unpackhi_epi8(texels, zero);
+            const __m128i sqLo = _mm_mullo_epi16(lo, lo), sqHi = _mm_mullo_epi16(hi, hi);
+            // The layer's weights of the four pixels, one a 32-bit lane, then each repeated over its
+            // pixel's four channels.
+            const __m128i w32 = _mm_and_si128(_mm_srl_epi32(group, _mm_cvtsi32_si128((int)(8 * (l % 4)))), low);
+            const __m128i w16 = _mm_packs_epi32(w32, w32);
+            const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+            const __m128i wLo = _mm_unpacklo_epi32(pairs, pairs), wHi = _mm_unpackhi_epi32(pairs, pairs);
+            const __m128i pLoL = _mm_mullo_epi16(sqLo, wLo), pLoH = _mm_mulhi_epu16(sqLo, wLo);
+            const __m128i pHiL = _mm_mullo_epi16(sqHi, wHi), pHiH = _mm_mulhi_epu16(sqHi, wHi);
+            s0 = _mm_add_epi32(s0, _mm_unpacklo_epi16(pLoL, pLoH));
+            s1 = _mm_add_epi32(s1, _mm_unpackhi_epi16(pLoL, pLoH));
+            s2 = _mm_add_epi32(s2, _mm_unpacklo_epi16(pHiL, pHiH));
+            s3 = _mm_add_epi32(s3, _mm_unpackhi_epi16(pHiL, pHiH));
+            if (l % 127 == 126)
+            {
+                s0 = hold(s0);
+                s1 = hold(s1);
+                s2 = hold(s2);
+                s3 = hold(s3);
+            }
+        }
+        // The roots in floats as BlendLinear takes them: sums and squares are exact there.
+        auto root = [&hold](__m128i s) {
+            const __m128 sum = _mm_cvtepi32_ps(hold(s));
+            const __m128i r = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 255.0f))));
+            const __m128 rf = _mm_cvtepi32_ps(r), scale = _mm_set1_ps(255.0f);
+            const __m128 next = _mm_add_ps(rf, _mm_set1_ps(1.0f));
+            const __m128i up = _mm_castps_si128(_mm_cmple_ps(_mm_mul_ps(_mm_mul_ps(next, next), scale), sum));
+            const __m128i down = _mm_castps_si128(_mm_cmpgt_ps(_mm_mul_ps(_mm_mul_ps(rf, rf), scale), sum));
+            return _mm_add_epi32(_mm_sub_epi32(r, up), down);
+        };
+        const __m128i words = _mm_packus_epi16(_mm_packs_epi32(root(s0), root(s1)), _mm_packs_epi32(root(s2), root(s3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+    }
+#endif
+    BlendLinearRowScalar(layers, layerCount, weights, weightStride, i, count, out);
 }
 #endif
 } // namespace TerrainBlendKernels

@@ -11,6 +11,19 @@ namespace TerrainBlendKernels
 // per channel the root of the weighed squares, floor(sqrt(sum of weight x channel^2 / 255)), held
 // at 255. Exact, so every build gives the same bytes; a single full weight gives the texel back.
 uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t layers);
+// One layer's texels along a row of pixels, wrap-around nearest sampling in 16.16 fixed point:
+// pixel i takes texels[at >> 16], `at` advancing by `step` under `mask` from pixel to pixel. A
+// blend leaves `at` past the row.
+struct LayerRow
+{
+    const uint32_t* texels;
+    uint32_t at, step, mask;
+};
+// A run of `count` pixels at once: pixel i's weight of layer l is weights[i * weightStride + l]
+// (the stride a multiple of 4 and at least the layer count; bytes past the layers are read, never
+// used), and out[i] is what BlendLinear gives for the layers' texels and those weights.
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
+                    uint32_t* out);
 // The same one channel at a time, in plain integers: what the kernel must equal.
 uint32_t BlendLinearReference(const uint32_t* texels, const uint8_t* weights, size_t layers);
 } // namespace TerrainBlendKernels

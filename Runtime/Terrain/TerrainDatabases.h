@@ -426,7 +426,8 @@ public:
     // computed again when marked dirty. Null when it cannot be made.
     Texture2D* GetBasemap();
     // On the loading thread only the layers and alpha maps already loaded are read, and nothing is
-    // computed unless all of them are; the pixels wait for AwakeFromLoad, which makes the textures.
+    // computed unless all of them are; the textures, filled there, wait for AwakeFromLoad, which
+    // registers and uploads them.
     void RecalculateBasemap(bool onLoadingThread = false);
     // Every alpha map (every layer texture and alpha map) resolves to a loaded texture; on the
     // loading thread, only objects already loaded count.
@@ -436,7 +437,7 @@ public:
     // on the main thread (or, when the loading thread could not make it, made there).
     void AwakeFromLoadThreaded();
     void AwakeFromLoad();
-    bool DidCreateOnLoadingThread() const { return m_ThreadedMaps != nullptr; }
+    bool DidCreateOnLoadingThread() const { return m_ThreadedMaps != nullptr && m_ThreadedMaps->side > 0; }
     void SetBasemapDirty() { m_BaseMapDirty = true; }
     void SetBasemapDirtyFlag(bool dirty) { m_BaseMapDirty = dirty; }
     // After a load: resolutions outside 16..2048 are brought inside (a stored 10^9 would otherwise
@@ -501,19 +502,27 @@ public:
         transfer.Align();
     }
 
-    // The pixels of both computed maps, blended before they have textures.
+    // The pixels of both computed maps, blended before they have textures. The loading thread also
+    // makes their textures, filled but neither registered nor uploaded (the main thread does both,
+    // or destroys them); the pixels are then let go.
     struct ComputedMaps
     {
         int side = 0, specularSide = 0;
         bool sRGB = false;
         int colorSpace = 0;
         std::vector<ColorRGBA32> base, specular;
+        Texture2D* baseTexture = nullptr;
+        Texture2D* specularTexture = nullptr;
     };
+    // What the loading thread made and the main thread has not taken yet (null when nothing).
+    const ComputedMaps* GetLoadingThreadMaps() const { return m_ThreadedMaps.get(); }
 
 private:
     void ComputeMaps(ComputedMaps& maps, bool mainThread);
     void ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_array<uint8_t>& weights) const;
     void StoreMaps(const ComputedMaps& maps);
+    // Textures of the maps made off the main thread and not taken: registered, then destroyed.
+    static void DiscardThreadedTextures(ComputedMaps& maps);
 
     TerrainData* m_Owner;
     dynamic_array<SplatPrototype> m_Splats;

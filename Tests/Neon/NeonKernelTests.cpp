@@ -725,6 +725,82 @@ void TestTerrainLinearBlend()
     }
     Check(same, "linear blend equals the plain integer form", "1 to 9 mixed layers");
 }
+
+// A row of pixels blended at once equals each pixel blended alone, at every row length (the vector
+// body and its scalar end), for layers walked with a step and wrapping around their texels, for
+// weights in blocks wider than the layers, and past the layer counts where sums are held at white.
+void TestTerrainLinearBlendRow()
+{
+    using TerrainBlendKernels::BlendLinearReference;
+    using TerrainBlendKernels::BlendLinearRow;
+    using TerrainBlendKernels::LayerRow;
+    struct Row
+    {
+        const char* name;
+        size_t layers, count;
+        int weightKind; // 0 mixed, 1 all full, 2 all zero
+        bool white;
+        uint32_t texelsPerLayer, step; // step in 16.16 texels; the texels a power of two
+    } rows[] = {
+        {"one layer, one pixel", 1, 1, 0, false, 1, 0},
+        {"four layers, a vector's worth", 4, 4, 0, false, 4, 65536},
+        {"four layers, a scalar end", 4, 7, 0, false, 8, 65536},
+        {"three layers in blocks of four", 3, 9, 0, false, 16, 65536},
+        {"eight layers stepping 1.5 texels and wrapping", 8, 13, 1, false, 8, 98304},
+        {"five layers stepping 2.25 texels and wrapping", 5, 11, 0, false, 4, 147456},
+        {"no weights are black", 3, 9, 2, false, 16, 65536},
+        {"no pixels", 5, 0, 0, false, 1, 0},
+        {"260 full white layers hold at white", 260, 6, 1, true, 8, 65536},
+        {"260 mixed layers", 260, 9, 0, false, 16, 65536},
+    };
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const Row& row : rows)
+    {
+        const size_t stride = (row.layers + 3) / 4 * 4;
+        std::vector<std::vector<uint32_t>> texels(row.layers, std::vector<uint32_t>(row.texelsPerLayer));
+        std::vector<uint8_t> weights(row.count * stride);
+        std::vector<LayerRow> layerRows(row.layers);
+        for (size_t l = 0; l < row.layers; ++l)
+        {
+            for (uint32_t& t : texels[l])
+                t = row.white ? 0xFFFFFFFFu : next() ^ (next() << 16);
+            layerRows[l] = {texels[l].data(), (uint32_t)l * 65536u % (row.texelsPerLayer * 65536u), row.step,
+                            row.texelsPerLayer * 65536u - 1u};
+        }
+        // Bytes past the layers hold weights too: they must not count.
+        for (uint8_t& w : weights)
+            w = row.weightKind == 1 ? 255 : row.weightKind == 2 ? 0 : (uint8_t)(next() % 4 == 0 ? 255 : next());
+        if (row.weightKind == 2)
+            for (size_t i = 0; i < row.count; ++i)
+                for (size_t l = row.layers; l < stride; ++l)
+                    weights[i * stride + l] = 255;
+        std::vector<LayerRow> start = layerRows;
+        std::vector<uint32_t> out(row.count + 1, 0xA5A5A5A5u);
+        BlendLinearRow(layerRows.data(), row.layers, weights.data(), stride, row.count, out.data());
+        bool same = out[row.count] == 0xA5A5A5A5u;
+        std::vector<uint32_t> pixelTexels(row.layers);
+        std::vector<uint8_t> pixelWeights(row.layers);
+        for (size_t i = 0; i < row.count && same; ++i)
+        {
+            for (size_t l = 0; l < row.layers; ++l)
+            {
+                // Texel under pixel i: the start plus i steps, wrapped.
+                const uint32_t at = (uint32_t)((start[l].at + (uint64_t)i * row.step) % (row.texelsPerLayer * 65536u));
+                pixelTexels[l] = texels[l][at >> 16];
+                pixelWeights[l] = weights[i * stride + l];
+            }
+            same = out[i] == BlendLinearReference(pixelTexels.data(), pixelWeights.data(), row.layers);
+        }
+        // Each layer's walk ends past the row.
+        for (size_t l = 0; l < row.layers && same; ++l)
+            same = layerRows[l].at == (uint32_t)((start[l].at + (uint64_t)row.count * row.step) % (row.texelsPerLayer * 65536u));
+        Check(same, "a blended row equals its pixels blended alone", row.name);
+    }
+}
 } // namespace NeonKernelTests
 
 int main()
@@ -743,6 +819,7 @@ int main()
     TestSkinningFamilies();
     TestTangentWithoutNormal();
     TestTerrainLinearBlend();
+    TestTerrainLinearBlendRow();
     std::printf("%d passed, %d failed\n", g_Passed, g_Failed);
     return g_Failed == 0 ? 0 : 1;
 }

@@ -1016,4 +1016,110 @@ TEST_F(PhysicsKitTest, HeightFieldSamplesChangeInPlaceUnderTheirShapes)
     field->release();
 }
 
+TEST_F(PhysicsKitTest, HeightFieldRayHitsCarryTheirPlaceInTheFaceTheyName)
+{
+    // Cell (1, 1) of a 3 x 3 field, its four corners at different heights, the actor moved off the
+    // origin. A hit's (u, v) place it at (1 - u - v) p0 + u p1 + v p2 of its face's corners: face
+    // 0 is (v00, v11, v10) with the cell's diagonal bit set and (v00, v01, v10) without, face 1 is
+    // (v00, v01, v11) and (v10, v01, v11), vRC the corner (row + R, column + C).
+    const PxVec3 origin(5, 1, -2);
+    struct Case
+    {
+        PxU8 byte0;
+        float x, z; // in the cell, 0..1
+        PxU32 face;
+    } cases[] = {
+        {0x80, 0.7f, 0.2f, 8}, {0x80, 0.2f, 0.7f, 9}, {0x80, 0.5f, 0.45f, 8},
+        {0x00, 0.2f, 0.3f, 8}, {0x00, 0.8f, 0.6f, 9}, {0x00, 0.1f, 0.85f, 8},
+    };
+    for (const Case& c : cases)
+    {
+        FieldSamples f(3, 3);
+        f.at(1, 1).materialIndex0 = c.byte0;
+        f.at(1, 1).height = 10;
+        f.at(2, 1).height = 60;
+        f.at(1, 2).height = 30;
+        f.at(2, 2).height = 90;
+        PxHeightField* field = physics->createHeightField(f.desc());
+        ASSERT_NE(nullptr, field);
+        PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(origin));
+        ASSERT_NE(nullptr, terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *material));
+        field->release();
+        scene->addActor(*terrain);
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(origin + PxVec3(1 + c.x, 10, 1 + c.z), PxVec3(0, -1, 0), 100, hit,
+                                   PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV));
+        EXPECT_EQ(c.face, hit.block.faceIndex) << int(c.byte0) << " " << c.x;
+        // The corners in the ground plane (row along x, column along z), as the order above names them.
+        const bool diagonal = (c.byte0 & 0x80) != 0;
+        const float v00[2] = {0, 0}, v10[2] = {1, 0}, v01[2] = {0, 1}, v11[2] = {1, 1};
+        const float* p[3];
+        if (c.face == 8)
+        {
+            p[0] = v00;
+            p[1] = diagonal ? v11 : v01;
+            p[2] = v10;
+        }
+        else
+        {
+            p[0] = diagonal ? v00 : v10;
+            p[1] = v01;
+            p[2] = v11;
+        }
+        const float ax = p[1][0] - p[0][0], az = p[1][1] - p[0][1], bx = p[2][0] - p[0][0], bz = p[2][1] - p[0][1];
+        const float px = c.x - p[0][0], pz = c.z - p[0][1], det = ax * bz - az * bx;
+        EXPECT_NEAR((px * bz - pz * bx) / det, hit.block.u, 1e-3f) << int(c.byte0) << " " << c.x;
+        EXPECT_NEAR((ax * pz - az * px) / det, hit.block.v, 1e-3f) << int(c.byte0) << " " << c.x;
+        terrain->release();
+    }
+}
+
+TEST_F(PhysicsKitTest, AHeightFieldsSolidBelowItsSurfaceLiftsWhatSinksIntoIt)
+{
+    // A flat 5 x 5 field at height 0 and a ball of radius 0.1 started wholly under it, above cell (2, 2).
+    struct Case
+    {
+        const char* name;
+        float thickness, startY;
+        bool hole, lifted;
+    } cases[] = {
+        {"within the solid: pushed up onto the surface", -1.0f, -0.4f, false, true},
+        {"a surface only lets it fall", 0.0f, -0.4f, false, false},
+        {"past the solid's depth it falls", -0.2f, -0.5f, false, false},
+        {"under a hole it falls", -1.0f, -0.4f, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        FieldSamples f(5, 5);
+        if (c.hole)
+            f.at(2, 2).materialIndex0 = f.at(2, 2).materialIndex1 = 0x80 | PxHeightFieldMaterial::eHOLE;
+        PxHeightFieldDesc desc = f.desc();
+        desc.thickness = c.thickness;
+        PxHeightField* field = physics->createHeightField(desc);
+        ASSERT_NE(nullptr, field) << c.name;
+        PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        ASSERT_NE(nullptr, terrain->createShape(PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *material));
+        field->release();
+        scene->addActor(*terrain);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(2.5f, c.startY, 2.5f)));
+        ball->createShape(PxSphereGeometry(0.1f), *material);
+        ball->setMassAndUpdateInertia(1.0f);
+        scene->addActor(*ball);
+        Step(60);
+        const float y = ball->getGlobalPose().p.y;
+        if (c.lifted)
+            EXPECT_NEAR(0.1f, y, 0.03f) << c.name;
+        else
+            EXPECT_LT(y, c.startY - 0.5f) << c.name;
+        ball->release();
+        terrain->release();
+    }
+    // A thickness that is no number is refused.
+    FieldSamples f(2, 2);
+    PxHeightFieldDesc bad = f.desc();
+    bad.thickness = std::nanf("");
+    EXPECT_EQ(nullptr, physics->createHeightField(bad));
+    EXPECT_FALSE(errors.texts.empty());
+}
+
 } // namespace

@@ -318,9 +318,44 @@ TEST_F(SplatLayerTest, TheLoadingThreadBlendsTheBaseMapOnlyFromTexturesAlreadyLo
         EXPECT_EQ(c.madeOnThread, splats.DidCreateOnLoadingThread()) << c.name;
         // The loading thread says nothing: what is missing is told by the main thread's own blend.
         EXPECT_EQ(0u, LogCapture::Messages().size()) << c.name;
+        // It also made both textures, filled, and registered neither: no look-up finds them yet.
+        Texture2D* madeBase = nullptr;
+        int madeSpecularID = 0;
+        int destroyed = 0;
+        if (c.madeOnThread)
+        {
+            const SplatDatabase::ComputedMaps* made = splats.GetLoadingThreadMaps();
+            ASSERT_NE(nullptr, made) << c.name;
+            ASSERT_NE(nullptr, made->baseTexture) << c.name;
+            ASSERT_NE(nullptr, made->specularTexture) << c.name;
+            madeBase = made->baseTexture;
+            madeSpecularID = made->specularTexture->GetInstanceID();
+            EXPECT_EQ(nullptr, Object::IDToPointer(madeBase->GetInstanceID())) << c.name;
+            EXPECT_EQ(nullptr, Object::IDToPointer(madeSpecularID)) << c.name;
+            const std::vector<ColorRGBA32> filled = Pixels(*madeBase);
+            ASSERT_FALSE(filled.empty()) << c.name;
+            EXPECT_TRUE(filled[0] == blended) << c.name;
+            for (Texture2D* texture : {made->baseTexture, made->specularTexture})
+                texture->AddEvent(
+                    [](void* count, void*, int eventType) {
+                        if (eventType == kEventWillDestroy)
+                            ++*static_cast<int*>(count);
+                    },
+                    &destroyed);
+        }
 
         g_ColorSpace = c.spaceOnMainThread;
         data.AwakeFromLoad(0);
+        if (c.madeOnThread)
+        {
+            // Taken, they are the data's maps; otherwise destroyed.
+            EXPECT_EQ(c.keptFromThread, Object::IDToPointer(madeSpecularID) != nullptr) << c.name;
+            EXPECT_EQ(c.keptFromThread ? 0 : 2, destroyed) << c.name;
+            if (c.keptFromThread)
+            {
+                EXPECT_EQ(madeBase, splats.GetBasemap()) << c.name;
+            }
+        }
         EXPECT_FALSE(splats.DidCreateOnLoadingThread()) << c.name;
         EXPECT_EQ(!c.keptFromThread, splats.IsBasemapDirty()) << c.name;
         Texture2D* baseMap = splats.GetBasemap();
