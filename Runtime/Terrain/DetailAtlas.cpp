@@ -14,9 +14,25 @@ namespace
 {
 enum { kAtlasHideFlags = 61, kWrapClamp = 1, kMaximumAtlasSize = 2048 };
 
-Texture2D* NewAtlasTexture(ObjectCreationMode mode)
+Texture2D* NewAtlasTexture()
 {
-    Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, mode));
+    Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    if (atlas == nullptr)
+        return nullptr;
+    atlas->Reset();
+    atlas->SetHideFlags(kAtlasHideFlags);
+    atlas->SetName("DetailAtlas");
+    return atlas;
+}
+
+// On the loading thread: the instance ID is taken under the creation lock, but the object is not
+// registered (the main thread's look-ups take no lock); the main thread registers it.
+Texture2D* NewAtlasTextureOffTheMainThread()
+{
+    LockObjectCreation();
+    const int id = Object::AllocateNextLowestInstanceID();
+    UnlockObjectCreation();
+    Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, id, kMemBaseObject, kCreateObjectFromNonMainThread));
     if (atlas == nullptr)
         return nullptr;
     atlas->Reset();
@@ -34,9 +50,8 @@ void DestroyAtlas(PPtr<Texture2D>& reference)
 }
 } // namespace
 
-bool DetailDatabase::CreateTextureAtlas(Texture2D** textures, Rectf* rects, unsigned count, bool upload)
+bool DetailDatabase::CreateTextureAtlas(Texture2D* atlas, Texture2D** textures, Rectf* rects, unsigned count, bool upload)
 {
-    Texture2D* atlas = m_Atlas;
     if (atlas == nullptr)
         return false;
     bool sRGB = false;
@@ -53,6 +68,19 @@ void DetailDatabase::RelocateProtoUVFromRects(const Rectf* rects)
             uv = Vector2f(rects[i].x + uv.x * rects[i].width, rects[i].y + uv.y * rects[i].height);
 }
 
+Texture2D* DetailDatabase::AdoptThreadedAtlas()
+{
+    Texture2D* made = m_ThreadedAtlas;
+    m_ThreadedAtlas = nullptr;
+    if (made == nullptr)
+        return nullptr;
+    Object::RegisterInstanceID(made);
+    if ((Texture2D*)m_Atlas != made)
+        DestroyAtlas(m_Atlas);
+    m_Atlas = PPtr<Texture2D>(made);
+    return made;
+}
+
 void DetailDatabase::RefreshPrototypes()
 {
     const size_t count = m_Prototypes.size();
@@ -62,39 +90,38 @@ void DetailDatabase::RefreshPrototypes()
 
     // The loading thread's rectangles are matched by position: they are used only when the stored
     // list was one texture per prototype and each is the texture its prototype shows now; anything
-    // else is packed again, so no prototype takes another's rectangle.
-    if (DidThreadedLoadCreateTextureAtlas())
+    // else is packed again (into the same texture), so no prototype takes another's rectangle.
+    if (Texture2D* made = AdoptThreadedAtlas())
     {
-        const bool matches = m_PendingAtlasRects.size() == count && (Texture2D*)m_Atlas != nullptr &&
+        const bool matches = m_PendingAtlasRects.size() == count &&
                              std::equal(textures.begin(), textures.end(), m_PendingAtlasSources.begin(),
                                         [](Texture2D* now, Texture2D* packed) { return now == nullptr || now == packed; });
-        m_ThreadedAtlas = false;
         if (matches)
         {
-            Texture2D* atlas = m_Atlas;
-            atlas->SetWrapMode(kWrapClamp);
+            made->SetWrapMode(kWrapClamp);
             RelocateProtoUVFromRects(m_PendingAtlasRects.data());
             m_PendingAtlasRects.clear();
             m_PendingAtlasSources.clear();
-            UploadTextureAtlas(atlas, false);
+            UploadTextureAtlas(made, false);
             return;
         }
         m_PendingAtlasRects.clear();
         m_PendingAtlasSources.clear();
     }
 
-    if ((Texture2D*)m_Atlas == nullptr)
+    Texture2D* atlas = m_Atlas;
+    if (atlas == nullptr)
     {
-        Texture2D* atlas = NewAtlasTexture(kCreateObjectDefault);
+        atlas = NewAtlasTexture();
         if (atlas == nullptr)
             return;
         atlas->InitTexture(2, 2, kTexFormatARGB32Bit, Texture2D::kMipmapMask, 1);
-        atlas->SetWrapMode(kWrapClamp);
         m_Atlas = PPtr<Texture2D>(atlas);
     }
+    atlas->SetWrapMode(kWrapClamp);
     // Whole rectangles until packed: a failed pack leaves every uv as the prototype has it.
     std::vector<Rectf> rects(count, Rectf(0, 0, 1, 1));
-    if (!CreateTextureAtlas(textures.data(), rects.data(), (unsigned)count, true))
+    if (!CreateTextureAtlas(atlas, textures.data(), rects.data(), (unsigned)count, true))
     {
         DestroyAtlas(m_Atlas);
         return;
@@ -104,9 +131,7 @@ void DetailDatabase::RefreshPrototypes()
 
 void DetailDatabase::GenerateTextureAtlasThreaded()
 {
-    m_ThreadedAtlas = false;
-    m_PendingAtlasRects.clear();
-    m_PendingAtlasSources.clear();
+    DiscardThreadedAtlas();
     const size_t n = m_PreloadTextureAtlasData.size();
     if (n == 0)
         return;
@@ -119,19 +144,32 @@ void DetailDatabase::GenerateTextureAtlasThreaded()
         if (textures[i] == nullptr)
             return;
     }
-    if ((Texture2D*)m_Atlas == nullptr)
-    {
-        Texture2D* atlas = NewAtlasTexture(kCreateObjectFromNonMainThread);
-        if (atlas == nullptr)
-            return;
-        m_Atlas = PPtr<Texture2D>(atlas);
-    }
-    std::vector<Rectf> rects(n, Rectf(0, 0, 1, 1));
-    if (!CreateTextureAtlas(textures.data(), rects.data(), (unsigned)n, false))
+    Texture2D* atlas = NewAtlasTextureOffTheMainThread();
+    if (atlas == nullptr)
         return;
+    std::vector<Rectf> rects(n, Rectf(0, 0, 1, 1));
+    if (!CreateTextureAtlas(atlas, textures.data(), rects.data(), (unsigned)n, false))
+    {
+        m_ThreadedAtlas = atlas;
+        DiscardThreadedAtlas();
+        return;
+    }
+    m_ThreadedAtlas = atlas;
     m_PendingAtlasRects.swap(rects);
     m_PendingAtlasSources.swap(textures);
-    m_ThreadedAtlas = true;
+}
+
+void DetailDatabase::DiscardThreadedAtlas()
+{
+    m_PendingAtlasRects.clear();
+    m_PendingAtlasSources.clear();
+    // Registered first: destroying takes it out of the table.
+    if (Texture2D* made = m_ThreadedAtlas)
+    {
+        m_ThreadedAtlas = nullptr;
+        Object::RegisterInstanceID(made);
+        DestroySingleObject(made);
+    }
 }
 
 void DetailDatabase::AwakeFromLoadThreaded()
@@ -142,8 +180,6 @@ void DetailDatabase::AwakeFromLoadThreaded()
 
 void DetailDatabase::MainThreadCleanup()
 {
-    m_ThreadedAtlas = false;
-    m_PendingAtlasRects.clear();
-    m_PendingAtlasSources.clear();
+    DiscardThreadedAtlas();
     DestroyAtlas(m_Atlas);
 }

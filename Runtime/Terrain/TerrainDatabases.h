@@ -336,7 +336,7 @@ public:
     // Loading thread: prototypes marked dirty, the atlas packed (not uploaded) from the stored list of
     // one texture per prototype when all of them are loaded.
     void AwakeFromLoadThreaded();
-    bool DidThreadedLoadCreateTextureAtlas() const { return m_ThreadedAtlas; }
+    bool DidThreadedLoadCreateTextureAtlas() const { return m_ThreadedAtlas != nullptr; }
     dynamic_array<PPtr<Texture2D> >& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }
     // Destroys the atlas.
     void MainThreadCleanup();
@@ -391,17 +391,20 @@ private:
     dynamic_array<PPtr<Texture2D> > m_PreloadTextureAtlasData;
     bool m_PrototypesDirty = true;
     PPtr<Texture2D> m_Atlas; // owned, made here
-    // Packed on the loading thread, one rectangle per entry of the preload list, waiting for the
-    // main thread's refresh.
-    bool m_ThreadedAtlas = false;
+    // Packed on the loading thread (not registered yet), one rectangle per entry of the preload
+    // list, waiting for the main thread's refresh.
+    Texture2D* m_ThreadedAtlas = nullptr;
     std::vector<Rectf> m_PendingAtlasRects;
     std::vector<Texture2D*> m_PendingAtlasSources;
 
     // The geometry of every prototype; textures[i] is what prototype i shows (null: nothing).
     void RefreshPrototypesStep1(Texture2D** textures);
-    bool CreateTextureAtlas(Texture2D** textures, Rectf* rects, unsigned count, bool upload);
+    bool CreateTextureAtlas(Texture2D* atlas, Texture2D** textures, Rectf* rects, unsigned count, bool upload);
     void RelocateProtoUVFromRects(const Rectf* rects);
     void GenerateTextureAtlasThreaded();
+    // The loading thread's atlas registered and made the asset's atlas (null when there is none).
+    Texture2D* AdoptThreadedAtlas();
+    void DiscardThreadedAtlas();
     Rand m_Random;
 
     // The patches a rectangle overlaps and, for each, the local cell range (ends exclusive).

@@ -677,17 +677,14 @@ TEST_F(DetailAtlasTest, AnAtlasPackedOnTheLoadingThreadIsUsedOnlyWhenItsListMatc
         loading.join();
         const bool packed = details.DidThreadedLoadCreateTextureAtlas();
         EXPECT_EQ(c.packedThere, packed) << c.what;
-        const int packedID = packed ? details.GetTextureAtlas()->GetInstanceID() : 0;
+        // Not the asset's atlas, nor in the object table, until the main thread takes it.
+        EXPECT_EQ(nullptr, details.GetTextureAtlas()) << c.what;
 
         details.UpdateDetailPrototypesIfDirty();
         EXPECT_FALSE(details.DidThreadedLoadCreateTextureAtlas()) << c.what;
         Texture2D* atlas = details.GetTextureAtlas();
         ASSERT_NE(nullptr, atlas) << c.what;
-        // The object packed there is kept, repacked when its list did not match.
-        if (packed)
-        {
-            EXPECT_EQ(packedID, atlas->GetInstanceID()) << c.what;
-        }
+        EXPECT_EQ(atlas, Object::IDToPointer(atlas->GetInstanceID())) << c.what;
         const ColorRGBA32 expected[3] = {kRed, kGreen, kBlue};
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(Same(expected[i], Under(*atlas, details.GetPrototypes()[i]))) << c.what << " prototype " << i;
