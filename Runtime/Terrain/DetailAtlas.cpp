@@ -14,15 +14,19 @@ namespace
 {
 enum { kAtlasHideFlags = 61, kWrapClamp = 1, kMaximumAtlasSize = 2048 };
 
-Texture2D* NewAtlasTexture()
+Texture2D* PreparedAtlas(Texture2D* atlas)
 {
-    Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
     if (atlas == nullptr)
         return nullptr;
     atlas->Reset();
     atlas->SetHideFlags(kAtlasHideFlags);
     atlas->SetName("DetailAtlas");
     return atlas;
+}
+
+Texture2D* NewAtlasTexture()
+{
+    return PreparedAtlas(static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault)));
 }
 
 // On the loading thread: the instance ID is taken under the creation lock, but the object is not
@@ -32,13 +36,7 @@ Texture2D* NewAtlasTextureOffTheMainThread()
     LockObjectCreation();
     const int id = Object::AllocateNextLowestInstanceID();
     UnlockObjectCreation();
-    Texture2D* atlas = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, id, kMemBaseObject, kCreateObjectFromNonMainThread));
-    if (atlas == nullptr)
-        return nullptr;
-    atlas->Reset();
-    atlas->SetHideFlags(kAtlasHideFlags);
-    atlas->SetName("DetailAtlas");
-    return atlas;
+    return PreparedAtlas(static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, id, kMemBaseObject, kCreateObjectFromNonMainThread)));
 }
 
 void DestroyAtlas(PPtr<Texture2D>& reference)
