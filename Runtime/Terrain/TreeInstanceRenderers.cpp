@@ -167,26 +167,8 @@ int BillboardTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const
     const int index = FlattenToRenderQueue(queue, source);
     if (index < 0)
         return -1;
-    RenderNode& node = queue.GetNode((unsigned)index);
-    BillboardRenderingData* data = static_cast<BillboardRenderingData*>(
-        source.allocator->AllocateAligned(sizeof(BillboardRenderingData), alignof(BillboardRenderingData)));
-    if (data == nullptr)
-    {
-        ReleaseFlattenedReferences(node);
-        return -1;
-    }
-    data->sharedData = asset->AcquireBillboardData();
-    data->scaleX = m_Width;
-    data->scaleY = m_Height;
-    data->rotation = m_Rotation;
     // The billboard shader's wind runs on the tree's wind clock.
-    data->extra = m_WindTime;
-    data->instanceID = 0;
-    node.rendererSpecificData = data;
-    node.renderCallback = &BillboardRenderer_Render;
-    node.renderWithLastPositionCallback = nullptr;
-    node.renderMultipleCallback = &BillboardRenderer_RenderMultiple;
-    node.cleanupCallback = &BillboardRenderer_Cleanup;
-    node.batchingFlags = kBatchingFlagMultiNode;
+    if (!AttachBillboardRenderData(queue.GetNode((unsigned)index), source, *asset, m_Width, m_Height, m_Rotation, m_WindTime, 0))
+        return -1;
     return index;
 }

@@ -143,6 +143,31 @@ void BillboardRenderer::UpdateTransformInfo()
     TransformAABB(info.localAABB, info.worldMatrix, info.worldAABB);
 }
 
+bool AttachBillboardRenderData(RenderNode& node, const DeprecatedSourceData& source, BillboardAsset& asset, float scaleX,
+                               float scaleY, float rotation, float extra, int instanceID)
+{
+    BillboardRenderingData* data = static_cast<BillboardRenderingData*>(
+        source.allocator->AllocateAligned(sizeof(BillboardRenderingData), alignof(BillboardRenderingData)));
+    if (data == nullptr)
+    {
+        BaseRenderer::ReleaseFlattenedReferences(node);
+        return false;
+    }
+    data->sharedData = asset.AcquireBillboardData();
+    data->scaleX = scaleX;
+    data->scaleY = scaleY;
+    data->rotation = rotation;
+    data->extra = extra;
+    data->instanceID = instanceID;
+    node.rendererSpecificData = data;
+    node.renderCallback = &BillboardRenderer_Render;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = &BillboardRenderer_RenderMultiple;
+    node.cleanupCallback = &BillboardRenderer_Cleanup;
+    node.batchingFlags = kBatchingFlagMultiNode;
+    return true;
+}
+
 int BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
 {
     if ((Material*)m_CachedMaterial == nullptr || m_CachedBillboard == nullptr)
@@ -150,26 +175,9 @@ int BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedS
     const int index = BaseRenderer::FlattenToRenderQueue(queue, source);
     if (index < 0)
         return index;
-    RenderNode& node = queue.GetNode((unsigned)index);
-    BillboardRenderingData* data = static_cast<BillboardRenderingData*>(
-        source.allocator->AllocateAligned(sizeof(BillboardRenderingData), alignof(BillboardRenderingData)));
-    if (data == nullptr)
-    {
-        BaseRenderer::ReleaseFlattenedReferences(node);
+    if (!AttachBillboardRenderData(queue.GetNode((unsigned)index), source, *m_CachedBillboard, m_ScaleX, m_ScaleY, m_Rotation,
+                                   m_Extra, GetInstanceID()))
         return -1;
-    }
-    data->sharedData = m_CachedBillboard->AcquireBillboardData();
-    data->scaleX = m_ScaleX;
-    data->scaleY = m_ScaleY;
-    data->rotation = m_Rotation;
-    data->extra = m_Extra;
-    data->instanceID = GetInstanceID();
-    node.rendererSpecificData = data;
-    node.renderCallback = &BillboardRenderer_Render;
-    node.renderWithLastPositionCallback = nullptr;
-    node.renderMultipleCallback = &BillboardRenderer_RenderMultiple;
-    node.cleanupCallback = &BillboardRenderer_Cleanup;
-    node.batchingFlags = kBatchingFlagMultiNode;
     return index;
 }
 

@@ -57,6 +57,10 @@ private:
 };
 
 void BillboardRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int subMesh);
+// Gives a flattened node a billboard's draw record and callbacks; false, with the node's references
+// let go, when the pass's allocator has no room.
+bool AttachBillboardRenderData(RenderNode& node, const DeprecatedSourceData& source, BillboardAsset& asset, float scaleX,
+                               float scaleY, float rotation, float extra, int instanceID);
 void BillboardRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& data, const ChannelAssigns& channels);
 void BillboardRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex);
 
