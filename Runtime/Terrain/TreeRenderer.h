@@ -23,6 +23,7 @@
 class BillboardAsset;
 class Camera;
 class ImposterRenderTexture;
+class Light;
 class Material;
 class Mesh;
 class LODGroupManager;
@@ -52,7 +53,15 @@ public:
     void ReloadTrees(int leafSize = TreeBinaryTreeBuilder::kLeafSize);
     void TreeUpdated(int index);
 
+    // The lights are the directional ones the layer sees; tree shaders light by the first four.
+    void Render(Camera* camera, const std::vector<Light*>& lights, float treeDistance, float billboardDistance,
+                float crossFade, int layer);
     void Render(Camera* camera, float treeDistance, float billboardDistance, float crossFade, int layer);
+    enum { kMaxTreeLights = 4 };
+    // Writes "_TerrainTreeLightDirections" (towards each light, w 0) and "_TerrainTreeLightColors"
+    // (colour times intensity, linear in linear colour space) into the global shader values, for
+    // the first kMaxTreeLights lights; the other slots are zero.
+    static void SetTreeLights(const Light* const* lights, size_t count);
 
     Vector3f GetTreePosition(const TreeInstance& instance) const;
     AABB GetTreeBounds(const TreeInstance& instance) const;
