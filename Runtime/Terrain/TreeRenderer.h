@@ -3,7 +3,8 @@
 // from the camera, cells beyond the tree distance or outside the view are skipped, and each tree
 // nearer than the full-tree distance is queued on the camera as a one-frame mesh renderer per
 // material, with the per-tree values tree shaders read ("_TreeInstanceScale", "_TreeInstanceColor",
-// "_TerrainEngineBendTree", "_SquashPlaneNormal", "_SquashAmount", "_Wind"). Farther trees, up to
+// "_TerrainEngineBendTree", "_SquashPlaneNormal", "_SquashAmount", "_Wind"); the lights tree shaders
+// read are global values the pass writes. Farther trees, up to
 // the tree distance, are billboards showing the imposter texture's strips: one cached mesh per cell
 // wholly past the full-tree distance, and loose meshes for the far trees of cells that straddle it.
 #include <memory>

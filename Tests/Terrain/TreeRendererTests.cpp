@@ -624,7 +624,42 @@ TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceSquashesTreesInAndOnlyWhol
         ASSERT_GE(squash, 0);
         EXPECT_NEAR(placed[i].squash, sheet->GetFloat(sheet->GetPropertyOffset(squash)), 1e-3f) << i;
         EXPECT_EQ(placed[i].shadows, r->GetRendererData().castShadows != kShadowCastingOff) << i;
+        EXPECT_EQ(placed[i].shadows, r->GetRendererData().receiveShadows != 0) << i;
     }
+}
+
+TEST_F(TreeBillboardTest, WholeLegacyTreesTakeNoProbeOfTheTreeBlockAndShadowOnlyWhenFadedIn)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.03f);
+    Place(trees, 0.5f, 0.06f);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    // A block of baked tree probes, none, and a block again: whole legacy trees use no light probes,
+    // so none of them is handed one, and their shadows follow the fade alone.
+    const struct
+    {
+        int base, count;
+    } blocks[] = {{5, 10}, {-1, 0}, {0, 1}};
+    for (const auto& b : blocks)
+    {
+        camera.GetIntermediateRenderers().Clear(0);
+        renderer.UpdateProbeIndex(b.base, b.count);
+        renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+        const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+        ASSERT_EQ(2u, queued.GetSceneNodes().size());
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const uint32_t i = renderer.GetFullTrees()[k];
+            const SharedRendererData& data = queued.GetSceneNodes()[k].renderer->GetRendererData();
+            EXPECT_EQ((uint32_t)kLightProbeUsageOff, data.lightProbeUsage) << b.base << " tree " << i;
+            EXPECT_EQ(0u, data.useExplicitLightProbe) << b.base << " tree " << i;
+            const bool whole = i == 0;
+            EXPECT_EQ(whole, data.castShadows == kShadowCastingOn) << b.base << " tree " << i;
+            EXPECT_EQ(whole, data.receiveShadows != 0) << b.base << " tree " << i;
+        }
+    }
+    camera.GetIntermediateRenderers().Clear(0);
 }
 
 float g_SwayTime = 0.0f;
