@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/TerrainPhysicsInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Foundation/Startup/Modules/TerrainModuleRegistration.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -209,8 +210,12 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
         {
             // No probes are baked for trees in this player (no realtime-GI scene mapping): no block.
             trees->UpdateProbeIndex(-1, 0);
-            trees->Render(camera, terrain->GetTreeDistance(), terrain->GetTreeBillboardDistance(),
-                          terrain->GetTreeCrossFadeLength(), terrain->GetGameObjectPtr()->GetLayer());
+            const int layer = terrain->GetGameObjectPtr()->GetLayer();
+            const LightManager* lightManager = GetLightManagerPtr();
+            const std::vector<Light*> lights =
+                lightManager != nullptr ? lightManager->GetLights(kLightDirectional, layer) : std::vector<Light*>();
+            trees->Render(camera, lights, terrain->GetTreeDistance(), terrain->GetTreeBillboardDistance(),
+                          terrain->GetTreeCrossFadeLength(), layer);
         }
     }
 }

@@ -9,8 +9,10 @@
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
@@ -191,7 +193,45 @@ void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* planes, cons
     }
 }
 
+void TreeRenderer::SetTreeLights(const Light* const* lights, size_t count)
+{
+    if (g_SharedPassContext == nullptr)
+        return;
+    Vector4f directions[kMaxTreeLights], colors[kMaxTreeLights];
+    for (int j = 0; j < kMaxTreeLights; ++j)
+        directions[j] = colors[j] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    const size_t used = std::min(count, (size_t)kMaxTreeLights);
+    for (size_t j = 0; j < used; ++j)
+    {
+        const Light* light = lights[j];
+        if (light == nullptr)
+            continue;
+        const SharedLightData& data = light->GetLightData();
+        Vector3f forward = data.GetWorldDirection();
+        if (GameObject* go = light->GetGameObjectPtr())
+            if (Transform* t = static_cast<Transform*>(go->QueryComponentTransform()))
+                forward = RotateVectorByQuat(t->GetRotation(), Vector3f(0.0f, 0.0f, 1.0f));
+        directions[j] = Vector4f(-forward, 0.0f);
+        // Made now: the colour space may have changed since the light last prepared its values.
+        GfxVertexLight vertexLight;
+        CalculateVertexLightData(data, vertexLight);
+        colors[j] = Vector4f(vertexLight.color.r, vertexLight.color.g, vertexLight.color.b, vertexLight.color.a);
+    }
+    static const ZazovoDor::KeptPropertyName directionsName{"_TerrainTreeLightDirections"},
+        colorsName{"_TerrainTreeLightColors"};
+    ShaderPropertySheet& globals = g_SharedPassContext->properties;
+    globals.SetArrayProperty(directionsName, ShaderPropertySheet::kShaderPropVector, directions, sizeof(Vector4f),
+                             kMaxTreeLights);
+    globals.SetArrayProperty(colorsName, ShaderPropertySheet::kShaderPropVector, colors, sizeof(Vector4f), kMaxTreeLights);
+}
+
 void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDistance, float crossFade, int layer)
+{
+    Render(camera, std::vector<Light*>(), treeDistance, billboardDistance, crossFade, layer);
+}
+
+void TreeRenderer::Render(Camera* camera, const std::vector<Light*>& lights, float treeDistance,
+                          float billboardDistance, float crossFade, int layer)
 {
     m_FullTrees.clear();
     m_Loose.clear();
@@ -207,6 +247,7 @@ void TreeRenderer::Render(Camera* camera, float treeDistance, float billboardDis
     RenderLODTrees(layer);
     if (m_Tree == nullptr)
         return;
+    SetTreeLights(lights.data(), lights.size());
     // Without render textures there are no imposters: trees past the billboard distance are not drawn.
     m_ImpostersThisFrame = ImpostersAvailable();
     const Distances d = ComputeDistances(m_ImpostersThisFrame, treeDistance, billboardDistance, crossFade);
@@ -265,6 +306,7 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
     if (GameObject* go = camera->GetGameObjectPtr())
         if (Transform* t = static_cast<Transform*>(go->QueryComponentTransform()))
             forward = t->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+    const float time = GetWindTime();
     float heightFactor = 0.0f, upBlend = 1.0f;
     if (m_ImpostersThisFrame && m_Imposter != nullptr)
         m_Imposter->GetBillboardParams(heightFactor, upBlend);
@@ -300,9 +342,18 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
             axis = axis / len;
         else
             len = 0.0f;
-        Matrix4x4f bendMatrix = Matrix4x4f::identity;
+        // On top, each tree sways by noise along its own x and z, moving with the scene's time.
+        const float nx = PerlinNoise::Noise(w.x * 0.22f - time * 4.7f, w.x * 9.005f);
+        const float nz = PerlinNoise::Noise(w.z * 0.22f - time * 4.3f, w.z * 9.005f);
+        const float k = bend * 0.017453292f * wind.w;
+        Quaternionf rotation = EulerToQuaternion(
+            Vector3f((nx + 0.69f) / 1.483f * 0.7f * k, 0.0f, (nz + 0.69f) / 1.483f * 0.5f * k), math::kOrderZXY);
         if (len > 0.0f)
-            QuaternionToMatrix(AxisAngleToQuaternion(axis, bend * 7.0f * 0.017453292f * len), bendMatrix);
+            rotation = AxisAngleToQuaternion(axis, bend * 7.0f * 0.017453292f * len) * rotation;
+        // A wind a script made infinite leaves the tree upright rather than unshaped.
+        Matrix4x4f bendMatrix = Matrix4x4f::identity;
+        if (std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) && std::isfinite(rotation.w))
+            QuaternionToMatrix(rotation, bendMatrix);
         ShaderPropertySheet sheet(kMemTempAlloc);
         sheet.SetMatrix(names.bendTree, bendMatrix);
         sheet.SetVector(names.color, Vector4f(color.r, color.g, color.b, color.a), ShaderPropertySheet::kSetFlagGammaValue);

@@ -3,7 +3,8 @@
 // from the camera, cells beyond the tree distance or outside the view are skipped, and each tree
 // nearer than the full-tree distance is queued on the camera as a one-frame mesh renderer per
 // material, with the per-tree values tree shaders read ("_TreeInstanceScale", "_TreeInstanceColor",
-// "_TerrainEngineBendTree", "_SquashPlaneNormal", "_SquashAmount", "_Wind"). Farther trees, up to
+// "_TerrainEngineBendTree", "_SquashPlaneNormal", "_SquashAmount", "_Wind"); the lights tree shaders
+// read are global values the pass writes. Farther trees, up to
 // the tree distance, are billboards showing the imposter texture's strips: one cached mesh per cell
 // wholly past the full-tree distance, and loose meshes for the far trees of cells that straddle it.
 #include <memory>
@@ -23,6 +24,7 @@
 class BillboardAsset;
 class Camera;
 class ImposterRenderTexture;
+class Light;
 class Material;
 class Mesh;
 class LODGroupManager;
@@ -52,7 +54,15 @@ public:
     void ReloadTrees(int leafSize = TreeBinaryTreeBuilder::kLeafSize);
     void TreeUpdated(int index);
 
+    // The lights are the directional ones the layer sees; tree shaders light by the first four.
+    void Render(Camera* camera, const std::vector<Light*>& lights, float treeDistance, float billboardDistance,
+                float crossFade, int layer);
     void Render(Camera* camera, float treeDistance, float billboardDistance, float crossFade, int layer);
+    enum { kMaxTreeLights = 4 };
+    // Writes "_TerrainTreeLightDirections" (towards each light, w 0) and "_TerrainTreeLightColors"
+    // (colour times intensity, linear in linear colour space) into the global shader values, for
+    // the first kMaxTreeLights lights; the other slots are zero.
+    static void SetTreeLights(const Light* const* lights, size_t count);
 
     Vector3f GetTreePosition(const TreeInstance& instance) const;
     AABB GetTreeBounds(const TreeInstance& instance) const;

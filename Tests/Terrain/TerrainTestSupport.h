@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
@@ -74,6 +75,7 @@ inline void RegisterTerrainClasses()
     RegisterClass_WindZone();
     RegisterClass_SpeedTreeWindAsset();
     RegisterClass_Tree();
+    RegisterClass_Light();
     RegisterClass_LODGroup();
     RegisterClass_BillboardAsset();
     RegisterClass_BillboardRenderer();

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/Foundation/Math/PerlinNoise.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/MeshDrawing.h"
@@ -623,7 +624,246 @@ TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceSquashesTreesInAndOnlyWhol
         ASSERT_GE(squash, 0);
         EXPECT_NEAR(placed[i].squash, sheet->GetFloat(sheet->GetPropertyOffset(squash)), 1e-3f) << i;
         EXPECT_EQ(placed[i].shadows, r->GetRendererData().castShadows != kShadowCastingOff) << i;
+        EXPECT_EQ(placed[i].shadows, r->GetRendererData().receiveShadows != 0) << i;
     }
+}
+
+TEST_F(TreeBillboardTest, WholeLegacyTreesTakeNoProbeOfTheTreeBlockAndShadowOnlyWhenFadedIn)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.03f);
+    Place(trees, 0.5f, 0.06f);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    // A block of baked tree probes, none, and a block again: whole legacy trees use no light probes,
+    // so none of them is handed one, and their shadows follow the fade alone.
+    const struct
+    {
+        int base, count;
+    } blocks[] = {{5, 10}, {-1, 0}, {0, 1}};
+    for (const auto& b : blocks)
+    {
+        camera.GetIntermediateRenderers().Clear(0);
+        renderer.UpdateProbeIndex(b.base, b.count);
+        renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+        const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+        ASSERT_EQ(2u, queued.GetSceneNodes().size());
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const uint32_t i = renderer.GetFullTrees()[k];
+            const SharedRendererData& data = queued.GetSceneNodes()[k].renderer->GetRendererData();
+            EXPECT_EQ((uint32_t)kLightProbeUsageOff, data.lightProbeUsage) << b.base << " tree " << i;
+            EXPECT_EQ(0u, data.useExplicitLightProbe) << b.base << " tree " << i;
+            const bool whole = i == 0;
+            EXPECT_EQ(whole, data.castShadows == kShadowCastingOn) << b.base << " tree " << i;
+            EXPECT_EQ(whole, data.receiveShadows != 0) << b.base << " tree " << i;
+        }
+    }
+    camera.GetIntermediateRenderers().Clear(0);
+}
+
+float g_SwayTime = 0.0f;
+
+TEST_F(TreeBillboardTest, BendingTreesSwayByNoiseAtTheirPlaceAndTheSceneTime)
+{
+    const WindTimeSource previous = GetWindTimeSource();
+    SetWindTimeSource([] { return g_SwayTime; });
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.495f, 0.02f);
+    Place(trees, 0.505f, 0.03f);
+    // Zones blowing straight up (no lean: the sway alone) or along +x (lean and sway), steady.
+    const struct
+    {
+        bool zone;
+        float pitch, yaw, turbulence, bendFactor, time;
+    } cases[] = {
+        {false, 0, 0, 1, 1, 2.0f},  {true, -90, 0, 2, 1, 0.0f}, {true, -90, 0, 2, 1, 3.0f},
+        {true, -90, 0, 2, 0, 3.0f}, {true, 0, 90, 1, 1, 1.5f},  {true, 0, 90, 1, 0.5f, 7.25f},
+    };
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    std::vector<Matrix4x4f> seen;
+    for (const auto& c : cases)
+    {
+        WindZone* zone = nullptr;
+        if (c.zone)
+        {
+            GameObject& go = NewGameObjectWithTransform();
+            static_cast<Transform*>(go.QueryComponentTransform())
+                ->SetRotation(EulerToQuaternion(Vector3f(c.pitch, c.yaw, 0.0f) * 0.017453292f));
+            zone = &Produce<WindZone>(kClassID_WindZone);
+            GameObject::AddComponentInternal(go, *zone);
+            zone->SetMode(WindZone::kDirectional);
+            zone->SetWindMain(1.0f);
+            zone->SetWindTurbulence(c.turbulence);
+            zone->SetWindPulseMagnitude(0.0f);
+            go.Activate();
+            zone->AwakeFromLoad(0);
+        }
+        trees.GetPrototypes()[0].bendFactor = c.bendFactor;
+        trees.RefreshPrototypes();
+        g_SwayTime = c.time;
+        TreeRenderer& renderer = Renderer(trees);
+        camera.GetIntermediateRenderers().Clear(0);
+        renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+        ASSERT_EQ(2u, renderer.GetFullTrees().size());
+        const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+        ASSERT_EQ(2u, queued.GetSceneNodes().size());
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const Vector3f w = renderer.GetTreePosition(trees.GetInstances()[renderer.GetFullTrees()[k]]);
+            // The wind at the tree: up (0, 1, 0, turbulence) or along x (1, 0, 0, turbulence).
+            const Vector3f blow = !c.zone ? Vector3f(0, 0, 0) : (c.pitch != 0 ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0));
+            const float gust = c.zone ? c.turbulence : 0.0f;
+            const float s = c.bendFactor * 0.017453292f * gust;
+            const float nx = PerlinNoise::Noise(w.x * 0.22f - c.time * 4.7f, w.x * 9.005f);
+            const float nz = PerlinNoise::Noise(w.z * 0.22f - c.time * 4.3f, w.z * 9.005f);
+            Quaternionf expected = EulerToQuaternion(Vector3f((nx + 0.69f) / 1.483f * 0.7f * s, 0, (nz + 0.69f) / 1.483f * 0.5f * s));
+            const float lean = Magnitude(Vector3f(blow.z, 0, -blow.x));
+            if (lean > 0.0f)
+                expected = AxisAngleToQuaternion(Vector3f(blow.z, 0, -blow.x) / lean,
+                                                 c.bendFactor * 7.0f * 0.017453292f * lean) * expected;
+            Matrix4x4f want;
+            QuaternionToMatrix(expected, want);
+            const ShaderPropertySheet* sheet = queued.GetSceneNodes()[k].renderer->GetRendererData().customProperties;
+            ASSERT_NE(nullptr, sheet);
+            const int index = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_TerrainEngineBendTree"),
+                                                       ShaderPropertySheet::kShaderPropMatrix);
+            ASSERT_GE(index, 0);
+            const Matrix4x4f& got = sheet->GetMatrix(sheet->GetPropertyOffset(index));
+            for (int e = 0; e < 16; ++e)
+                EXPECT_NEAR(want.m_Data[e], got.m_Data[e], 1e-5f) << c.time << " " << c.bendFactor << " tree " << k << " " << e;
+            seen.push_back(got);
+        }
+        camera.GetIntermediateRenderers().Clear(0);
+        if (zone != nullptr)
+            DestroySingleObject(zone);
+    }
+    // Sway shows: the two trees differ at one time, and one tree moves between times.
+    const auto differ = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+        for (int e = 0; e < 16; ++e)
+            if (std::fabs(a.m_Data[e] - b.m_Data[e]) > 1e-4f)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(differ(seen[0], Matrix4x4f::identity)) << "no wind: upright";
+    EXPECT_TRUE(differ(seen[2], seen[3])) << "two trees at one time";
+    EXPECT_TRUE(differ(seen[2], seen[4])) << "one tree at two times";
+    EXPECT_FALSE(differ(seen[6], Matrix4x4f::identity)) << "a tree that does not bend stays upright";
+    SetWindTimeSource(previous);
+}
+
+int g_TreeLightColorSpace = kUninitializedColorSpace;
+int TreeLightColorSpace()
+{
+    return g_TreeLightColorSpace;
+}
+
+std::vector<Vector4f> GlobalVectors(const char* name)
+{
+    const ShaderPropertySheet& globals = g_SharedPassContext->properties;
+    dynamic_array<Vector4f> values(kMemTempAlloc);
+    const int index = globals.FindPropertyIndex(ShaderPropertySheet::FastPropertyName(name), ShaderPropertySheet::kShaderPropVector);
+    if (index < 0 || !globals.FindVectorArray(index, values))
+        return std::vector<Vector4f>();
+    return std::vector<Vector4f>(values.begin(), values.end());
+}
+
+TEST_F(TreeBillboardTest, TreeLightsAreTheFirstFourDirectionalLightsOfTheLayerInTheGlobalValues)
+{
+    const bool ownManager = GetLightManagerPtr() == nullptr;
+    LightManager::InitializeClass();
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.02f);
+    Terrain& terrain = NewTerrain(trees.GetOwner());
+    terrain.SetDrawHeightmap(false);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    // The terrain is on layer 0. A slot of -1 is a light the trees do not see.
+    const struct
+    {
+        int type;
+        uint32_t mask;
+        float pitch, yaw;
+        ColorRGBAf colour;
+        float intensity;
+        int slot;
+        Vector4f direction;
+    } lights[] = {
+        {kLightDirectional, 0xFFFFFFFEu, 0, 0, ColorRGBAf(1, 1, 1, 1), 1, -1, Vector4f()},
+        {kLightPoint, 0xFFFFFFFFu, 0, 0, ColorRGBAf(1, 1, 1, 1), 1, -1, Vector4f()},
+        {kLightDirectional, 0xFFFFFFFFu, 0, 0, ColorRGBAf(0.5f, 0.25f, 1, 1), 2, 0, Vector4f(0, 0, -1, 0)},
+        {kLightDirectional, 0x1u, 0, 90, ColorRGBAf(1, 0, 0, 0.5f), 1, 1, Vector4f(-1, 0, 0, 0)},
+        {kLightSpot, 0xFFFFFFFFu, 0, 0, ColorRGBAf(1, 1, 1, 1), 1, -1, Vector4f()},
+        {kLightDirectional, 0xFFFFFFFFu, 90, 0, ColorRGBAf(0, 1, 0, 1), 0.5f, 2, Vector4f(0, 1, 0, 0)},
+        {kLightDirectional, 0xFFFFFFFFu, 0, 180, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), 1, 3, Vector4f(0, 0, 1, 0)},
+        {kLightDirectional, 0xFFFFFFFFu, 0, -90, ColorRGBAf(1, 1, 1, 1), 1, -1, Vector4f()}, // a fifth
+        {kLightDirectional, 0xFFFFFFFFu, -90, 0, ColorRGBAf(1, 1, 1, 1), 1, -1, Vector4f()}, // a sixth
+    };
+    std::vector<int> made;
+    for (const auto& l : lights)
+    {
+        GameObject& go = NewGameObjectWithTransform();
+        static_cast<Transform*>(go.QueryComponentTransform())
+            ->SetRotation(EulerToQuaternion(Vector3f(l.pitch, l.yaw, 0.0f) * 0.017453292f));
+        Light& light = Produce<Light>(kClassID_Light);
+        made.push_back(light.GetInstanceID());
+        GameObject::AddComponentInternal(go, light);
+        light.Reset();
+        light.SetType(l.type);
+        light.SetColor(l.colour);
+        light.SetIntensity(l.intensity);
+        light.GetWritableLightData().m_CullingMask = l.mask;
+        light.Precalc();
+        go.Activate();
+        light.AwakeFromLoad(0);
+    }
+    SetValidatedColorSpaceQuery(&TreeLightColorSpace);
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    for (int space : {kGammaColorSpace, kLinearColorSpace})
+    {
+        g_TreeLightColorSpace = space;
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        camera.GetIntermediateRenderers().Clear(0);
+        const std::vector<Vector4f> directions = GlobalVectors("_TerrainTreeLightDirections");
+        const std::vector<Vector4f> colours = GlobalVectors("_TerrainTreeLightColors");
+        ASSERT_EQ(4u, directions.size());
+        ASSERT_EQ(4u, colours.size());
+        for (const auto& l : lights)
+        {
+            if (l.slot < 0)
+                continue;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(l.direction[c], directions[(size_t)l.slot][c], 1e-5f) << l.slot << " " << c;
+            ColorRGBAf expected(l.colour.r * l.intensity, l.colour.g * l.intensity, l.colour.b * l.intensity,
+                                l.colour.a * l.intensity);
+            if (space == kLinearColorSpace)
+                expected = ColorRGBAf(GammaToLinearSpace(expected.r), GammaToLinearSpace(expected.g),
+                                      GammaToLinearSpace(expected.b), expected.a);
+            const Vector4f got = colours[(size_t)l.slot];
+            EXPECT_NEAR(expected.r, got.x, 1e-4f) << space << " " << l.slot;
+            EXPECT_NEAR(expected.g, got.y, 1e-4f) << space << " " << l.slot;
+            EXPECT_NEAR(expected.b, got.z, 1e-4f) << space << " " << l.slot;
+            EXPECT_NEAR(expected.a, got.w, 1e-4f) << space << " " << l.slot;
+        }
+    }
+    EXPECT_NEAR(0.2140411f, GlobalVectors("_TerrainTreeLightColors")[3].x, 1e-4f) << "0.5 in linear space";
+    SetValidatedColorSpaceQuery(nullptr);
+
+    // Without lights every slot is zero again.
+    for (int id : made)
+        if (Object* light = Object::IDToPointer(id))
+            DestroySingleObject(light);
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    camera.GetIntermediateRenderers().Clear(0);
+    for (const char* name : {"_TerrainTreeLightDirections", "_TerrainTreeLightColors"})
+    {
+        const std::vector<Vector4f> values = GlobalVectors(name);
+        ASSERT_EQ(4u, values.size()) << name;
+        for (const Vector4f& v : values)
+            EXPECT_EQ(Vector4f(0, 0, 0, 0), v) << name;
+    }
+    if (ownManager)
+        LightManager::CleanupClass();
 }
 
 // A box tree's side (x 0, y 0..1, z -0.5..0.5) in one colour: seen from aside, its depth shows.
