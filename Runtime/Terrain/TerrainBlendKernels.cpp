@@ -87,17 +87,15 @@ uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t laye
     return RootOfSums(sum);
 }
 
-void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
-                    uint32_t* out)
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t count, uint32_t* out)
 {
     for (size_t i = 0; i < count; ++i)
     {
         uint32x4_t sum = vdupq_n_u32(0);
-        const uint8_t* w = weights + i * weightStride;
         for (size_t l = 0; l < layerCount; ++l)
         {
             LayerRow& row = layers[l];
-            sum = AddTerm(sum, TexelAt(row), w[l]);
+            sum = AddTerm(sum, TexelAt(row), groups[l / 4][i * 4 + l % 4]);
             row.at = (row.at + row.step) & row.mask;
         }
         out[i] = RootOfSums(sum);
@@ -172,8 +170,8 @@ inline uint32_t ExactRoot(uint32_t sum)
 }
 
 // Pixels one at a time in plain integers, for the ends of rows and builds without SSE2.
-void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t from,
-                          size_t count, uint32_t* out)
+void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t from, size_t count,
+                          uint32_t* out)
 {
     for (size_t i = from; i < count; ++i)
     {
@@ -185,7 +183,7 @@ void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* we
             const uint32_t texel = TexelAt(row);
             std::memcpy(bytes, &texel, 4);
             row.at = (row.at + row.step) & row.mask;
-            const uint32_t w = weights[i * weightStride + l];
+            const uint32_t w = groups[l / 4][i * 4 + l % 4];
             for (int c = 0; c < 4; ++c)
             {
                 const uint32_t v = sum[c] + w * bytes[c] * bytes[c];
@@ -199,15 +197,15 @@ void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* we
 }
 } // namespace
 
-void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
-                    uint32_t* out)
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t count, uint32_t* out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     // Four pixels a step, in 16-bit lanes: a channel's square is below 2^16 and the weight's product
     // with it is taken whole from its low and high halves. Sums are held at white every 127 layers
     // (128 x 255^3 stays below 2^31, so signed compares hold them) and once at the end. Each group of
-    // four layers' weights of the four pixels is read as four words, a layer's byte shifted out.
+    // four layers' weights of the four pixels is read as one 16-byte block of its group, a layer's byte
+    // shifted out.
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32((int)kFull);
     const __m128i low = _mm_set1_epi32(0xFF);
@@ -215,23 +213,14 @@ void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights,
         const __m128i over = _mm_cmpgt_epi32(v, full);
         return _mm_or_si128(_mm_and_si128(over, full), _mm_andnot_si128(over, v));
     };
-    auto word = [](const uint8_t* p) {
-        int v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
     for (; i + 4 <= count; i += 4)
     {
         __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-        const uint8_t* w = weights + i * weightStride;
         __m128i group = zero;
         for (size_t l = 0; l < layerCount; ++l)
         {
             if (l % 4 == 0)
-                group = _mm_unpacklo_epi64(
-                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + l)), _mm_cvtsi32_si128(word(w + weightStride + l))),
-                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + 2 * weightStride + l)),
-                                       _mm_cvtsi32_si128(word(w + 3 * weightStride + l))));
+                group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups[l / 4] + i * 4));
             // The walk in registers, written back once.
             LayerRow& row = layers[l];
             const uint32_t* const from = row.texels;
@@ -284,7 +273,7 @@ void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
     }
 #endif
-    BlendLinearRowScalar(layers, layerCount, weights, weightStride, i, count, out);
+    BlendLinearRowScalar(layers, layerCount, groups, i, count, out);
 }
 #endif
 } // namespace TerrainBlendKernels
