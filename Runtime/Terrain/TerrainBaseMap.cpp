@@ -319,8 +319,8 @@ void SplatDatabase::GetAlphaPlanes(AlphaPlanes& out, bool mainThread)
     const size_t groups = (layers + 3) / 4;
     out.side = r;
     out.planes.assign(groups, nullptr);
-    // Up to a plane a group, so that the pointers into them stay put.
-    out.copies.reserve(groups);
+    // A copy a group at most and one plane of zeros: no copy moves once planes point into it.
+    out.copies.reserve(groups + 1);
     const uint8_t* zeros = nullptr;
     for (size_t j = 0; j < groups; ++j)
     {
