@@ -208,25 +208,25 @@ void DestroyComputedTexture(PPtr<Texture2D>& reference)
 }
 // Each base-map pixel of the n x n map: the layers' texels weighed by the alpha-map pixel under it.
 void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampler>& samplers,
-                 const dynamic_array<uint8_t>& weights, uint32_t r, bool linear)
+                 const SplatDatabase::AlphaPlanes& weights, bool linear)
 {
     const size_t layers = samplers.size();
-    const uint32_t e = (r * 65536u) / (uint32_t)n;
+    const size_t r = weights.side;
+    const uint32_t e = (uint32_t)((r * 65536u) / (uint32_t)n);
     std::vector<uint32_t> x(layers);
-    // The linear blend takes a row at a time: each layer's texels walked in place, the weights of
-    // a pixel in a block of a multiple of four bytes (the alpha maps' own layout when that already
-    // is one and their pixels are the base map's, else a row laid out so).
-    const size_t stride = (layers + 3) & ~(size_t)3;
+    // The linear blend takes a row at a time: each layer's texels walked in place, the weights read
+    // from the alpha maps' rows themselves when their pixels are the base map's, else from a row of
+    // each map's words under the base map's pixels.
+    const size_t groups = weights.planes.size();
     std::vector<TerrainBlendKernels::LayerRow> rows(linear ? layers : 0);
-    std::vector<uint8_t> rowWeights;
+    std::vector<const uint8_t*> groupRows(groups);
+    std::vector<uint32_t> rowWeights;
     static const uint32_t kWhite = 0xFFFFFFFFu;
-    // Weights a short list lacks read as 0.
-    const std::vector<uint8_t> none(layers, 0);
     for (int k = 0; k < n; ++k)
     {
         for (size_t l = 0; l < layers; ++l)
             x[l] = (samplers[l].xOffset + samplers[l].xStep / 2) & samplers[l].XMask();
-        const uint32_t wz = ((uint32_t)k * e) >> 16;
+        const size_t wz = ((uint32_t)k * e) >> 16;
         if (linear)
         {
             for (size_t l = 0; l < layers; ++l)
@@ -239,31 +239,28 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
                                s.xStep, s.XMask()};
             }
             static_assert(sizeof(ColorRGBA32) == 4, "one word a pixel");
-            const size_t rowStart = (size_t)wz * r * layers;
-            const uint8_t* w;
-            if (e == 65536u && stride == layers && rowStart + (size_t)n * layers <= weights.size())
-                w = &weights[rowStart];
+            if (e == 65536u)
+                for (size_t g = 0; g < groups; ++g)
+                    groupRows[g] = weights.planes[g] + wz * r * 4;
             else
             {
-                rowWeights.resize(stride * (size_t)n);
-                for (int c = 0; c < n; ++c)
+                rowWeights.resize(groups * (size_t)n);
+                for (size_t g = 0; g < groups; ++g)
                 {
-                    const size_t at = ((size_t)wz * r + (((uint32_t)c * e) >> 16)) * layers;
-                    const uint8_t* from = at + layers <= weights.size() ? &weights[at] : none.data();
-                    if (layers > 0)
-                        std::memcpy(&rowWeights[(size_t)c * stride], from, layers);
+                    uint32_t* to = &rowWeights[g * (size_t)n];
+                    const uint8_t* from = weights.planes[g] + wz * r * 4;
+                    for (int c = 0; c < n; ++c)
+                        std::memcpy(&to[c], from + (size_t)(((uint32_t)c * e) >> 16) * 4, 4);
+                    groupRows[g] = reinterpret_cast<const uint8_t*>(to);
                 }
-                w = rowWeights.data();
             }
-            TerrainBlendKernels::BlendLinearRow(rows.data(), layers, w, stride, (size_t)n,
+            TerrainBlendKernels::BlendLinearRow(rows.data(), layers, groupRows.data(), (size_t)n,
                                                 reinterpret_cast<uint32_t*>(&pixels[(size_t)k * n]));
         }
         else
             for (int c = 0; c < n; ++c)
             {
-                const uint32_t wx = ((uint32_t)c * e) >> 16;
-                const size_t at = ((size_t)wz * r + wx) * layers;
-                const uint8_t* w = at + layers <= weights.size() ? &weights[at] : none.data();
+                const size_t at = wz * r + (((uint32_t)c * e) >> 16);
                 uint32_t sum[4] = {0, 0, 0, 0};
                 for (size_t l = 0; l < layers; ++l)
                 {
@@ -271,7 +268,7 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
                     const ColorRGBA32 texel =
                         s.white ? ColorRGBA32(255, 255, 255, 255)
                                 : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
-                    AddWeighted(sum, w[l], texel);
+                    AddWeighted(sum, weights.Weight(at, l), texel);
                     x[l] = (x[l] + s.xStep) & s.XMask();
                 }
                 pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
@@ -282,7 +279,13 @@ void BlendLayers(std::vector<ColorRGBA32>& pixels, int n, std::vector<LayerSampl
 }
 } // namespace
 
-void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
+SplatDatabase::AlphaPlanes::~AlphaPlanes()
+{
+    for (const SharedTextureData* data : held)
+        data->Release();
+}
+
+void SplatDatabase::GetAlphaPlanes(AlphaPlanes& out, bool mainThread)
 {
     const size_t layers = m_Splats.size();
     std::vector<Texture2D*> alphas(m_AlphaTextures.size());
@@ -313,51 +316,57 @@ void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
         }
     }
     const size_t r = (size_t)(m_AlphamapResolution > 0 ? m_AlphamapResolution : 0);
-    out.resize_initialized(r * r * layers, 0);
-    std::vector<ColorRGBA32> copy;
-    for (size_t j = 0; j < m_AlphaTextures.size() && 4 * j < layers; ++j)
+    const size_t groups = (layers + 3) / 4;
+    out.side = r;
+    out.planes.assign(groups, nullptr);
+    // A copy a group at most and one plane of zeros: no copy moves once planes point into it.
+    out.copies.reserve(groups + 1);
+    const uint8_t* zeros = nullptr;
+    for (size_t j = 0; j < groups; ++j)
     {
-        Texture2D* alpha = alphas[j];
-        // RGBA32 maps are read in place (their block held meanwhile), others copied out.
-        LayerSampler source;
-        source.width = source.height = (int)r;
-        const ColorRGBA32* pixels = nullptr;
-        if (alpha != nullptr && (size_t)alpha->GetDataWidth() == r && (size_t)alpha->GetDataHeight() == r)
+        Texture2D* alpha = j < alphas.size() ? alphas[j] : nullptr;
+        if (alpha != nullptr && r > 0 && (size_t)alpha->GetDataWidth() == r && (size_t)alpha->GetDataHeight() == r)
         {
-            pixels = TexelsInPlace(source, alpha, 0);
-            if (pixels == nullptr)
+            LayerSampler source;
+            source.width = source.height = (int)r;
+            if (const ColorRGBA32* pixels = TexelsInPlace(source, alpha, 0))
             {
-                copy.assign(r * r, ColorRGBA32(0, 0, 0, 0));
-                if (alpha->GetPixels32(0, copy.data(), (int)copy.size()))
-                    pixels = copy.data();
+                out.held.push_back(source.held);
+                source.held = nullptr;
+                out.planes[j] = reinterpret_cast<const uint8_t*>(pixels);
+                continue;
             }
+            out.copies.emplace_back(r * r, ColorRGBA32(0, 0, 0, 0));
+            if (alpha->GetPixels32(0, out.copies.back().data(), (int)(r * r)))
+            {
+                out.planes[j] = reinterpret_cast<const uint8_t*>(out.copies.back().data());
+                continue;
+            }
+            out.copies.pop_back();
         }
-        if (pixels == nullptr)
-        {
+        // A group past the maps weighs nothing; a map that cannot be read is an error besides.
+        if (j < alphas.size())
             DebugStringToFile(Format("splatdatabase alphamap %d is invalid", (int)j), 0, __FILE__, __LINE__, kLogModeError,
                               InstanceIDOf(m_Owner));
-            copy.assign(r * r, ColorRGBA32(0, 0, 0, 0));
-            pixels = copy.data();
-        }
-        const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
-        if (count == 4)
+        if (zeros == nullptr)
         {
-            // A full alpha map: its four channels lie in layer order already (r, g, b, a in memory).
-            static_assert(sizeof(ColorRGBA32) == 4, "four channel bytes");
-            if (layers == 4)
-                std::memcpy(out.data(), pixels, r * r * 4);
-            else
-                for (size_t p = 0; p < r * r; ++p)
-                    std::memcpy(&out[p * layers + 4 * j], &pixels[p], 4);
-            continue;
+            // A pixel at least: a map of no pixels is still looked up at its origin.
+            out.copies.emplace_back(r * r > 0 ? r * r : 1, ColorRGBA32(0, 0, 0, 0));
+            zeros = reinterpret_cast<const uint8_t*>(out.copies.back().data());
         }
-        for (size_t p = 0; p < r * r; ++p)
-        {
-            const uint8_t channels[4] = {pixels[p].r, pixels[p].g, pixels[p].b, pixels[p].a};
-            for (size_t c = 0; c < count; ++c)
-                out[p * layers + 4 * j + c] = channels[c];
-        }
+        out.planes[j] = zeros;
     }
+}
+
+void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out, bool mainThread)
+{
+    AlphaPlanes planes;
+    GetAlphaPlanes(planes, mainThread);
+    const size_t layers = m_Splats.size(), r = planes.side;
+    out.resize_initialized(r * r * layers, 0);
+    for (size_t p = 0; p < r * r; ++p)
+        for (size_t l = 0; l < layers; ++l)
+            out[p * layers + l] = planes.Weight(p, l);
 }
 
 void SplatDatabase::GetAlphamaps(int x, int z, int width, int height, float* out) const
@@ -556,15 +565,15 @@ void SplatDatabase::ComputeMaps(ComputedMaps& maps, bool mainThread)
     maps.colorSpace = GetActiveColorSpace();
     maps.sRGB = anySRGB;
     const bool linear = anySRGB && maps.colorSpace == kLinearColorSpace;
-    dynamic_array<uint8_t> weights(kMemTempAlloc);
+    AlphaPlanes weights;
     if (layers > 0)
     {
         const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(1, 1, 1);
         std::vector<LayerSampler> samplers(layers);
         for (size_t l = 0; l < layers; ++l)
             SetUpSampler(samplers[l], textures[l], m_Splats[l], (int)l, n, size, m_MaterialRequiresSmoothness, InstanceIDOf(m_Owner));
-        GetAlphamaps(weights, mainThread);
-        BlendLayers(maps.base, n, samplers, weights, (uint32_t)m_AlphamapResolution, linear);
+        GetAlphaPlanes(weights, mainThread);
+        BlendLayers(maps.base, n, samplers, weights, linear);
     }
     ComputeSpecularMetallic(maps, weights);
 }
@@ -600,9 +609,10 @@ void SplatDatabase::StoreMaps(const ComputedMaps& maps)
     m_BaseMapDirty = false;
 }
 
-void SplatDatabase::ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_array<uint8_t>& weights) const
+void SplatDatabase::ComputeSpecularMetallic(ComputedMaps& maps, const AlphaPlanes& weights) const
 {
-    const int r = m_AlphamapResolution;
+    // Without layers no planes were read: the map is then black.
+    const int r = weights.planes.empty() ? 0 : (int)weights.side;
     int m = m_BaseMapResolution / 4;
     m = m < r ? m : r;
     maps.specularSide = m > 0 ? m : 0;
@@ -633,25 +643,25 @@ void SplatDatabase::ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_ar
     for (int k = 0; k < m; ++k)
         for (int c = 0; c < m; ++c)
         {
-            const size_t at = ((size_t)(((uint32_t)k * e) >> 16) * alphaSide + (((uint32_t)c * e) >> 16)) * layers;
+            // Inside the maps: the steps stay below their side.
+            const size_t at = (size_t)(((uint32_t)k * e) >> 16) * alphaSide + (((uint32_t)c * e) >> 16);
 #if defined(__SSE2__)
-            if (at + layers <= weights.size())
             {
                 __m128i sum = _mm_setzero_si128();
                 for (size_t l = 0; l < layers; ++l)
                 {
                     const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&lanes[l * 8]));
-                    const __m128i part = _mm_srli_epi16(_mm_mullo_epi16(colour, _mm_set1_epi16(weights[at + l])), 8);
+                    const __m128i part = _mm_srli_epi16(_mm_mullo_epi16(colour, _mm_set1_epi16(weights.Weight(at, l))), 8);
                     sum = _mm_min_epi16(_mm_add_epi16(sum, part), most);
                 }
                 const int word = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
                 std::memcpy(&maps.specular[(size_t)k * m + c], &word, 4);
-                continue;
             }
-#endif
+#else
             uint32_t sum[4] = {0, 0, 0, 0};
             for (size_t l = 0; l < layers; ++l)
-                AddWeighted(sum, at + l < weights.size() ? weights[at + l] : 0u, colours[l]);
+                AddWeighted(sum, weights.Weight(at, l), colours[l]);
             maps.specular[(size_t)k * m + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+#endif
         }
 }

@@ -87,17 +87,15 @@ uint32_t BlendLinear(const uint32_t* texels, const uint8_t* weights, size_t laye
     return RootOfSums(sum);
 }
 
-void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
-                    uint32_t* out)
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t count, uint32_t* out)
 {
     for (size_t i = 0; i < count; ++i)
     {
         uint32x4_t sum = vdupq_n_u32(0);
-        const uint8_t* w = weights + i * weightStride;
         for (size_t l = 0; l < layerCount; ++l)
         {
             LayerRow& row = layers[l];
-            sum = AddTerm(sum, TexelAt(row), w[l]);
+            sum = AddTerm(sum, TexelAt(row), groups[l / 4][i * 4 + l % 4]);
             row.at = (row.at + row.step) & row.mask;
         }
         out[i] = RootOfSums(sum);
@@ -172,8 +170,8 @@ inline uint32_t ExactRoot(uint32_t sum)
 }
 
 // Pixels one at a time in plain integers, for the ends of rows and builds without SSE2.
-void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t from,
-                          size_t count, uint32_t* out)
+void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t from, size_t count,
+                          uint32_t* out)
 {
     for (size_t i = from; i < count; ++i)
     {
@@ -185,7 +183,7 @@ void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* we
             const uint32_t texel = TexelAt(row);
             std::memcpy(bytes, &texel, 4);
             row.at = (row.at + row.step) & row.mask;
-            const uint32_t w = weights[i * weightStride + l];
+            const uint32_t w = groups[l / 4][i * 4 + l % 4];
             for (int c = 0; c < 4; ++c)
             {
                 const uint32_t v = sum[c] + w * bytes[c] * bytes[c];
@@ -199,63 +197,72 @@ void BlendLinearRowScalar(LayerRow* layers, size_t layerCount, const uint8_t* we
 }
 } // namespace
 
-void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
-                    uint32_t* out)
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t count, uint32_t* out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
     // Four pixels a step, in 16-bit lanes: a channel's square is below 2^16 and the weight's product
     // with it is taken whole from its low and high halves. Sums are held at white every 127 layers
     // (128 x 255^3 stays below 2^31, so signed compares hold them) and once at the end. Each group of
-    // four layers' weights of the four pixels is read as four words, a layer's byte shifted out.
+    // four layers' weights of the four pixels is read as one 16-byte block of its group and widened
+    // to 16 bits, a layer's weight then broadcast over its pixel's channels by word shuffles. A
+    // layer walked a texel a pixel, its four texels inside its row, is read as one block.
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32((int)kFull);
-    const __m128i low = _mm_set1_epi32(0xFF);
     auto hold = [full](__m128i v) {
         const __m128i over = _mm_cmpgt_epi32(v, full);
         return _mm_or_si128(_mm_and_si128(over, full), _mm_andnot_si128(over, v));
     };
-    auto word = [](const uint8_t* p) {
-        int v;
-        std::memcpy(&v, p, 4);
-        return v;
+    // Lane q of each pixel's four 16-bit weights over all four lanes of that pixel.
+    auto broadcast = [](__m128i v, size_t q) {
+        switch (q)
+        {
+        case 0: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x00), 0x00);
+        case 1: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x55), 0x55);
+        case 2: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xAA), 0xAA);
+        default: return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+        }
     };
     for (; i + 4 <= count; i += 4)
     {
         __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
-        const uint8_t* w = weights + i * weightStride;
-        __m128i group = zero;
+        __m128i groupLo = zero, groupHi = zero;
         for (size_t l = 0; l < layerCount; ++l)
         {
             if (l % 4 == 0)
-                group = _mm_unpacklo_epi64(
-                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + l)), _mm_cvtsi32_si128(word(w + weightStride + l))),
-                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(word(w + 2 * weightStride + l)),
-                                       _mm_cvtsi32_si128(word(w + 3 * weightStride + l))));
+            {
+                const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groups[l / 4] + i * 4));
+                groupLo = _mm_unpacklo_epi8(group, zero);
+                groupHi = _mm_unpackhi_epi8(group, zero);
+            }
             // The walk in registers, written back once.
             LayerRow& row = layers[l];
             const uint32_t* const from = row.texels;
             const uint32_t step = row.step, mask = row.mask;
             uint32_t at = row.at;
-            // Put together in registers: four narrow stores read back wide would stall.
-            __m128i t[4];
-            for (int k = 0; k < 4; ++k)
+            __m128i texels;
+            if (step == 65536u && (at >> 16) + 4u <= (mask >> 16) + 1u)
             {
-                int v;
-                std::memcpy(&v, from + (at >> 16), 4);
-                t[k] = _mm_cvtsi32_si128(v);
-                at = (at + step) & mask;
+                texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (at >> 16)));
+                at = (at + 4u * 65536u) & mask;
+            }
+            else
+            {
+                // Put together in registers: four narrow stores read back wide would stall.
+                __m128i t[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    int v;
+                    std::memcpy(&v, from + (at >> 16), 4);
+                    t[k] = _mm_cvtsi32_si128(v);
+                    at = (at + step) & mask;
+                }
+                texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t[0], t[1]), _mm_unpacklo_epi32(t[2], t[3]));
             }
             row.at = at;
-            const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t[0], t[1]), _mm_unpacklo_epi32(t[2], t[3]));
             const __m128i lo = _mm_unpacklo_epi8(texels, zero), hi = _mm_unpackhi_epi8(texels, zero);
             const __m128i sqLo = _mm_mullo_epi16(lo, lo), sqHi = _mm_mullo_epi16(hi, hi);
-            // The layer's weights of the four pixels, one a 32-bit lane, then each repeated over its
-            // pixel's four channels.
-            const __m128i w32 = _mm_and_si128(_mm_srl_epi32(group, _mm_cvtsi32_si128((int)(8 * (l % 4)))), low);
-            const __m128i w16 = _mm_packs_epi32(w32, w32);
-            const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-            const __m128i wLo = _mm_unpacklo_epi32(pairs, pairs), wHi = _mm_unpackhi_epi32(pairs, pairs);
+            const __m128i wLo = broadcast(groupLo, l % 4), wHi = broadcast(groupHi, l % 4);
             const __m128i pLoL = _mm_mullo_epi16(sqLo, wLo), pLoH = _mm_mulhi_epu16(sqLo, wLo);
             const __m128i pHiL = _mm_mullo_epi16(sqHi, wHi), pHiH = _mm_mulhi_epu16(sqHi, wHi);
             s0 = _mm_add_epi32(s0, _mm_unpacklo_epi16(pLoL, pLoH));
@@ -284,7 +291,7 @@ void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
     }
 #endif
-    BlendLinearRowScalar(layers, layerCount, weights, weightStride, i, count, out);
+    BlendLinearRowScalar(layers, layerCount, groups, i, count, out);
 }
 #endif
 } // namespace TerrainBlendKernels

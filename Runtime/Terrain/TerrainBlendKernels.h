@@ -19,11 +19,11 @@ struct LayerRow
     const uint32_t* texels;
     uint32_t at, step, mask;
 };
-// A run of `count` pixels at once: pixel i's weight of layer l is weights[i * weightStride + l]
-// (the stride a multiple of 4 and at least the layer count; bytes past the layers are read, never
-// used), and out[i] is what BlendLinear gives for the layers' texels and those weights.
-void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* weights, size_t weightStride, size_t count,
-                    uint32_t* out);
+// A run of `count` pixels at once, the weights read where the alpha maps hold them: pixel i's
+// weight of layer l is groups[l / 4][i * 4 + l % 4], a group's four bytes a pixel (bytes of a last
+// group past the layers are read, never used). out[i] is what BlendLinear gives for the layers'
+// texels and those weights.
+void BlendLinearRow(LayerRow* layers, size_t layerCount, const uint8_t* const* groups, size_t count, uint32_t* out);
 // The same one channel at a time, in plain integers: what the kernel must equal.
 uint32_t BlendLinearReference(const uint32_t* texels, const uint8_t* weights, size_t layers);
 } // namespace TerrainBlendKernels

@@ -520,9 +520,26 @@ public:
     // What the loading thread made and the main thread has not taken yet (null when nothing).
     const ComputedMaps* GetLoadingThreadMaps() const { return m_ThreadedMaps.get(); }
 
+    // The alpha maps as the blends read them: a plane of side x side RGBA words a group of four
+    // layers (layer l in byte l % 4 of plane l / 4), read in place from RGBA32 textures (their
+    // blocks held meanwhile), copied out of others, zero for maps missing or invalid.
+    struct AlphaPlanes
+    {
+        size_t side = 0;
+        std::vector<const uint8_t*> planes;
+        std::vector<std::vector<ColorRGBA32>> copies;
+        std::vector<const SharedTextureData*> held;
+        AlphaPlanes() = default;
+        AlphaPlanes(const AlphaPlanes&) = delete;
+        AlphaPlanes& operator=(const AlphaPlanes&) = delete;
+        ~AlphaPlanes();
+        uint8_t Weight(size_t pixel, size_t layer) const { return planes[layer / 4][pixel * 4 + layer % 4]; }
+    };
+
 private:
+    void GetAlphaPlanes(AlphaPlanes& out, bool mainThread);
     void ComputeMaps(ComputedMaps& maps, bool mainThread);
-    void ComputeSpecularMetallic(ComputedMaps& maps, const dynamic_array<uint8_t>& weights) const;
+    void ComputeSpecularMetallic(ComputedMaps& maps, const AlphaPlanes& weights) const;
     void StoreMaps(const ComputedMaps& maps);
     // Textures of the maps made off the main thread and not taken: registered, then destroyed.
     static void DiscardThreadedTextures(ComputedMaps& maps);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageOperations.h"
 #include "Runtime/Graphics/Image/TextureAtlas.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
@@ -217,6 +218,52 @@ TEST(ImageMipMaps, TwoDAndVolumeChainsInPlace)
         halves[i] = FloatToHalf(3.0f);
     CreateMipMap(reinterpret_cast<uint8_t*>(halves.data()), 2, 2, 2, kTexFormatRHalf);
     EXPECT_EQ(2.0f, HalfToFloat(halves[8]));
+}
+
+// Four-byte levels of any side, halved or not, give the bytes the bilinear blit gives level by
+// level: the quick halving of even sides may not round differently, mix channels or miss a
+// row's last pixels.
+TEST(ImageMipMaps, FourByteChainsEqualTheBilinearBlitLevelByLevel)
+{
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+    };
+    const Case cases[] = {{16, 16, kTexFormatRGBA32Bit}, {64, 8, kTexFormatARGB32Bit}, {22, 10, kTexFormatBGRA32Bit},
+                          {2, 32, kTexFormatRGBA32Bit},  {12, 5, kTexFormatRGBA32Bit}, {7, 14, kTexFormatARGB32Bit}};
+    uint32_t seed = 7u;
+    for (const Case& c : cases)
+    {
+        const size_t bytes = CalculateImageMipMapSize(c.width, c.height, c.format);
+        std::vector<uint8_t> chain(bytes + 16, 0);
+        for (size_t i = 0; i < (size_t)c.width * c.height * 4; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            chain[i] = (uint8_t)(seed >> 24);
+        }
+        std::vector<uint8_t> expected = chain;
+        int w = c.width, h = c.height;
+        uint8_t* level = expected.data();
+        while (w > 1 || h > 1)
+        {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            uint8_t* next = level + (size_t)w * h * 4;
+            ImageReference to(nw, nh, nw * 4, c.format, next);
+            to.BlitImage(ImageReference(w, h, w * 4, c.format, level), ImageReference::kBlitBilinearScale);
+            level = next;
+            w = nw;
+            h = nh;
+        }
+        CreateMipMap(chain.data(), c.width, c.height, 1, c.format);
+        for (size_t i = 0; i < bytes; ++i)
+            if (chain[i] != expected[i])
+            {
+                ADD_FAILURE() << c.width << "x" << c.height << " format " << c.format << ": byte " << i << " is "
+                              << (int)chain[i] << ", the blit gives " << (int)expected[i];
+                break;
+            }
+    }
 }
 
 TEST(ImagePixelAccess, PremultiplyOnlyThe32BitLayouts)

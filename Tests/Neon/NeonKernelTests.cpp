@@ -728,7 +728,7 @@ void TestTerrainLinearBlend()
 
 // A row of pixels blended at once equals each pixel blended alone, at every row length (the vector
 // body and its scalar end), for layers walked with a step and wrapping around their texels, for
-// weights in blocks wider than the layers, and past the layer counts where sums are held at white.
+// a last group of weights wider than the layers, and past the layer counts where sums are held at white.
 void TestTerrainLinearBlendRow()
 {
     using TerrainBlendKernels::BlendLinearReference;
@@ -780,7 +780,16 @@ void TestTerrainLinearBlendRow()
                     weights[i * stride + l] = 255;
         std::vector<LayerRow> start = layerRows;
         std::vector<uint32_t> out(row.count + 1, 0xA5A5A5A5u);
-        BlendLinearRow(layerRows.data(), row.layers, weights.data(), stride, row.count, out.data());
+        // The same weights as the alpha maps hold them: a group's four bytes a pixel, a block a group.
+        std::vector<std::vector<uint8_t>> groupBytes(stride / 4, std::vector<uint8_t>(row.count * 4));
+        std::vector<const uint8_t*> groups(stride / 4);
+        for (size_t g = 0; g < groups.size(); ++g)
+        {
+            for (size_t i = 0; i < row.count; ++i)
+                std::memcpy(&groupBytes[g][i * 4], &weights[i * stride + g * 4], 4);
+            groups[g] = groupBytes[g].data();
+        }
+        BlendLinearRow(layerRows.data(), row.layers, groups.data(), row.count, out.data());
         bool same = out[row.count] == 0xA5A5A5A5u;
         std::vector<uint32_t> pixelTexels(row.layers);
         std::vector<uint8_t> pixelWeights(row.layers);

@@ -4,6 +4,7 @@
 // set stamped with the rendered-frame count, and the module's clean-up uninstalls the manager.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
+#include "Runtime/Navigation/Module/NavMeshData.h"
+#include "Runtime/Navigation/Module/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -24,6 +28,7 @@
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/EngineProcess.h"
+#include "Tests/Support/NavMeshTileWriter.h"
 
 using namespace PlayerTest;
 
@@ -86,6 +91,62 @@ TEST(PlayerTerrain, TheFirstScenesTerrainRegistersAndEveryCameraCullsIt)
     float height = 0;
     ASSERT_TRUE(manager->GetInterpolatedHeight(data, terrain->GetPosition(), Vector3f(100, 0, 100), height));
     EXPECT_FLOAT_EQ(48.0f, height);
+
+    // A navigation asset naming the terrain's data: a position sampled on its mesh takes the height
+    // of the terrain under it (48) where the terrain is the nearer surface below the probe, the
+    // mesh's own height where no terrain lies under it.
+    {
+        NavMeshManager* navigation = GetNavMeshManager();
+        ASSERT_NE(nullptr, navigation) << "the navigation module made its manager at start-up";
+        const Vector3f corner = terrain->GetPosition();
+        // Two tiles at 47.8 (within the climb's probe of 48): one over the terrain's middle, one
+        // past its far edge.
+        const int tx = (int)std::floor((corner.x + 100.0f) / 10.0f), tz = (int)std::floor((corner.z + 100.0f) / 10.0f);
+        const int px = (int)std::floor((corner.x + 200.0f) / 10.0f) + 1;
+        NavMeshData* asset = static_cast<NavMeshData*>(
+            Object::Produce(NavMeshData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        asset->SetName("Terrain NavMesh");
+        NavMeshParams params;
+        params.tileSize = 10.0f;
+        params.walkableHeight = 2.0f;
+        params.walkableRadius = 0.5f;
+        params.walkableClimb = 0.4f;
+        params.cellSize = 0.1f;
+        asset->SetNavMeshParams(params);
+        for (int x : {tx, px})
+        {
+            NavMeshTileWriter::Tile tile = NavMeshTileWriter::EmptyTile(x, tz);
+            NavMeshTileWriter::AddRectangle(tile, tile.bmin[0], tile.bmin[2], tile.bmax[0], tile.bmax[2], 47.8f);
+            NavMeshTileWriter::FitBounds(tile);
+            const std::vector<unsigned char> bytes = NavMeshTileWriter::Write(tile);
+            asset->GetNavMeshTiles().push_back(NavMeshTileData());
+            asset->GetNavMeshTiles().back().m_MeshData.assign(bytes.data(), bytes.data() + bytes.size());
+        }
+        HeightmapData under;
+        under.position = corner;
+        under.terrainData = PPtr<Object>(data);
+        asset->GetHeightmaps().push_back(under);
+        const int layer = navigation->LoadData(asset);
+        ASSERT_NE(0, layer);
+        const struct
+        {
+            const char* where;
+            float x, z, y;
+        } samples[] = {
+            {"over the terrain", tx * 10.0f + 5.0f, tz * 10.0f + 5.0f, 48.0f},
+            {"past its edge", px * 10.0f + 5.0f, tz * 10.0f + 5.0f, 47.8f},
+        };
+        for (const auto& s : samples)
+        {
+            NavMeshHit hit;
+            ASSERT_TRUE(navigation->SamplePosition(&hit, Vector3f(s.x, 47.8f, s.z), dtQueryFilter(), 0.1f)) << s.where;
+            EXPECT_NEAR(s.x, hit.position.x, 1e-3f) << s.where;
+            EXPECT_NEAR(s.z, hit.position.z, 1e-3f) << s.where;
+            EXPECT_NEAR(s.y, hit.position.y, 1e-3f) << s.where;
+        }
+        navigation->UnloadData(layer);
+        DestroySingleObject(asset);
+    }
 
     // A camera's own culling hands it a renderer set of the terrain, stamped with the rendered-frame
     // count the player's services give.

@@ -3,6 +3,7 @@
 // blended beside the base map.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainBlendKernels.h"
 #include "Support/LogCapture.h"
 #include "TerrainTestSupport.h"
 
@@ -490,6 +492,84 @@ TEST_F(SplatLayerTest, EachAlphaChannelWeighsItsOwnLayerInTheBaseMap)
             ASSERT_EQ(gamma(c.b), p.b) << chosen;
             ASSERT_EQ(gamma(c.a), p.a) << chosen;
         }
+    }
+    SetValidatedColorSpaceQuery(nullptr);
+}
+// In linear space every base-map pixel is the root of the weighed squares of the layers' texels by
+// the weights of the alpha-map pixel under it: layer l in channel l % 4 of map l / 4, whether the
+// maps' pixels are the base map's or fewer, held in place or copied out of another format, and
+// nothing for layers past the maps.
+TEST_F(SplatLayerTest, LinearBlendsWeighEachPixelByTheAlphaMapPixelUnderIt)
+{
+    SetValidatedColorSpaceQuery(&TestColorSpace);
+    g_ColorSpace = kLinearColorSpace;
+    const struct
+    {
+        const char* name;
+        int layers, alphaSide, baseSide, maps;
+        TextureFormat alphaFormat;
+    } cases[] = {
+        {"six layers, maps of the base map's pixels", 6, 8, 8, 2, kTexFormatRGBA32Bit},
+        {"six layers, maps of half the pixels", 6, 4, 8, 2, kTexFormatRGBA32Bit},
+        {"nine layers, maps of three quarters", 9, 6, 8, 3, kTexFormatRGBA32Bit},
+        {"three layers, a map copied out of ARGB32", 3, 8, 8, 1, kTexFormatARGB32Bit},
+        {"five layers, the second map missing", 5, 8, 8, 1, kTexFormatRGBA32Bit},
+    };
+    uint32_t seed = 5u;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (uint8_t)(seed >> 24);
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        std::vector<SplatPrototype> layers;
+        std::vector<uint32_t> colours;
+        for (int l = 0; l < c.layers; ++l)
+        {
+            const ColorRGBA32 colour(next(), next(), next(), next());
+            Texture2D& texture = NewSolidTexture(4, kTexFormatRGBA32Bit, colour);
+            texture.SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceSRGB);
+            layers.push_back(Layer(&texture));
+            uint32_t word;
+            std::memcpy(&word, &colour, 4);
+            colours.push_back(word);
+        }
+        TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+        SplatDatabase& splats = data.GetSplatDatabase();
+        splats.SetAlphamapResolutionRaw(c.alphaSide);
+        splats.SetBaseMapResolutionRaw(c.baseSide);
+        for (const SplatPrototype& layer : layers)
+            splats.GetSplatPrototypes().push_back(layer);
+        const size_t area = (size_t)c.alphaSide * c.alphaSide;
+        std::vector<std::vector<ColorRGBA32>> maps(c.maps, std::vector<ColorRGBA32>(area));
+        for (int j = 0; j < c.maps; ++j)
+        {
+            for (ColorRGBA32& p : maps[j])
+                p = ColorRGBA32(next(), next(), next(), next());
+            Texture2D& alpha = Produce<Texture2D>(kClassID_Texture2D);
+            alpha.Reset();
+            ASSERT_TRUE(alpha.InitTexture(c.alphaSide, c.alphaSide, c.alphaFormat, Texture2D::kNoneInitFlags));
+            alpha.SetPixels32(0, maps[j].data(), (int)area);
+            splats.GetAlphaTextures().push_back(PPtr<Texture2D>(&alpha));
+        }
+        Texture2D* baseMap = splats.GetBasemap();
+        ASSERT_NE(nullptr, baseMap) << c.name;
+        const std::vector<ColorRGBA32> pixels = Pixels(*baseMap);
+        ASSERT_EQ((size_t)c.baseSide * c.baseSide, pixels.size()) << c.name;
+        const uint32_t e = (uint32_t)c.alphaSide * 65536u / (uint32_t)c.baseSide;
+        std::vector<uint8_t> weights(c.layers);
+        for (int k = 0; k < c.baseSide; ++k)
+            for (int x = 0; x < c.baseSide; ++x)
+            {
+                const size_t under = (size_t)((k * e) >> 16) * c.alphaSide + ((x * e) >> 16);
+                for (int l = 0; l < c.layers; ++l)
+                    weights[l] = l / 4 < c.maps ? (&maps[l / 4][under].r)[l % 4] : 0;
+                const uint32_t expected = TerrainBlendKernels::BlendLinearReference(colours.data(), weights.data(), c.layers);
+                uint32_t got;
+                std::memcpy(&got, &pixels[(size_t)k * c.baseSide + x], 4);
+                ASSERT_EQ(expected, got) << c.name << ", pixel " << x << ", " << k;
+            }
     }
     SetValidatedColorSpaceQuery(nullptr);
 }

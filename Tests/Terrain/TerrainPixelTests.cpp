@@ -273,3 +273,152 @@ TEST_F(TerrainPixelTest, TheSpecularMetallicMapReachesTheDeviceWithItsLayersWher
         }
 }
 } // namespace TerrainPixelTests
+
+namespace TerrainPixelTests
+{
+namespace
+{
+// The patch's texture coordinates (attribute 3, the first texture coordinate's place) carried to
+// the fragment program; x and z through `m`.
+uint32_t BuildTerrainPassProgram(ApiGLES& api, const char* fragment)
+{
+    const char* vs = "attribute vec4 pos;\nattribute vec2 uv0;\nuniform mat4 m;\nvarying vec2 uv;\n"
+                     "void main() { uv = uv0; gl_Position = m * vec4(pos.xyz, 1.0); }\n";
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fragment);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    api.glBindAttribLocation(program, 0, "pos");
+    api.glBindAttribLocation(program, 3, "uv0");
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
+Texture2D& NewSolidTexture(std::vector<int>& objects, const ColorRGBA32& colour)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    objects.push_back(texture->GetInstanceID());
+    texture->Reset();
+    EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+    const std::vector<ColorRGBA32> texels(16, colour);
+    texture->SetPixels32(0, texels.data(), 16);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->AwakeFromLoad(0);
+    return *texture;
+}
+} // namespace
+
+// One red layer at full weight as the device draws the terrain: the patches within the base-map
+// distance weigh the layer's texel by the alpha map (1 x 1: 255), those past it sample the base
+// map, whose 8-bit sum loses the last step ((255 x 255) >> 8: 254). Both passes are the test's own
+// programs of what the terrain shaders do; the patches, their materials and the textures are the
+// engine's.
+TEST_F(TerrainPixelTest, ARedLayerShows255WithinTheBaseMapDistanceAnd254PastIt)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    // Hills, so that the patches split by distance.
+    TerrainData* data = &NewHillyData();
+    SplatDatabase& splats = data->GetSplatDatabase();
+    splats.SetAlphamapResolutionRaw(4);
+    splats.SetBaseMapResolutionRaw(16);
+    Texture2D& red = NewSolidTexture(m_Objects, ColorRGBA32(255, 0, 0, 255));
+    Texture2D& control = NewSolidTexture(m_Objects, ColorRGBA32(255, 0, 0, 0));
+    SplatPrototype layer;
+    layer.tileSize = Vector2f(128, 128);
+    layer.texture = PPtr<Texture2D>(&red);
+    splats.GetSplatPrototypes().push_back(layer);
+    splats.GetAlphaTextures().push_back(PPtr<Texture2D>(&control));
+    Texture2D* baseMap = splats.GetBasemap();
+    ASSERT_NE(nullptr, baseMap);
+    baseMap->SetFilterMode(kTexFilterNearest);
+    baseMap->AwakeFromLoad(0);
+
+    Material* splatPass = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(splatPass->GetInstanceID());
+    Material* basePass = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(basePass->GetInstanceID());
+    dynamic_array<Material*> splatPasses(kMemTempAlloc);
+    splatPasses.push_back(splatPass);
+
+    // The fixture lets go of m_Program; the other is let go at the end.
+    m_Program = BuildTerrainPassProgram(
+        api, "precision mediump float;\nvarying vec2 uv;\nuniform sampler2D control;\nuniform sampler2D layer;\n"
+             "void main() { gl_FragColor = vec4(texture2D(control, uv).r * texture2D(layer, uv).rgb, 1.0); }\n");
+    const uint32_t splatProgram = m_Program;
+    uint32_t baseProgram = BuildTerrainPassProgram(
+        api, "precision mediump float;\nvarying vec2 uv;\nuniform sampler2D base;\n"
+             "void main() { gl_FragColor = vec4(texture2D(base, uv).rgb, 1.0); }\n");
+    ASSERT_NE(0u, splatProgram);
+    ASSERT_NE(0u, baseProgram);
+    // Terrain x and z (0..128) onto the middle 32 x 32 pixels, 4 metres a pixel.
+    const float m[16] = {1.0f / 128, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f / 128, 0, 0, -0.5f, -0.5f, 0, 1};
+    api.BindProgram(splatProgram);
+    api.glUniformMatrix4fv(api.glGetUniformLocation(splatProgram, "m"), 1, GL_FALSE, m);
+    api.glUniform1i(api.glGetUniformLocation(splatProgram, "control"), 0);
+    api.glUniform1i(api.glGetUniformLocation(splatProgram, "layer"), 1);
+    api.BindProgram(baseProgram);
+    api.glUniformMatrix4fv(api.glGetUniformLocation(baseProgram, "m"), 1, GL_FALSE, m);
+    api.glUniform1i(api.glGetUniformLocation(baseProgram, "base"), 0);
+
+    // Beside the terrain's low-x edge: the near half within 80 metres, the far edge well past it.
+    TerrainRenderer renderer(0, PPtr<TerrainData>(data), Vector3f(0, 0, 0));
+    renderer.RenderStep1(Vector3f(-20, 10, 64), 0.3f, 60.0f, 720.0f, 0, 4.0f, 80.0f);
+    renderer.RenderStep2();
+    renderer.RenderStep3(nullptr, 0, false, 0, nullptr, splatPasses, basePass);
+    IntermediateRenderers& list = GetRendererScene().GetIntermediateRenderers();
+    std::vector<BaseRenderer*> renderers;
+    int passes[2] = {0, 0};
+    for (const SceneNode& node : list.GetSceneNodes())
+    {
+        renderers.push_back(node.renderer);
+        ++passes[node.renderer->GetMaterial(0) == PPtr<Material>(basePass) ? 1 : 0];
+    }
+    ASSERT_GT(passes[0], 0) << "no patch within the base-map distance";
+    ASSERT_GT(passes[1], 0) << "no patch past the base-map distance";
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
+    ASSERT_EQ(renderers.size(), (size_t)m_Queue.GetNodeCount());
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+    {
+        ASSERT_NE(nullptr, m_Queue.GetNode(i).renderCallback);
+        if (renderers[i]->GetMaterial(0) == PPtr<Material>(basePass))
+        {
+            const GfxTextureParam base = {0, 0, baseMap->GetTextureID()};
+            m_Device->SetTextures(kShaderFragment, 1, &base);
+            api.BindProgram(baseProgram);
+        }
+        else
+        {
+            const GfxTextureParam both[2] = {{0, 0, control.GetTextureID()}, {1, 1, red.GetTextureID()}};
+            m_Device->SetTextures(kShaderFragment, 2, both);
+            api.BindProgram(splatProgram);
+        }
+        m_Queue.GetNode(i).renderCallback(m_Queue, i, channels, 0);
+    }
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+    ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+    m_Queue.Cleanup();
+    list.Clear(0);
+    // The whole square red at one of the two values; its near column (x 0..4) 255, its far column
+    // (x 124..128) 254.
+    for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x)
+        {
+            const realdraw::Pixel p = realdraw::At(pixels, kSize, x, y);
+            const int expected = x == 16 ? 255 : x == 47 ? 254 : p.r;
+            ASSERT_TRUE(p.r == 255 || p.r == 254) << x << "," << y << ": " << (int)p.r;
+            ASSERT_EQ(expected, p.r) << x << "," << y;
+            ASSERT_EQ(0, p.g) << x << "," << y;
+            ASSERT_EQ(0, p.b) << x << "," << y;
+        }
+    gles::DeleteProgram(api, baseProgram);
+}
+} // namespace TerrainPixelTests

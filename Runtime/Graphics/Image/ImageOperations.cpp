@@ -12,6 +12,15 @@
 #include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
+#if defined(OSTRA_NEON) && OSTRA_NEON && (defined(__ARM_NEON) || defined(__ARM_NEON__))
+#define OSTRA_IMAGE_NEON 1
+#include <arm_neon.h>
+#else
+#define OSTRA_IMAGE_NEON 0
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#endif
 
 namespace
 {
@@ -282,6 +291,65 @@ ColorRGBAf GetImagePixelBilinear(const uint8_t* data, int W, int H, TextureForma
     return Lerp(Lerp(s[0], s[1], tx), Lerp(s[2], s[3], tx), ty);
 }
 
+namespace
+{
+// The four-byte layouts the bilinear blitter interpolates byte by byte.
+bool IsByteQuadFormat(TextureFormat format)
+{
+    return format == kTexFormatRGBA32Bit || format == kTexFormatARGB32Bit || format == kTexFormatBGRA32Bit;
+}
+
+// A level of four-byte pixels halved on both sides (both even): each byte is the floor of the mean
+// of its row pair's floored means, which is what the bilinear blitter gives at an exact half (its
+// weights are then 128 and 128, truncated after each direction), at a fraction of its cost.
+void HalveByteQuads(const uint8_t* src, int width, int height, uint8_t* dst)
+{
+    const int nw = width / 2, nh = height / 2;
+    const size_t rowBytes = (size_t)width * 4;
+    for (int y = 0; y < nh; ++y)
+    {
+        const uint8_t* r0 = src + (size_t)(2 * y) * rowBytes;
+        const uint8_t* r1 = r0 + rowBytes;
+        uint8_t* out = dst + (size_t)y * nw * 4;
+        int x = 0;
+#if OSTRA_IMAGE_NEON
+        // Eight pixels a row a step, split into even and odd ones; the halving add floors.
+        for (; x + 4 <= nw; x += 4)
+        {
+            const uint32x4x2_t a = vld2q_u32(reinterpret_cast<const uint32_t*>(r0 + (size_t)x * 8));
+            const uint32x4x2_t b = vld2q_u32(reinterpret_cast<const uint32_t*>(r1 + (size_t)x * 8));
+            const uint8x16_t top = vhaddq_u8(vreinterpretq_u8_u32(a.val[0]), vreinterpretq_u8_u32(a.val[1]));
+            const uint8x16_t bottom = vhaddq_u8(vreinterpretq_u8_u32(b.val[0]), vreinterpretq_u8_u32(b.val[1]));
+            vst1q_u8(out + (size_t)x * 4, vhaddq_u8(top, bottom));
+        }
+#elif defined(__SSE2__)
+        // Eight pixels a row a step, split into even and odd ones by a word shuffle; the rounding
+        // average is floored again by taking off the bit the two sums lose.
+        const __m128i one = _mm_set1_epi8(1);
+        auto floorMean = [one](__m128i p, __m128i q) {
+            return _mm_sub_epi8(_mm_avg_epu8(p, q), _mm_and_si128(_mm_xor_si128(p, q), one));
+        };
+        auto pairs = [&floorMean](const uint8_t* row) {
+            const __m128 lo = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+            const __m128 hi = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
+            return floorMean(_mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+        };
+        for (; x + 4 <= nw; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (size_t)x * 4),
+                             floorMean(pairs(r0 + (size_t)x * 8), pairs(r1 + (size_t)x * 8)));
+#endif
+        for (; x < nw; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const size_t at = (size_t)x * 8 + (size_t)c;
+                const unsigned top = (r0[at] + r0[at + 4]) >> 1, bottom = (r1[at] + r1[at + 4]) >> 1;
+                out[(size_t)x * 4 + (size_t)c] = (uint8_t)((top + bottom) >> 1);
+            }
+    }
+}
+} // namespace
+
 void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat format)
 {
     const int bpp = GetBytesFromTextureFormat(format);
@@ -295,7 +363,9 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat
         const int nw = std::max(1, width / 2), nh = std::max(1, height / 2), nd = std::max(1, depth / 2);
         const size_t sliceBytes = (size_t)bpp * width * height, nextSliceBytes = (size_t)bpp * nw * nh;
         uint8_t* next = level + sliceBytes * depth;
-        if (depth == 1)
+        if (depth == 1 && IsByteQuadFormat(format) && width % 2 == 0 && height % 2 == 0)
+            HalveByteQuads(level, width, height, next);
+        else if (depth == 1)
         {
             ImageReference dst(nw, nh, nw * bpp, format, next);
             dst.BlitImage(ImageReference(width, height, width * bpp, format, level), ImageReference::kBlitBilinearScale);

@@ -84,6 +84,7 @@ public:
     const std::vector<NavMeshTileData>& GetNavMeshTiles() const { return m_NavMeshTiles; }
     std::vector<NavMeshTileData>& GetNavMeshTiles() { return m_NavMeshTiles; }
     const dynamic_array<HeightmapData>& GetHeightmaps() const { return m_Heightmaps; }
+    dynamic_array<HeightmapData>& GetHeightmaps() { return m_Heightmaps; }
     const std::vector<HeightMeshData>& GetHeightMeshes() const { return m_HeightMeshes; }
     std::vector<HeightMeshData>& GetHeightMeshes() { return m_HeightMeshes; }
     const std::vector<AutoOffMeshLinkData>& GetOffMeshLinks() const { return m_OffMeshLinks; }
