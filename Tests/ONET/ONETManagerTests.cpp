@@ -68,6 +68,7 @@ TEST(ONETManager, HostTableRefusesTheSeventeenthAndReusesFreedIds)
     const ONETHostTopology none(nullptr, 0);
     EXPECT_TRUE(manager.RemoveHost(5));
     EXPECT_EQ(manager.AddHost(&tooLarge, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(LogCapture::Count("PacketSize {2500} of the topology exceeds the library's MaxPacketSize {2000}"), 1u);
     EXPECT_EQ(manager.AddHost(&none, "127.0.0.1", 0, 0, 0), -1);
     EXPECT_EQ(LogCapture::Count("Number of connections should be > 0 and < 65535"), 1u);
     EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 1, 0), -1) << "no network simulation";
