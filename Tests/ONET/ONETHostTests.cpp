@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1609,4 +1610,58 @@ TEST(ONETHost, UnreadMessagesKeepTheirDatagramsAndAFullBusDropsWhatComes)
     for (int i = 0; i < 5; ++i)
         pair.Step();
     EXPECT_EQ(buses.receivedMessages.InFlight(), 0u) << "read messages gave their datagrams back";
+}
+
+namespace
+{
+// The ids a process draws first: a session id, then packet ids.
+std::vector<uint16_t> DrawIds()
+{
+    std::vector<uint16_t> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.push_back(ONET::GetRand16(i == 0));
+    return ids;
+}
+
+// The first ids of a process forked now, or an empty list when it could not be run.
+std::vector<uint16_t> IdsOfAForkedProcess()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const std::vector<uint16_t> ids = DrawIds();
+        const ssize_t n = write(fds[1], ids.data(), ids.size() * sizeof(uint16_t));
+        _exit(n == ssize_t(ids.size() * sizeof(uint16_t)) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<uint16_t> ids(4);
+    const ssize_t n = child > 0 ? read(fds[0], ids.data(), ids.size() * sizeof(uint16_t)) : -1;
+    close(fds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    if (n != ssize_t(ids.size() * sizeof(uint16_t)) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return ids;
+}
+} // namespace
+
+// Session and packet ids come from the system's random source: processes started in the same second,
+// or copies of one process, do not repeat each other's ids (a peer would take one's packets for the
+// other's). A generator seeded from the clock or kept in the process repeats them.
+TEST(ONETHost, ProcessesStartedTogetherDrawDifferentIds)
+{
+    const std::vector<uint16_t> first = IdsOfAForkedProcess();
+    const std::vector<uint16_t> second = IdsOfAForkedProcess();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const std::vector<uint16_t> own = DrawIds();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, own);
+    EXPECT_NE(second, own);
+    EXPECT_NE(first[0], 0) << "a session id is never 0";
+    EXPECT_NE(second[0], 0);
 }

@@ -1,8 +1,14 @@
-// The library manager: its host table, the manager's own checks of sends, two hosts moved by the
+// The library manager: its dispatcher, its host table, the manager's own checks of sends, two hosts moved by the
 // transport thread, and the single manager scripts make and remove.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <memory>
+#include <vector>
 #include <functional>
 #include <string>
 #include <thread>
@@ -62,6 +68,7 @@ TEST(ONETManager, HostTableRefusesTheSeventeenthAndReusesFreedIds)
     const ONETHostTopology none(nullptr, 0);
     EXPECT_TRUE(manager.RemoveHost(5));
     EXPECT_EQ(manager.AddHost(&tooLarge, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(LogCapture::Count("PacketSize {2500} of the topology exceeds the library's MaxPacketSize {2000}"), 1u);
     EXPECT_EQ(manager.AddHost(&none, "127.0.0.1", 0, 0, 0), -1);
     EXPECT_EQ(LogCapture::Count("Number of connections should be > 0 and < 65535"), 1u);
     EXPECT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 1, 0), -1) << "no network simulation";
@@ -330,5 +337,146 @@ TEST(ONETManager, RelayCallsCheckTheirHostAndPort)
                                                             c.node, 1000, 2.0f, error);
         EXPECT_EQ(error, c.error) << c.port << " " << c.special << " " << c.peerNode << " " << c.node;
         EXPECT_EQ(connection != 0, c.error == ONET::kOk);
+    }
+}
+
+namespace
+{
+// The names of this process's threads, as the system shows them.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name))
+                names.push_back(name);
+        }
+        closedir(tasks);
+    }
+    return names;
+}
+
+bool HasThreadNamed(const std::string& name)
+{
+    const std::vector<std::string> names = ThreadNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+} // namespace
+
+// The dispatcher alone, driven on the test's thread as the poll model is: it confirms every order it
+// takes, drops one in a state that is no order, and takes no more orders while its confirmations are
+// all unread (they would have nowhere to go).
+TEST(ONETReactor, ConfirmsOrdersAndHoldsThemWhileItsConfirmationsAreUnread)
+{
+    LogCapture log;
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2;
+    const ONET::GlobalConfig config(profile);
+    std::atomic<int> incoming{0};
+    ONET::Reactor reactor(config, incoming);
+    const ONETHostTopology topology = OneChannelTopology(1);
+    std::vector<std::unique_ptr<ONET::VirtualUserHost>> hosts;
+    for (int i = 0; i < 18; ++i)
+    {
+        hosts.emplace_back(new ONET::VirtualUserHost(topology, config.Profile().MaxPacketSize));
+        ASSERT_TRUE(hosts.back()->Init("127.0.0.1", 0, 0));
+        hosts.back()->SetId(i);
+    }
+
+    struct Case
+    {
+        int state;
+        bool confirmed;
+    } cases[] = {{1, true}, {2, true}, {0, false}, {3, false}};
+    for (const Case& c : cases)
+    {
+        hosts[0]->SetOrderState(c.state);
+        ASSERT_TRUE(reactor.AddOrder(hosts[0].get()));
+        reactor.Run(false);
+        EXPECT_EQ(reactor.GetOrderResult(), c.confirmed ? hosts[0].get() : nullptr) << "state " << c.state;
+        EXPECT_EQ(reactor.GetOrderResult(), nullptr);
+    }
+    EXPECT_EQ(LogCapture::Count("Host is in the wrong state 0"), 1u);
+    EXPECT_EQ(LogCapture::Count("Host is in the wrong state 3"), 1u);
+
+    // Sixteen orders fill the order queue; their sixteen confirmations fill the result queue, so the
+    // next order waits until one confirmation is read.
+    for (int i = 1; i <= 16; ++i)
+    {
+        hosts[size_t(i)]->SetOrderState(1);
+        ASSERT_TRUE(reactor.AddOrder(hosts[size_t(i)].get())) << i;
+    }
+    hosts[17]->SetOrderState(1);
+    EXPECT_FALSE(reactor.AddOrder(hosts[17].get())) << "the order queue holds sixteen";
+    reactor.Run(false);
+    ASSERT_TRUE(reactor.AddOrder(hosts[17].get()));
+    reactor.Run(false);
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_EQ(reactor.GetOrderResult(), hosts[size_t(i)].get()) << i;
+    EXPECT_EQ(reactor.GetOrderResult(), nullptr) << "taken only once there was room for its confirmation";
+    reactor.Run(false);
+    EXPECT_EQ(reactor.GetOrderResult(), hosts[17].get());
+
+    // Every active host leaves again before the hosts go.
+    for (auto& host : hosts)
+        if (host->OrderState() == 1)
+        {
+            host->SetOrderState(2);
+            ASSERT_TRUE(reactor.AddOrder(host.get()));
+            reactor.Run(false);
+            EXPECT_EQ(reactor.GetOrderResult(), host.get());
+        }
+    reactor.Stop();
+}
+
+// The thread "ONET" exists from StartThread to Stop and confirms orders while resumed.
+TEST(ONETReactor, ItsThreadIsNamedAndConfirmsOrdersUntilStopped)
+{
+    for (uint8_t model : {uint8_t(0), uint8_t(1)})
+    {
+        ONETGlobalProfile profile;
+        profile.ReactorModel = model;
+        const ONET::GlobalConfig config(profile);
+        std::atomic<int> incoming{0};
+        ONET::Reactor reactor(config, incoming);
+        const ONETHostTopology topology = OneChannelTopology(1);
+        ONET::VirtualUserHost host(topology, config.Profile().MaxPacketSize);
+        ASSERT_TRUE(host.Init("127.0.0.1", 0, 0));
+        ASSERT_FALSE(HasThreadNamed("ONET")) << "model " << int(model);
+        reactor.StartThread();
+        // Bounded by a count of short waits, never judged by how long they took.
+        auto confirmed = [&reactor] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                if (ONET::VirtualUserHost* done = reactor.GetOrderResult())
+                    return done;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return static_cast<ONET::VirtualUserHost*>(nullptr);
+        };
+        bool named = false;
+        for (int i = 0; i < 2000 && !named; ++i)
+        {
+            named = HasThreadNamed("ONET");
+            if (!named)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(named) << "model " << int(model);
+        host.SetOrderState(1);
+        ASSERT_TRUE(reactor.AddOrder(&host));
+        reactor.Resume();
+        EXPECT_EQ(confirmed(), &host) << "model " << int(model);
+        host.SetOrderState(2);
+        ASSERT_TRUE(reactor.AddOrder(&host));
+        EXPECT_EQ(confirmed(), &host) << "model " << int(model);
+        reactor.Suspend();
+        reactor.Stop();
+        EXPECT_FALSE(HasThreadNamed("ONET")) << "joined: model " << int(model);
     }
 }

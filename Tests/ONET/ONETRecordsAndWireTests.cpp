@@ -295,6 +295,8 @@ TEST(ONETWire, ReplayWindowDropsRepeatsAndCountsLoss)
         {2 + 33, true, 0}, // far ahead: no loss reported, window stays
         {3, true, 0},
         {3 + 32, true, 31},
+        {35 + 32766, true, 0}, // the farthest ahead that is not behind: no loss either
+        {36, true, 0},         // the window did not move
     };
     for (const Step& s : steps)
     {

@@ -27,6 +27,10 @@ TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
         const char* text;
         size_t count;
     } lines[] = {
+        {"ONet: before Init, started False: Before using the library you should call Init() and do not forget to call "
+         "Shutdown() afterwards\n",
+         1},
+        {"ONet: before Init a packet size", 0},
         {"ONet: hosts 0 and 1, connect error Ok, reliable channel 0, started True\n", 1},
         {"ONet: host 9 answers error WrongHost\n", 1},
         {"ONet: relay registration error Ok, relay event Nothing\n", 1},

@@ -29,49 +29,61 @@ uint32_t GetCurrentTimeStamp()
     return static_cast<uint32_t>(static_cast<uint64_t>(GetCurrentTimeStampDouble()));
 }
 
-NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config), m_Buses(m_Config.Profile())
+Reactor::Reactor(const GlobalConfig& config, std::atomic<int>& incomingAmount)
+    : m_Config(config), m_IncomingAmount(incomingAmount)
 {
-    char list[kMaxHosts * kBroadcastAddressSize];
-    const int count = GetHostBroadcastAddresses(list, sizeof(list));
-    std::vector<std::string> addresses;
-    for (int i = 0; i < count; ++i)
-        addresses.emplace_back(list + i * kBroadcastAddressSize);
-    UseBroadcastAddresses(addresses);
-    if (m_Config.ReactorModel() != 2)
+}
+
+Reactor::~Reactor() { Stop(); }
+
+void Reactor::StartThread()
+{
+    if (!m_Thread.joinable())
         m_Thread = std::thread([this] { ThreadMain(); });
 }
 
-NetLibraryManager::~NetLibraryManager()
+void Reactor::Stop()
 {
     {
         std::lock_guard<std::mutex> lock(m_WakeLock);
         m_Stop = true;
+        m_Running = true;
         ++m_Wakes;
     }
     m_Wake.notify_all();
     if (m_Thread.joinable())
         m_Thread.join();
-    m_ReactorHosts.clear();
     m_Hosts.clear();
-    m_Announcer.reset();
-    m_Started = false;
 }
 
-void NetLibraryManager::UseBroadcastAddresses(const std::vector<std::string>& addresses)
+void Reactor::Suspend() { m_Running.store(false); }
+
+void Reactor::Resume()
 {
-    m_BroadcastAddresses.clear();
-    for (const std::string& text : addresses)
+    m_Running.store(true);
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        if (m_BroadcastAddresses.size() < size_t(kMaxHosts) && inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1)
-            m_BroadcastAddresses.push_back(address);
+        std::lock_guard<std::mutex> lock(m_WakeLock);
+        ++m_Wakes;
     }
+    m_Wake.notify_all();
 }
 
-void NetLibraryManager::UpdateBroadcastSend(uint32_t now)
+bool Reactor::AddOrder(VirtualUserHost* host) { return m_Orders.Push(host); }
+
+VirtualUserHost* Reactor::GetOrderResult()
 {
-    BroadcastAnnouncer* announcer = m_ReactorAnnouncer.load(std::memory_order_acquire);
+    VirtualUserHost* host = nullptr;
+    return m_Results.Pop(host) ? host : nullptr;
+}
+
+void Reactor::SetBroadcastDiscovery(LocalBroadcastDiscoveryHost* announcer)
+{
+    m_Announcer.store(announcer, std::memory_order_release);
+}
+
+void Reactor::UpdateBroadcastSend(uint32_t now)
+{
+    LocalBroadcastDiscoveryHost* announcer = m_Announcer.load(std::memory_order_acquire);
     if (announcer == nullptr)
         return;
     uint8_t state = announcer->state.load();
@@ -92,25 +104,15 @@ void NetLibraryManager::UpdateBroadcastSend(uint32_t now)
     announcer->lastSent = now;
 }
 
-void NetLibraryManager::Resume()
-{
-    m_Running.store(true);
-    {
-        std::lock_guard<std::mutex> lock(m_WakeLock);
-        ++m_Wakes;
-    }
-    m_Wake.notify_all();
-}
-
-void NetLibraryManager::ThreadMain()
+void Reactor::ThreadMain()
 {
     pthread_setname_np(pthread_self(), "ONET");
     while (!m_Stop.load())
     {
         if (m_Running.load())
         {
-            Dispatch(true);
-            if (!m_ReactorHosts.empty())
+            Run(true);
+            if (!m_Hosts.empty())
                 continue;
         }
         // Parked until the library has hosts again or goes; the wait is bounded so an order given while
@@ -121,24 +123,16 @@ void NetLibraryManager::ThreadMain()
     }
 }
 
-bool NetLibraryManager::AddOrder(VirtualUserHost* host)
-{
-    if (!m_Orders.Push(host))
-        return false;
-    ++m_OrdersInFlight;
-    return true;
-}
-
-void NetLibraryManager::TakeOrders()
+void Reactor::TakeOrders()
 {
     VirtualUserHost* host = nullptr;
     while (m_Results.Count() < kOrderSlots && m_Orders.Pop(host))
     {
         const int state = host->OrderState();
         if (state == 1)
-            m_ReactorHosts.push_back(host);
+            m_Hosts.push_back(host);
         else if (state == 2)
-            m_ReactorHosts.erase(std::remove(m_ReactorHosts.begin(), m_ReactorHosts.end(), host), m_ReactorHosts.end());
+            m_Hosts.erase(std::remove(m_Hosts.begin(), m_Hosts.end(), host), m_Hosts.end());
         else
         {
             LogError("Host is in the wrong state %d", state);
@@ -148,13 +142,101 @@ void NetLibraryManager::TakeOrders()
     }
 }
 
+void Reactor::Run(bool wait)
+{
+    TakeOrders();
+    const double started = GetCurrentTimeStampDouble();
+    const uint32_t tick = std::max<uint32_t>(1, m_Config.Profile().ThreadAwakeTimeout);
+    const uint8_t model = m_Config.ReactorModel();
+    if (wait && model == 0)
+    {
+        // Select model: wake for any host's datagram, or at the tick for the send passes.
+        fd_set readable;
+        FD_ZERO(&readable);
+        int highest = -1;
+        for (VirtualUserHost* host : m_Hosts)
+            if (host->GetDescriptor() >= 0 && host->GetDescriptor() < FD_SETSIZE)
+            {
+                FD_SET(host->GetDescriptor(), &readable);
+                highest = std::max(highest, host->GetDescriptor());
+            }
+        uint32_t now = GetCurrentTimeStamp();
+        const uint32_t remaining = m_HaveLastSend && IsLater32(m_LastSend + tick, now) ? m_LastSend + tick - now : 0;
+        timeval timeout = {static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>((remaining % 1000) * 1000)};
+        if (highest >= 0 && remaining > 0)
+            select(highest + 1, &readable, nullptr, nullptr, &timeout);
+    }
+    const uint32_t now = GetCurrentTimeStamp();
+    uint16_t budget = m_Config.Profile().ReactorMaximumReceivedMessages;
+    for (VirtualUserHost* host : m_Hosts)
+        host->UpdateReceive(now, budget);
+    if (!m_HaveLastSend || !IsLater32(m_LastSend + tick, now))
+    {
+        for (VirtualUserHost* host : m_Hosts)
+            host->UpdateSend(now);
+        m_LastSend = now;
+        m_HaveLastSend = true;
+    }
+    for (VirtualUserHost* host : m_Hosts)
+        m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
+    UpdateBroadcastSend(now);
+    const double spent = GetCurrentTimeStampDouble() - started;
+    m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs;
+    m_AverageDispatchUs = static_cast<uint32_t>(m_AverageDispatchMs * 1000.0);
+    if (wait && model == 1)
+    {
+        const double rest = std::max(0.0, tick - m_AverageDispatchMs);
+        std::unique_lock<std::mutex> lock(m_WakeLock);
+        m_Wake.wait_for(lock, std::chrono::duration<double, std::milli>(rest), [this] { return m_Stop.load(); });
+    }
+}
+
+NetLibraryManager::NetLibraryManager(const GlobalConfig& config) : m_Config(config), m_Buses(m_Config.Profile())
+{
+    char list[kMaxHosts * kBroadcastAddressSize];
+    const int count = GetHostBroadcastAddresses(list, sizeof(list));
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.emplace_back(list + i * kBroadcastAddressSize);
+    UseBroadcastAddresses(addresses);
+    if (m_Config.ReactorModel() != 2)
+        m_Reactor.StartThread();
+}
+
+NetLibraryManager::~NetLibraryManager()
+{
+    m_Reactor.Stop();
+    m_Hosts.clear();
+    m_Announcer.reset();
+    m_Started = false;
+}
+
+void NetLibraryManager::UseBroadcastAddresses(const std::vector<std::string>& addresses)
+{
+    m_BroadcastAddresses.clear();
+    for (const std::string& text : addresses)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        if (m_BroadcastAddresses.size() < size_t(kMaxHosts) && inet_pton(AF_INET, text.c_str(), &address.sin_addr) == 1)
+            m_BroadcastAddresses.push_back(address);
+    }
+}
+
+bool NetLibraryManager::AddOrder(VirtualUserHost* host)
+{
+    if (!m_Reactor.AddOrder(host))
+        return false;
+    ++m_OrdersInFlight;
+    return true;
+}
+
 bool NetLibraryManager::DispatchHosts()
 {
     // In the poll model both sides run on this thread.
     if (m_Config.ReactorModel() == 2)
-        TakeOrders();
-    VirtualUserHost* done = nullptr;
-    while (m_Results.Pop(done))
+        m_Reactor.TakeOrders();
+    while (VirtualUserHost* done = m_Reactor.GetOrderResult())
     {
         --m_OrdersInFlight;
         const size_t id = static_cast<size_t>(done->GetId());
@@ -174,7 +256,7 @@ bool NetLibraryManager::DispatchHosts()
     // A host whose order is on its way is not idle either: the thread must be running to confirm it.
     if (!active && m_WaitingIn.empty() && m_WaitingOut.empty() && m_OrdersInFlight == 0)
     {
-        m_Running.store(false);
+        m_Reactor.Suspend();
         return false;
     }
     for (auto it = m_WaitingIn.begin(); it != m_WaitingIn.end();)
@@ -204,65 +286,16 @@ bool NetLibraryManager::DispatchHosts()
             ++it;
         }
     }
-    if (m_OrdersInFlight != 0 && !m_Running.load())
-        Resume();
+    if (m_OrdersInFlight != 0 && !m_Reactor.IsRunning())
+        m_Reactor.Resume();
     return true;
-}
-
-void NetLibraryManager::Dispatch(bool wait)
-{
-    TakeOrders();
-    const double started = GetCurrentTimeStampDouble();
-    const uint32_t tick = std::max<uint32_t>(1, m_Config.Profile().ThreadAwakeTimeout);
-    const uint8_t model = m_Config.ReactorModel();
-    if (wait && model == 0)
-    {
-        // Select model: wake for any host's datagram, or at the tick for the send passes.
-        fd_set readable;
-        FD_ZERO(&readable);
-        int highest = -1;
-        for (VirtualUserHost* host : m_ReactorHosts)
-            if (host->GetDescriptor() >= 0 && host->GetDescriptor() < FD_SETSIZE)
-            {
-                FD_SET(host->GetDescriptor(), &readable);
-                highest = std::max(highest, host->GetDescriptor());
-            }
-        uint32_t now = GetCurrentTimeStamp();
-        const uint32_t remaining = m_HaveLastSend && IsLater32(m_LastSend + tick, now) ? m_LastSend + tick - now : 0;
-        timeval timeout = {static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>((remaining % 1000) * 1000)};
-        if (highest >= 0 && remaining > 0)
-            select(highest + 1, &readable, nullptr, nullptr, &timeout);
-    }
-    const uint32_t now = GetCurrentTimeStamp();
-    uint16_t budget = m_Config.Profile().ReactorMaximumReceivedMessages;
-    for (VirtualUserHost* host : m_ReactorHosts)
-        host->UpdateReceive(now, budget);
-    if (!m_HaveLastSend || !IsLater32(m_LastSend + tick, now))
-    {
-        for (VirtualUserHost* host : m_ReactorHosts)
-            host->UpdateSend(now);
-        m_LastSend = now;
-        m_HaveLastSend = true;
-    }
-    for (VirtualUserHost* host : m_ReactorHosts)
-        m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
-    UpdateBroadcastSend(now);
-    const double spent = GetCurrentTimeStampDouble() - started;
-    m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs;
-    m_AverageDispatchUs = static_cast<uint32_t>(m_AverageDispatchMs * 1000.0);
-    if (wait && model == 1)
-    {
-        const double rest = std::max(0.0, tick - m_AverageDispatchMs);
-        std::unique_lock<std::mutex> lock(m_WakeLock);
-        m_Wake.wait_for(lock, std::chrono::duration<double, std::milli>(rest), [this] { return m_Stop.load(); });
-    }
 }
 
 void NetLibraryManager::Update()
 {
     if (m_Config.ReactorModel() != 2)
         LogError("This function should be called with kPollReactor model only");
-    Dispatch(false);
+    m_Reactor.Run(false);
 }
 
 int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* address, unsigned short port,
@@ -320,8 +353,8 @@ int NetLibraryManager::AddHost(const ONETHostTopology* topology, const char* add
         added->SetOrderState(0);
         m_WaitingIn.push_back(added);
     }
-    else if (!m_Running.load())
-        Resume();
+    else if (!m_Reactor.IsRunning())
+        m_Reactor.Resume();
     DispatchHosts();
     return id;
 }
@@ -587,7 +620,7 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
     }
     if (!m_Announcer)
     {
-        std::unique_ptr<BroadcastAnnouncer> made(new BroadcastAnnouncer);
+        std::unique_ptr<LocalBroadcastDiscoveryHost> made(new LocalBroadcastDiscoveryHost);
         made->socket.reset(new UdpSocket());
         if (!made->socket->Open(nullptr, 0))
         {
@@ -602,7 +635,7 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
             return false;
         }
         m_Announcer = std::move(made);
-        m_ReactorAnnouncer.store(m_Announcer.get(), std::memory_order_release);
+        m_Reactor.SetBroadcastDiscovery(m_Announcer.get());
     }
     else if (m_Announcer->state.load() != 0)
     {
@@ -611,7 +644,7 @@ bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int
         error = kWrongOperation;
         return false;
     }
-    BroadcastAnnouncer& announcer = *m_Announcer;
+    LocalBroadcastDiscoveryHost& announcer = *m_Announcer;
     announcer.addresses = m_BroadcastAddresses;
     announcer.port = static_cast<uint16_t>(port);
     announcer.interval = static_cast<uint32_t>(std::max(0, interval));

@@ -29,6 +29,80 @@ namespace ONET
 uint32_t GetCurrentTimeStamp();
 double GetCurrentTimeStampDouble();
 
+// The one discovery announcer: 0 stopped, 1 running, 2 stop asked (the next dispatch stops it). Its
+// fields are written by the user's thread only while it is stopped.
+struct LocalBroadcastDiscoveryHost
+{
+    std::unique_ptr<UdpSocket> socket;
+    std::atomic<uint8_t> state{0};
+    std::vector<sockaddr_in> addresses; // the machine's, as they were at the start
+    uint32_t interval = 0;
+    uint32_t lastSent = 0;
+    uint16_t port = 0;
+    std::vector<uint8_t> packet;
+};
+
+// The dispatcher of the library's hosts: its thread "ONET" (select model 0, fixed-rate model 1) or, in
+// the poll model 2, the caller of Run moves every active host's datagrams. Hosts join and leave it by
+// orders from the user's thread, each confirmed back; it takes no lock.
+class Reactor
+{
+public:
+    // `incomingAmount` gathers the messages the hosts handed to their users.
+    Reactor(const GlobalConfig& config, std::atomic<int>& incomingAmount);
+    ~Reactor();
+    Reactor(const Reactor&) = delete;
+    Reactor& operator=(const Reactor&) = delete;
+
+    void StartThread();
+    // Asks the thread to end and joins it; no dispatch runs afterwards.
+    void Stop();
+    // The thread parks at its next round until Resume.
+    void Suspend();
+    void Resume();
+    bool IsRunning() const { return m_Running.load(); }
+
+    // User's thread: a host to take in (order state 1) or let go (2); false when the queue is full.
+    bool AddOrder(VirtualUserHost* host);
+    // User's thread: the next confirmed host, or null.
+    VirtualUserHost* GetOrderResult();
+    // The announcer the dispatches serve from now on (published once it is made).
+    void SetBroadcastDiscovery(LocalBroadcastDiscoveryHost* announcer);
+
+    // One dispatch: orders, the model's receive and send passes, discovery. `wait` lets the select
+    // model wait for datagrams and the fixed-rate model sleep out its tick (the thread's dispatches).
+    void Run(bool wait);
+    // Hosts ordered in join the active list, hosts ordered out leave it, each confirmed. Run does this
+    // first; the poll model's user's thread calls it itself.
+    void TakeOrders();
+    // The average dispatch time in microseconds, readable from any thread.
+    int GetNetIOTimeuS() const { return static_cast<int>(m_AverageDispatchUs.load()); }
+
+private:
+    void ThreadMain();
+    void UpdateBroadcastSend(uint32_t now);
+
+    const GlobalConfig& m_Config;
+    std::atomic<int>& m_IncomingAmount;
+    // Orders from the user's thread and confirmations back (single producer, single consumer each).
+    static const uint32_t kOrderSlots = 16;
+    MessageQueue<VirtualUserHost> m_Orders{kOrderSlots, kOrderSlots};
+    MessageQueue<VirtualUserHost> m_Results{kOrderSlots, kOrderSlots};
+    std::vector<VirtualUserHost*> m_Hosts; // the dispatching thread's active hosts
+    std::atomic<LocalBroadcastDiscoveryHost*> m_Announcer{nullptr};
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_Stop{false};
+    double m_AverageDispatchMs = 0.0;             // the dispatching thread's own
+    std::atomic<uint32_t> m_AverageDispatchUs{0}; // what other threads read
+    uint32_t m_LastSend = 0;
+    bool m_HaveLastSend = false;
+
+    std::thread m_Thread;
+    std::mutex m_WakeLock;
+    std::condition_variable m_Wake; // parks the idle thread only
+    uint32_t m_Wakes = 0;
+};
+
 class NetLibraryManager : public INetwork
 {
 public:
@@ -99,7 +173,7 @@ public:
     int GetCurrentIncomingMessageAmount();
     int GetCurrentOutgoingMessageAmount() const { return m_OutgoingAmount.load(); }
     void SetPacketStat(int direction, int messageType, int count, int bytes);
-    int GetNetIOTimeuS() const { return static_cast<int>(m_AverageDispatchUs.load()); }
+    int GetNetIOTimeuS() const { return m_Reactor.GetNetIOTimeuS(); }
     int GetMaxPacketSize() const { return m_Config.Profile().MaxPacketSize; }
     // The poll model's entry: one dispatch on the calling thread.
     void Update();
@@ -109,24 +183,6 @@ private:
     // ordered-out one is destroyed) and orders the waiting hosts; false when no host is left.
     bool DispatchHosts();
     bool AddOrder(VirtualUserHost* host);
-    void Resume();
-    // Transport thread: hosts ordered in join its list, hosts ordered out leave it, each confirmed.
-    void TakeOrders();
-    void Dispatch(bool wait);
-    void ThreadMain();
-    void UpdateBroadcastSend(uint32_t now);
-
-    // The one discovery announcer: 0 stopped, 1 running, 2 stop asked (the next dispatch stops it).
-    struct BroadcastAnnouncer
-    {
-        std::unique_ptr<UdpSocket> socket;
-        std::atomic<uint8_t> state{0};
-        std::vector<sockaddr_in> addresses; // the machine's, as they were at the start
-        uint32_t interval = 0;
-        uint32_t lastSent = 0;
-        uint16_t port = 0;
-        std::vector<uint8_t> packet;
-    };
 
     GlobalConfig m_Config;
     bool m_Started = true;
@@ -138,30 +194,15 @@ private:
     std::vector<VirtualUserHost*> m_WaitingIn, m_WaitingOut;
     size_t m_OrdersInFlight = 0;
     size_t m_ReceiveCursor = 0;
-    // Orders to the transport thread and its confirmations back (single producer, single consumer).
-    static const uint32_t kOrderSlots = 16;
-    MessageQueue<VirtualUserHost> m_Orders{kOrderSlots, kOrderSlots};
-    MessageQueue<VirtualUserHost> m_Results{kOrderSlots, kOrderSlots};
-    std::vector<VirtualUserHost*> m_ReactorHosts; // the transport thread's active hosts
-    std::atomic<bool> m_Running{false};
     std::atomic<int> m_IncomingAmount{0};
     std::atomic<int> m_OutgoingAmount{0};
     int m_IncomingTypes[255] = {};
     int m_OutgoingTypes[255] = {};
-    double m_AverageDispatchMs = 0.0;             // the dispatching thread's own
-    std::atomic<uint32_t> m_AverageDispatchUs{0}; // what other threads read
-    uint32_t m_LastSend = 0;
-    bool m_HaveLastSend = false;
 
     std::vector<sockaddr_in> m_BroadcastAddresses; // at most 16
-    std::unique_ptr<BroadcastAnnouncer> m_Announcer;
-    std::atomic<BroadcastAnnouncer*> m_ReactorAnnouncer{nullptr}; // published once it is made
-
-    std::thread m_Thread;
-    std::mutex m_WakeLock;
-    std::condition_variable m_Wake; // parks the idle transport thread only
-    uint32_t m_Wakes = 0;
-    std::atomic<bool> m_Stop{false};
+    std::unique_ptr<LocalBroadcastDiscoveryHost> m_Announcer;
+    // After the hosts and the announcer it dispatches, so it is stopped before they go.
+    Reactor m_Reactor{m_Config, m_IncomingAmount};
 };
 
 // Holds the single manager scripts make with Init and remove with Shutdown.

@@ -17,6 +17,14 @@ public class DemoMover : DavaVurudirov
 
     void Start()
     {
+        try
+        {
+            Debug.Log("ONet: before Init a packet size of " + NetworkTransport.GetMaxPacketSize());
+        }
+        catch (System.NullReferenceException e)
+        {
+            Debug.Log("ONet: before Init, started " + NetworkTransport.IsStarted + ": " + e.Message);
+        }
         NetworkTransport.Init();
         ConnectionConfig config = new ConnectionConfig();
         byte reliable = config.AddChannel(QosType.Reliable);
