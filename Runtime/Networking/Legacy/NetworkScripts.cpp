@@ -549,10 +549,11 @@ struct ReadParameter
     MonoArray* array = nullptr;
 };
 
-// The text of an arriving string, decoded here before the script string is made from it.
+// The text of an arriving string, decoded here before the script string is made from it (arrivals
+// are served on the main thread; no thread-local storage, which a loaded player has little of).
 char* DecodeBuffer()
 {
-    static thread_local char text[BitstreamPacker::kMaxStringChars];
+    static char text[BitstreamPacker::kMaxStringChars];
     return text;
 }
 
@@ -692,8 +693,8 @@ void WriteRPCHeader(RakNet::BitStream& stream, const NetworkViewID& id, int mode
     stream.WriteBits(&bits, 3, true);
 }
 
-// Sends reuse one stream's storage; a send made while another is being packed or invoked (from a
-// script a local call reaches) takes a stream of its own.
+// Sends reuse one stream's storage (scripts send from the main thread); a send made while another is
+// being packed or invoked (from a script a local call reaches) takes a stream of its own.
 class RPCSendStream
 {
 public:
@@ -717,14 +718,14 @@ public:
 private:
     static RakNet::BitStream& Shared()
     {
-        static thread_local RakNet::BitStream stream;
+        static RakNet::BitStream stream;
         return stream;
     }
-    static thread_local bool s_SharedInUse;
+    static bool s_SharedInUse;
     bool m_Shared;
     RakNet::BitStream m_Own;
 };
-thread_local bool RPCSendStream::s_SharedInUse = false;
+bool RPCSendStream::s_SharedInUse = false;
 
 // Checks shared by both sends; false (logged) when the call cannot go.
 bool MaySendRPC(NetworkManager* manager, NetworkView& view, const char* name)
@@ -968,6 +969,15 @@ bool SerializeMono(Behaviour& script, BitstreamPacker& packer, const NetworkMess
     // The script may keep the stream: it must not reach the packer, which lives on our stack.
     Scripting::SetIntPtrFieldOnScriptingWrapper(stream, nullptr);
     return packer.HasChanged();
+}
+
+size_t GetScriptRPCMethodCacheCount()
+{
+    size_t count = 0;
+    if (gScriptRPCMethods != nullptr)
+        for (const auto& known : *gScriptRPCMethods)
+            count += known.second.size();
+    return count;
 }
 
 void ExportNetworkViewBindings()
