@@ -620,10 +620,20 @@ public:
         }
         if (!fn)
             return "The RPC names no registered function";
-        std::vector<unsigned char> input((bits + 7) / 8 + 1, 0);
-        in.ReadBits(input.data(), bits, false);
+        // Most calls' data fit on the stack; only larger ones take the heap.
+        const size_t bytes = (bits + 7) / 8 + 1;
+        unsigned char small[256];
+        std::vector<unsigned char> large;
+        unsigned char* input = small;
+        if (bytes > sizeof(small))
+        {
+            large.resize(bytes);
+            input = large.data();
+        }
+        std::memset(input, 0, bytes);
+        in.ReadBits(input, bits, false);
         RPCParameters parameters;
-        parameters.input = bits ? input.data() : nullptr;
+        parameters.input = bits ? input : nullptr;
         parameters.numberOfBitsOfData = bits;
         parameters.sender = sender;
         parameters.recipient = this;

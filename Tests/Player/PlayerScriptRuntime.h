@@ -17,6 +17,8 @@
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
@@ -57,6 +59,8 @@ inline const SharedScriptRuntime& StartSharedScriptRuntime()
         RegisterClass_TimeManager();
         RegisterClass_InputManager();
         RegisterClass_BuildSettings();
+        RegisterClass_NetworkManager();
+        RegisterClass_NetworkView();
         MonoTest::RegisterScriptingClasses();
         ManagerContextInitializeClasses();
         GameObject::InitializeMessageIdentifiers();

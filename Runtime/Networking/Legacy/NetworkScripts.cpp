@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/StringCompressor.h"
@@ -16,10 +19,12 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMethodFilter.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Networking/Legacy/NetworkBindings.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace
@@ -291,23 +296,112 @@ std::string TypeName(MonoType* type)
     return text;
 }
 
-std::vector<MonoType*> ParameterTypes(const ScriptingMethodMono& method)
+// One declared parameter of a script method as the RPC code packs and reads it.
+struct RPCParameter
 {
-    std::vector<MonoType*> types;
-    MonoMethodSignature* signature = mono_method_signature(method.method);
+    MonoType* type;
+    MonoClass* declared;
+    // Arrays: the element class and size.
+    MonoClass* element;
+    int elementSize;
+    RPCParameterKind kind;
+};
+
+// What a script class answers for a method name: the method (null when it has none), whether it
+// carries the RPC attribute and its parameters. Looking these up through the runtime for every
+// call was most of a call's cost.
+struct ScriptRPCMethod
+{
+    std::string name;
+    ScriptingMethodMono method;
+    bool isRPC = false;
+    std::vector<RPCParameter> parameters;
+};
+typedef std::shared_ptr<const ScriptRPCMethod> ScriptRPCMethodPtr;
+
+// Keyed by class; a class has few RPC names, so they are compared in a row. Entries are shared:
+// a call keeps its own even when a script's nested call adds to the map or a reload empties it.
+typedef std::unordered_map<MonoClass*, std::vector<ScriptRPCMethodPtr>> ScriptRPCMethodMap;
+ScriptRPCMethodMap* gScriptRPCMethods = nullptr;
+
+void ClearScriptRPCMethods()
+{
+    delete gScriptRPCMethods;
+    gScriptRPCMethods = nullptr;
+}
+
+void RegisterScriptRPCMethodClearing()
+{
+    // Classes and methods die with the script assemblies (and their addresses come back for new
+    // ones): every reload and every domain unload empties the map.
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.didReloadMonoDomain.IsRegistered(&ClearScriptRPCMethods))
+        callbacks.didReloadMonoDomain.Register(&ClearScriptRPCMethods);
+    if (!callbacks.unloadDomain.IsRegistered(&ClearScriptRPCMethods))
+        callbacks.unloadDomain.Register(&ClearScriptRPCMethods);
+}
+
+struct ScriptRPCMethodsLifetime
+{
+    ScriptRPCMethodsLifetime() { RegisterScriptRPCMethodClearing(); }
+    ~ScriptRPCMethodsLifetime()
+    {
+        GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+        callbacks.didReloadMonoDomain.Unregister(&ClearScriptRPCMethods);
+        callbacks.unloadDomain.Unregister(&ClearScriptRPCMethods);
+        ClearScriptRPCMethods();
+    }
+};
+ScriptRPCMethodsLifetime s_ScriptRPCMethodsLifetime;
+
+ScriptRPCMethodPtr DescribeScriptMethod(MonoClass* klass, const char* name)
+{
+    std::shared_ptr<ScriptRPCMethod> entry = std::make_shared<ScriptRPCMethod>();
+    entry->name = name;
+    entry->method =
+        Scripting::GetMethodWithSearchOptions(klass, name, ScriptingMethodFiltering::kInstanceMethodsOnly);
+    if (entry->method.IsNull())
+        return entry;
+    entry->isRPC = scripting_method_has_attribute(entry->method, GetCoreScriptingClasses().rpc);
+    MonoMethodSignature* signature = mono_method_signature(entry->method.method);
     if (signature != nullptr)
-        types.reserve(mono_signature_get_param_count(signature));
+        entry->parameters.reserve(mono_signature_get_param_count(signature));
     void* iterator = nullptr;
     while (signature != nullptr)
-        if (MonoType* type = mono_signature_get_params(signature, &iterator))
-            types.push_back(type);
-        else
+    {
+        MonoType* type = mono_signature_get_params(signature, &iterator);
+        if (type == nullptr)
             break;
-    return types;
+        RPCParameter parameter = {type, mono_class_from_mono_type(type), nullptr, 0, kRPCUnsupported};
+        parameter.kind = ParameterKind(type, &parameter.element, &parameter.elementSize);
+        entry->parameters.push_back(parameter);
+    }
+    return entry;
+}
+
+// The script's answer for the name; null while the script has no instance.
+ScriptRPCMethodPtr FindScriptMethod(DavaVurudirov& script, const char* name)
+{
+    MonoClass* klass = script.GetClass();
+    if (script.GetInstance() == nullptr || klass == nullptr)
+        return nullptr;
+    if (gScriptRPCMethods == nullptr)
+    {
+        // The callback arrays may have been cleared since start-up.
+        RegisterScriptRPCMethodClearing();
+        gScriptRPCMethods = new ScriptRPCMethodMap();
+    }
+    std::vector<ScriptRPCMethodPtr>& known = (*gScriptRPCMethods)[klass];
+    for (const ScriptRPCMethodPtr& entry : known)
+        if (entry->name == name)
+            return entry;
+    ScriptRPCMethodPtr entry = DescribeScriptMethod(klass, name);
+    known.push_back(entry);
+    return entry;
 }
 
 // 1 found, 0 not on this component, -1 failed (logged).
-int FindRPCMethod(Ostra::Component& component, const char* name, ScriptingMethodMono& method)
+int FindRPCMethod(Ostra::Component& component, const char* name, ScriptRPCMethodPtr& method)
 {
     if (!component.IsDerivedFrom(kClassID_DavaVurudirov))
     {
@@ -315,10 +409,10 @@ int FindRPCMethod(Ostra::Component& component, const char* name, ScriptingMethod
         return -1;
     }
     DavaVurudirov& script = static_cast<DavaVurudirov&>(component);
-    method = script.FindMethod(name);
-    if (!method.IsNull())
+    method = FindScriptMethod(script, name);
+    if (method != nullptr && !method->method.IsNull())
     {
-        if (scripting_method_has_attribute(method, GetCoreScriptingClasses().rpc))
+        if (method->isRPC)
             return 1;
         LogRPCError(&component,
                     "RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to "
@@ -341,11 +435,11 @@ void PackString(RakNet::BitStream& stream, const std::string& text, const Object
     StringCompressor::Instance()->EncodeString(text.c_str(), BitstreamPacker::kMaxStringChars, &stream, 0);
 }
 
-bool PackScriptParameters(DavaVurudirov& script, const ScriptingMethodMono& method, RakNet::BitStream& stream,
-                          MonoArray* arguments, const Object* context, bool pack)
+bool PackScriptParameters(const ScriptRPCMethod& method, RakNet::BitStream& stream, MonoArray* arguments,
+                          const Object* context, bool pack)
 {
-    const char* name = scripting_method_get_name(method);
-    const std::vector<MonoType*> types = ParameterTypes(method);
+    const char* name = scripting_method_get_name(method.method);
+    const std::vector<RPCParameter>& types = method.parameters;
     const size_t count = scripting_array_length_safe(arguments);
     if (types.size() != count && types.size() != count + 1)
     {
@@ -358,9 +452,8 @@ bool PackScriptParameters(DavaVurudirov& script, const ScriptingMethodMono& meth
     BitstreamPacker packer(stream, false);
     for (size_t i = 0; i < types.size(); ++i)
     {
-        MonoClass* element = nullptr;
-        int elementSize = 0;
-        const RPCParameterKind kind = ParameterKind(types[i], &element, &elementSize);
+        const RPCParameterKind kind = types[i].kind;
+        const int elementSize = types[i].elementSize;
         if (i == count)
         {
             if (kind == kRPCMessageInfo)
@@ -377,7 +470,7 @@ bool PackScriptParameters(DavaVurudirov& script, const ScriptingMethodMono& meth
             LogRPCError(context, "Sending RPC failed because '%s' parameter %d was null", name, (int)i);
             return false;
         }
-        MonoClass* declared = mono_class_from_mono_type(types[i]);
+        MonoClass* declared = types[i].declared;
         MonoClass* given = mono_object_get_class(argument);
         if (given != declared)
         {
@@ -390,7 +483,7 @@ bool PackScriptParameters(DavaVurudirov& script, const ScriptingMethodMono& meth
         if (kind == kRPCUnsupported || kind == kRPCMessageInfo)
         {
             LogRPCError(context, "Sending RPC failed because '%s' parameter %d (%s) is not supported.", name, (int)i,
-                        TypeName(types[i]).c_str());
+                        TypeName(types[i].type).c_str());
             return false;
         }
         if (!pack)
@@ -431,14 +524,14 @@ bool PackGameObjectParameters(GameObject& go, const char* name, RakNet::BitStrea
         Ostra::Component& component = go.GetComponentAtIndex(i);
         if (!component.IsDerivedFrom(kClassID_DavaVurudirov))
             continue;
-        ScriptingMethodMono method;
+        ScriptRPCMethodPtr method;
         const int found = FindRPCMethod(component, name, method);
         if (found < 0)
             return false;
         if (found == 0)
             continue;
         // The first script with the method packs; the others only check their own declaration.
-        if (!PackScriptParameters(static_cast<DavaVurudirov&>(component), method, stream, arguments, context, !packed))
+        if (!PackScriptParameters(*method, stream, arguments, context, !packed))
             return false;
         packed = true;
     }
@@ -456,20 +549,29 @@ struct ReadParameter
     MonoArray* array = nullptr;
 };
 
-bool UnpackAndInvokeScript(DavaVurudirov& script, const ScriptingMethodMono& method, RakNet::BitStream& stream,
+// The text of an arriving string, decoded here before the script string is made from it (arrivals
+// are served on the main thread; no thread-local storage, which a loaded player has little of).
+char* DecodeBuffer()
+{
+    static char text[BitstreamPacker::kMaxStringChars];
+    return text;
+}
+
+bool UnpackAndInvokeScript(DavaVurudirov& script, const ScriptRPCMethod& described, RakNet::BitStream& stream,
                            const SystemAddress& sender, const NetworkViewID& viewID, RakNetTime timestamp,
                            NetworkManager& manager)
 {
-    const std::vector<MonoType*> types = ParameterTypes(method);
-    std::vector<ReadParameter> values(types.size());
-    std::vector<RPCParameterKind> kinds(types.size());
+    const ScriptingMethodMono& method = described.method;
+    const std::vector<RPCParameter>& types = described.parameters;
+    ReadParameter values[ScriptingArguments::kMaxArgs];
+    RPCParameterKind kinds[ScriptingArguments::kMaxArgs];
     BitstreamPacker packer(stream, true);
     bool matched = types.size() <= (size_t)ScriptingArguments::kMaxArgs;
     for (size_t i = 0; i < types.size() && matched; ++i)
     {
-        MonoClass* element = nullptr;
-        int elementSize = 0;
-        kinds[i] = ParameterKind(types[i], &element, &elementSize);
+        MonoClass* element = types[i].element;
+        const int elementSize = types[i].elementSize;
+        kinds[i] = types[i].kind;
         void* value = values[i].bytes;
         switch (kinds[i])
         {
@@ -488,11 +590,11 @@ bool UnpackAndInvokeScript(DavaVurudirov& script, const ScriptingMethodMono& met
         }
         case kRPCString:
         {
-            std::vector<char> text(BitstreamPacker::kMaxStringChars);
-            if (!StringCompressor::Instance()->DecodeString(text.data(), (int)text.size(), &stream, 0))
+            char* text = DecodeBuffer();
+            if (!StringCompressor::Instance()->DecodeString(text, BitstreamPacker::kMaxStringChars, &stream, 0))
                 matched = false;
             else
-                values[i].text = scripting_string_new(text.data());
+                values[i].text = scripting_string_new(text);
             break;
         }
         case kRPCArray:
@@ -566,7 +668,7 @@ bool UnpackAndInvokeGameObject(GameObject& go, const char* name, RakNet::BitStre
         Ostra::Component& component = go.GetComponentAtIndex(i);
         if (!component.IsDerivedFrom(kClassID_DavaVurudirov))
             continue;
-        ScriptingMethodMono method;
+        ScriptRPCMethodPtr method;
         const int result = FindRPCMethod(component, name, method);
         if (result < 0)
             return false;
@@ -574,7 +676,7 @@ bool UnpackAndInvokeGameObject(GameObject& go, const char* name, RakNet::BitStre
             continue;
         found = true;
         stream.SetReadOffset(start);
-        if (!UnpackAndInvokeScript(static_cast<DavaVurudirov&>(component), method, stream, sender, viewID, timestamp,
+        if (!UnpackAndInvokeScript(static_cast<DavaVurudirov&>(component), *method, stream, sender, viewID, timestamp,
                                    manager))
             return false;
     }
@@ -590,6 +692,40 @@ void WriteRPCHeader(RakNet::BitStream& stream, const NetworkViewID& id, int mode
     const unsigned char bits = (unsigned char)(mode & 7);
     stream.WriteBits(&bits, 3, true);
 }
+
+// Sends reuse one stream's storage (scripts send from the main thread); a send made while another is
+// being packed or invoked (from a script a local call reaches) takes a stream of its own.
+class RPCSendStream
+{
+public:
+    RPCSendStream() : m_Shared(!s_SharedInUse)
+    {
+        if (m_Shared)
+        {
+            s_SharedInUse = true;
+            Shared().Reset();
+        }
+    }
+    ~RPCSendStream()
+    {
+        if (m_Shared)
+            s_SharedInUse = false;
+    }
+    RPCSendStream(const RPCSendStream&) = delete;
+    RPCSendStream& operator=(const RPCSendStream&) = delete;
+    RakNet::BitStream& Get() { return m_Shared ? Shared() : m_Own; }
+
+private:
+    static RakNet::BitStream& Shared()
+    {
+        static RakNet::BitStream stream;
+        return stream;
+    }
+    static bool s_SharedInUse;
+    bool m_Shared;
+    RakNet::BitStream m_Own;
+};
+bool RPCSendStream::s_SharedInUse = false;
 
 // Checks shared by both sends; false (logged) when the call cannot go.
 bool MaySendRPC(NetworkManager* manager, NetworkView& view, const char* name)
@@ -615,7 +751,8 @@ void NetworkView_CUSTOM_Internal_RPC(MonoObject* self, MonoString* nameText, int
     GameObject* go = view.GetGameObjectPtr();
     if (go == nullptr || !MaySendRPC(manager, view, name.c_str()))
         return;
-    RakNet::BitStream stream;
+    RPCSendStream sendStream;
+    RakNet::BitStream& stream = sendStream.Get();
     WriteRPCHeader(stream, view.GetViewID(), mode);
     const BitSize_t parameters = stream.GetNumberOfBitsUsed();
     if (!PackGameObjectParameters(*go, name.c_str(), stream, arguments, &view))
@@ -643,7 +780,8 @@ void NetworkView_CUSTOM_Internal_RPC_Target(MonoObject* self, MonoString* nameTe
     GameObject* go = view.GetGameObjectPtr();
     if (go == nullptr || !MaySendRPC(manager, view, name.c_str()))
         return;
-    RakNet::BitStream stream;
+    RPCSendStream sendStream;
+    RakNet::BitStream& stream = sendStream.Get();
     WriteRPCHeader(stream, view.GetViewID(), 3);
     const NetworkPlayerEntry* player = manager->GetPlayerEntry(target);
     NetworkPlayerEntry entry;
@@ -833,6 +971,15 @@ bool SerializeMono(Behaviour& script, BitstreamPacker& packer, const NetworkMess
     return packer.HasChanged();
 }
 
+size_t GetScriptRPCMethodCacheCount()
+{
+    size_t count = 0;
+    if (gScriptRPCMethods != nullptr)
+        for (const auto& known : *gScriptRPCMethods)
+            count += known.second.size();
+    return count;
+}
+
 void ExportNetworkViewBindings()
 {
     RegisterBindingTable(s_ViewBindingNames, s_ViewBindingFunctions);
@@ -928,11 +1075,11 @@ void InvokeNetworkInstantiate(Transform& root, const SystemAddress& sender, RakN
             LogRPCError(go, "Network instantiated object, %s, has a missing script component attached", go->GetName());
             continue;
         }
-        const ScriptingMethodMono method = script.FindMethod("OnNetworkInstantiate");
-        if (method.IsNull())
+        const ScriptRPCMethodPtr method = FindScriptMethod(script, "OnNetworkInstantiate");
+        if (method == nullptr || method->method.IsNull())
             continue;
         RakNet::BitStream empty;
-        UnpackAndInvokeScript(script, method, empty, sender, NetworkViewID(), timestamp, manager);
+        UnpackAndInvokeScript(script, *method, empty, sender, NetworkViewID(), timestamp, manager);
         // The script may have destroyed the clone.
         if (Object::IDToPointer(rootID) == nullptr)
             return;

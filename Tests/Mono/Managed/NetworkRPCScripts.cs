@@ -22,5 +22,11 @@ namespace Game.Net
             for (int i = 0; i < count; ++i)
                 view.RPC("Hit", RPCMode.Server, 1, 0.5f, "hello", place);
         }
+
+        // Sent to every player and called here at once.
+        public static void SendHitToAll(NetworkView view)
+        {
+            view.RPC("Hit", RPCMode.All, 1, 0.5f, "hello", new Vector3(1.0f, 2.0f, 3.0f));
+        }
     }
 }

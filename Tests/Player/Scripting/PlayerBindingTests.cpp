@@ -17,6 +17,11 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Navigation/Module/NavigationBindings.h"
+#include "Runtime/Networking/Legacy/NetworkBindings.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/Networking/Legacy/NetworkView.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -424,5 +429,68 @@ TEST_F(PlayerBindingTest, ScriptExceptionsAreLoggedAndAuthorizationRequestsComeB
     const BindingTest::LoggedEntry* entry = log.Find("boom from a script");
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(kLogTypeException, LogModeToLogType(entry->mode));
+}
+
+// Script RPCs keep each class's method answers; a domain reload or unload must empty them, as the
+// next domain's classes may come back at the old addresses with other methods.
+TEST_F(PlayerBindingTest, ScriptRPCsLookTheirMethodsUpAgainAfterADomainReloadOrUnload)
+{
+    MonoClass* receiver = GetMonoManager().GetMonoClassWithAssemblyName("RPCReceiver", "Game.Net", "Assembly-CSharp.dll");
+    ASSERT_NE(nullptr, receiver);
+    MonoMethod* send = mono_class_get_method_from_name(receiver, "SendHitToAll", 1);
+    MonoMethod* received = mono_class_get_method_from_name(receiver, "Received", 0);
+    ASSERT_NE(nullptr, send);
+    ASSERT_NE(nullptr, received);
+    const auto Received = [&] {
+        MonoObject* result = mono_runtime_invoke(received, nullptr, nullptr, nullptr);
+        return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1;
+    };
+
+    NetworkManager* server = Produce<NetworkManager>();
+    server->Reset();
+    server->SetDebugLevel(-1);
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    GameObject& go = CreateGameObject("Receiver", "Transform", nullptr);
+    NetworkView* view = static_cast<NetworkView*>(AddComponent(go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+    ASSERT_NE(nullptr, view);
+    view->SetStateSynchronization(kStateSyncOff);
+    NetworkViewID id;
+    id.SetSceneID(1);
+    view->SetViewID(id);
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    script->InitializeAndRegisterScript(receiver);
+    std::string error;
+    DavaVurudirov* component = static_cast<DavaVurudirov*>(
+        AddComponent(go, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(receiver), &error));
+    ASSERT_NE(nullptr, component) << error;
+    component->SetScript(PPtr<MonoScript>(script), component->GetInstance());
+    void* arguments[1] = {Scripting::ScriptingWrapperFor(view)};
+
+    struct Emptying
+    {
+        const char* event;
+        CallbackArray GlobalCallbacks::*callbacks;
+    };
+    const Emptying cases[] = {{"domain reload", &GlobalCallbacks::didReloadMonoDomain},
+                              {"domain unload", &GlobalCallbacks::unloadDomain}};
+    for (const Emptying& c : cases)
+    {
+        const int before = Received();
+        mono_runtime_invoke(send, nullptr, arguments, nullptr);
+        EXPECT_EQ(before + 6, Received()) << c.event << ": called here with its four values";
+        EXPECT_EQ(1u, GetScriptRPCMethodCacheCount()) << c.event << ": one class's one method kept";
+        (GlobalCallbacks::Get().*c.callbacks).Invoke();
+        EXPECT_EQ(0u, GetScriptRPCMethodCacheCount()) << c.event << " empties what was kept";
+    }
+    const int before = Received();
+    mono_runtime_invoke(send, nullptr, arguments, nullptr);
+    EXPECT_EQ(before + 6, Received()) << "looked up afresh";
+
+    DestroyObjectHighLevel(&go, true);
+    DestroySingleObject(script);
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+    DestroySingleObject(server);
 }
 } // namespace

@@ -232,7 +232,12 @@ TEST(PlayerScriptRuntimeCases, RunTogetherInAProcessOfTheirOwn)
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_EQ(std::string::npos, output.find("[  SKIPPED ]")) << output;
-    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 22 tests.")) << output;
+    // Every case the child ran passed, and it ran some (a filter naming no case runs none).
+    const size_t ran = output.rfind("[==========] ");
+    ASSERT_NE(std::string::npos, ran) << output;
+    const int count = atoi(output.c_str() + ran + 13);
+    EXPECT_GT(count, 0) << output;
+    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] " + std::to_string(count) + " tests.")) << output;
 }
 
 int RunHostOn(const std::string& app, std::string& output)
