@@ -29,23 +29,30 @@ uint32_t BuildQuadProgram(ApiGLES& api, bool textured)
     return program;
 }
 
+const char* const kVaryingColorFragment = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+
+uint32_t BuildProgram(ApiGLES& api, const char* vertexSource, const char* fragmentSource,
+                      const std::vector<AttributeLocation>& attributes)
+{
+    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vertexSource);
+    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fragmentSource);
+    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
+        return 0;
+    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
+    for (const AttributeLocation& attribute : attributes)
+        api.glBindAttribLocation(program, attribute.location, attribute.name);
+    gles::LinkProgram(api, program);
+    gles::DeleteShader(api, v);
+    gles::DeleteShader(api, f);
+    return gles::CheckProgram(api, program) ? program : 0;
+}
+
 namespace
 {
 // Attribute 0 "pos", attribute 1 "col", the colour passed through.
 uint32_t BuildVertexColorProgramFrom(ApiGLES& api, const char* vs)
 {
-    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
-    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
-    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
-    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
-        return 0;
-    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
-    api.glBindAttribLocation(program, 0, "pos");
-    api.glBindAttribLocation(program, 1, "col");
-    gles::LinkProgram(api, program);
-    gles::DeleteShader(api, v);
-    gles::DeleteShader(api, f);
-    return gles::CheckProgram(api, program) ? program : 0;
+    return BuildProgram(api, vs, kVaryingColorFragment, {{0, "pos"}, {1, "col"}});
 }
 } // namespace
 

@@ -17,6 +17,17 @@ struct Pixel
 // A program whose fragment colour is the uniform "color" (textured = false) or a texture fetch of
 // "tex" on unit 0 at the quad's 0..1 coordinates (textured = true). 0 when it did not build.
 uint32_t BuildQuadProgram(ApiGLES& api, bool textured);
+// A program of the two stages' sources with each named attribute bound to its location before
+// linking. 0 when it did not build.
+struct AttributeLocation
+{
+    uint32_t location;
+    const char* name;
+};
+uint32_t BuildProgram(ApiGLES& api, const char* vertexSource, const char* fragmentSource,
+                      const std::vector<AttributeLocation>& attributes);
+// The fragment stage that writes the varying colour "c".
+extern const char* const kVaryingColorFragment;
 // A program that draws attribute 0 (position) in the colour of attribute 1, the device's fixed
 // locations of position and colour.
 uint32_t BuildVertexColorProgram(ApiGLES& api);

@@ -284,17 +284,7 @@ uint32_t BuildTerrainPassProgram(ApiGLES& api, const char* fragment)
 {
     const char* vs = "attribute vec4 pos;\nattribute vec2 uv0;\nuniform mat4 m;\nvarying vec2 uv;\n"
                      "void main() { uv = uv0; gl_Position = m * vec4(pos.xyz, 1.0); }\n";
-    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
-    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fragment);
-    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
-        return 0;
-    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
-    api.glBindAttribLocation(program, 0, "pos");
-    api.glBindAttribLocation(program, 3, "uv0");
-    gles::LinkProgram(api, program);
-    gles::DeleteShader(api, v);
-    gles::DeleteShader(api, f);
-    return gles::CheckProgram(api, program) ? program : 0;
+    return realdraw::BuildProgram(api, vs, fragment, {{0, "pos"}, {3, "uv0"}});
 }
 
 Texture2D& NewSolidTexture(std::vector<int>& objects, const ColorRGBA32& colour)

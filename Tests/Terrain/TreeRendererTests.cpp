@@ -882,19 +882,8 @@ uint32_t BuildBillboardProgram(ApiGLES& api)
 {
     const char* vs = "attribute vec4 pos;\nattribute vec4 col;\nattribute vec2 corner;\nuniform mat4 m;\nvarying vec4 c;\n"
                      "void main() { c = col; gl_Position = m * vec4(pos.xyz + vec3(corner, 0.0), 1.0); }\n";
-    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
-    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
-    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
-    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
-        return 0;
-    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
-    api.glBindAttribLocation(program, 0, "pos");
-    api.glBindAttribLocation(program, 1, "col");
-    api.glBindAttribLocation(program, 4, "corner"); // the second texture coordinates' location
-    gles::LinkProgram(api, program);
-    gles::DeleteShader(api, v);
-    gles::DeleteShader(api, f);
-    return gles::CheckProgram(api, program) ? program : 0;
+    // The corner comes in the second texture coordinates' location.
+    return realdraw::BuildProgram(api, vs, realdraw::kVaryingColorFragment, {{0, "pos"}, {1, "col"}, {4, "corner"}});
 }
 
 // A tree's vertices scaled and pulled toward its squash plane (through its root, normal along the
@@ -905,18 +894,7 @@ uint32_t BuildSquashProgram(ApiGLES& api)
                      "uniform float squash;\nvarying vec4 c;\n"
                      "void main() { c = col; vec3 p = pos.xyz * scale.xyz; p -= plane.xyz * dot(p, plane.xyz) * (1.0 - squash);"
                      " gl_Position = m * vec4(p, 1.0); }\n";
-    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
-    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
-    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
-    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
-        return 0;
-    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
-    api.glBindAttribLocation(program, 0, "pos");
-    api.glBindAttribLocation(program, 1, "col");
-    gles::LinkProgram(api, program);
-    gles::DeleteShader(api, v);
-    gles::DeleteShader(api, f);
-    return gles::CheckProgram(api, program) ? program : 0;
+    return realdraw::BuildProgram(api, vs, realdraw::kVaryingColorFragment, {{0, "pos"}, {1, "col"}});
 }
 
 Vector4f SheetVector(const ShaderPropertySheet& sheet, const char* name)
@@ -1114,18 +1092,7 @@ uint32_t BuildTreeAndBillboardProgram(ApiGLES& api)
     const char* vs = "attribute vec4 pos;\nattribute vec2 shape;\nuniform mat4 m;\nuniform float board;\nvarying vec4 c;\n"
                      "void main() { vec3 p = pos.xyz + board * vec3(shape.x - 0.5, shape.y, 0.0);\n"
                      "  c = vec4(1.0 - board, board, 0.0, 1.0); gl_Position = m * vec4(p, 1.0); }\n";
-    const char* fs = "precision mediump float;\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n";
-    uint32_t v = gles::CreateShader(api, gl::kVertexShader, vs);
-    uint32_t f = gles::CreateShader(api, gl::kFragmentShader, fs);
-    if (!gles::CheckShader(api, v) || !gles::CheckShader(api, f))
-        return 0;
-    uint32_t program = gles::CreateGraphicsProgram(api, v, 0, 0, 0, f);
-    api.glBindAttribLocation(program, 0, "pos");
-    api.glBindAttribLocation(program, 3, "shape");
-    gles::LinkProgram(api, program);
-    gles::DeleteShader(api, v);
-    gles::DeleteShader(api, f);
-    return gles::CheckProgram(api, program) ? program : 0;
+    return realdraw::BuildProgram(api, vs, realdraw::kVaryingColorFragment, {{0, "pos"}, {3, "shape"}});
 }
 
 // A LOD prefab: level 0 a red box mesh, level 1 (the last) a billboard child.
