@@ -458,7 +458,7 @@ TEST_F(KitClothTest, PoseJumpsCarryAllParticlesAndTargetPosesLeaveThemBehindByTh
     }
 }
 
-TEST_F(KitClothTest, PreviousPositionsGiveTheParticlesTheirVelocity)
+TEST_F(KitClothTest, PreviousPositionsGiveEachParticleItsVelocity)
 {
     struct Case
     {
