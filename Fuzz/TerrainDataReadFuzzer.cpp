@@ -13,6 +13,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "ClassWorld.h"
 #include "ObjectSeedFiles.h"
 #include "Support/ObjectStreams.h"
@@ -86,6 +89,69 @@ Object* SampleTerrainObject(int kind)
     return data;
 }
 
+// Every patch's mesh in every mode, from whatever prototypes were read, while the meshes made stay
+// within a budget of vertices (the counts of a large grid could otherwise ask for millions).
+void BuildEveryDetailMesh(DetailDatabase& details, const Vector3f& size)
+{
+    details.RefreshPrototypes();
+    // Prototypes whose objects the stream cannot hold get a triangle, so the read counts place it.
+    for (DetailPrototype& p : details.GetPrototypes())
+        if (p.vertices.empty())
+        {
+            p.vertices = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+            p.normals = {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+            p.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 0)};
+            p.colors = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(9, 9, 9, 9), ColorRGBA32(0, 0, 0, 0)};
+            p.triangles = {0, 1, 2};
+        }
+    size_t budget = 400000;
+    const int side = details.GetPatchCount();
+    for (int patch = 0; patch < side * side && budget > 0; ++patch)
+        for (int mode = kDetailBillboard; mode <= kDetailMeshGrass; ++mode)
+            if (Mesh* mesh = details.BuildMesh(patch % side, patch / side, size, (DetailRenderMode)mode, 1.0f))
+            {
+                const size_t vertices = mesh->GetVertexCount();
+                if (vertices > DetailDatabase::kMaxDetailVertices)
+                    __builtin_trap();
+                budget -= std::min(budget, vertices);
+                DestroySingleObject(mesh);
+            }
+}
+
+// Damage the reader cannot make, from the input's last bytes: grid sizes out of range, a layer
+// entry without its counts, prototypes of NaN sizes and unknown modes, trees of bad prototypes and
+// NaN positions. The asset's repair must bring all of it back to drawable data.
+void DamageDetailsAndTrees(TerrainData& data, const uint8_t* tail, size_t size)
+{
+    if (size < 6)
+        return;
+    DetailDatabase& details = data.GetDetailDatabase();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (tail[0] & 1)
+        details.SetPatchSamplesRaw((int8_t)tail[1]);
+    if (tail[0] & 2)
+        details.SetPatchCountRaw((int8_t)tail[2]);
+    if (!details.GetPatches().empty())
+        details.GetPatches()[tail[3] % details.GetPatches().size()].layerIndices.push_back(tail[4]);
+    if (!details.GetPrototypes().empty())
+    {
+        DetailPrototype& p = details.GetPrototypes()[tail[3] % details.GetPrototypes().size()];
+        p.renderMode = (int8_t)tail[5];
+        if (tail[0] & 4)
+            p.minWidth = p.maxHeight = p.noiseSpread = nan;
+        if (tail[0] & 8)
+            p.healthyColor.r = nan;
+    }
+    TreeDatabase& trees = data.GetTreeDatabase();
+    if (!trees.GetInstances().empty())
+    {
+        TreeInstance& tree = trees.GetInstances()[tail[4] % trees.GetInstances().size()];
+        tree.index = (int8_t)tail[5];
+        if (tail[0] & 16)
+            tree.position.x = tree.widthScale = nan;
+    }
+}
+
 void ExerciseTerrain(Terrain& terrain)
 {
     terrain.CheckConsistency();
@@ -141,27 +207,7 @@ void ExerciseTerrainData(TerrainData& data)
         c *= 2;
     details.SetLayer(details.GetResolution() - 2, 0, 3, 3, 0, counts);
     sink = sink + (float)details.GetSupportedLayers(0, 0, details.GetResolution(), details.GetResolution(), nullptr);
-    // The first and last patches' meshes in every mode, from whatever prototypes were read.
-    details.RefreshPrototypes();
-    // Prototypes whose objects the stream cannot hold get a triangle, so the read counts place it.
-    for (DetailPrototype& p : details.GetPrototypes())
-        if (p.vertices.empty())
-        {
-            p.vertices = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
-            p.normals = {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
-            p.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 0)};
-            p.colors = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(9, 9, 9, 9), ColorRGBA32(0, 0, 0, 0)};
-            p.triangles = {0, 1, 2};
-        }
-    const int lastPatch = details.GetPatchCount() - 1;
-    for (int mode = kDetailBillboard; mode <= kDetailMeshGrass; ++mode)
-        for (int patch : {0, lastPatch})
-            if (Mesh* mesh = details.BuildMesh(patch, patch, map.GetSize(), (DetailRenderMode)mode, 1.0f))
-            {
-                if (mesh->GetVertexCount() > DetailDatabase::kMaxDetailVertices)
-                    __builtin_trap();
-                DestroySingleObject(mesh);
-            }
+    BuildEveryDetailMesh(details, map.GetSize());
     // The trees as read, validated: a tree renderer over them, and the binary tree split over every
     // tree (read prototypes resolve to no prefab, so no tree would be in the renderer's own), then
     // the last tree filed again.
@@ -244,6 +290,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TerrainData* asset = NewTerrainData();
     TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_Tree, *asset);
     ExerciseTerrainData(*asset);
+    // Damaged in memory after the load, then repaired as a load would and drawn again.
+    const size_t tail = size < 7 ? size : 7;
+    DamageDetailsAndTrees(*asset, data + size - tail, tail);
+    asset->CheckConsistency();
+    BuildEveryDetailMesh(asset->GetDetailDatabase(), asset->GetHeightmap().GetSize());
+    {
+        TreeRenderer treeRenderer(asset->GetTreeDatabase(), Vector3f(0, 0, 0));
+    }
     DestroySingleObject(asset);
     return 0;
 }

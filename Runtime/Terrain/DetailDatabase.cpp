@@ -144,8 +144,26 @@ void DetailDatabase::SetLayer(int xBase, int yBase, int width, int height, int l
     // The users' renderers drop the changed patches' meshes while told, then the marks go.
     if (m_Owner != nullptr)
         m_Owner->NotifyUsers(TerrainData::kDetailLayers);
+    ResetDirtyDetails();
+}
+
+void DetailDatabase::ResetDirtyDetails()
+{
     for (DetailPatch& patch : m_Patches)
         patch.dirty = false;
+}
+
+void DetailDatabase::SetDetailPrototypes(std::vector<DetailPrototype> prototypes)
+{
+    m_Prototypes.swap(prototypes);
+    RefreshPrototypes();
+    if (m_Owner != nullptr)
+        m_Owner->NotifyUsers(TerrainData::kPrototypes);
+}
+
+void DetailDatabase::RemoveDetailPrototype(int)
+{
+    DebugStringToFile("only implemented in editor", 0, __FILE__, __LINE__, kLogModeError, OwnerIDOf(m_Owner));
 }
 
 bool DetailDatabase::IsPatchDirty(int x, int y) const

@@ -67,8 +67,8 @@ void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     m_SplatDatabase.AwakeFromLoad();
-    m_TreeDatabase.RefreshPrototypes();
     m_DetailDatabase.RefreshPrototypes();
+    m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kPrototypes);
     m_Heightmap.AwakeFromLoad();
 }

@@ -278,7 +278,7 @@ class DetailDatabase
 public:
     DetailDatabase(TerrainData* owner, TreeDatabase& trees)
         : m_Owner(owner), m_Trees(trees), m_PatchCount(0),
-          m_PatchSamples(16), m_RandomRotations(kMemTerrain), m_WavingGrassTint(0.7f, 0.6f, 0.5f, 0.0f),
+          m_PatchSamples(8), m_RandomRotations(kMemTerrain), m_WavingGrassTint(0.7f, 0.6f, 0.5f, 0.0f),
           m_WavingGrassStrength(0.5f), m_WavingGrassAmount(0.5f), m_WavingGrassSpeed(0.5f), m_PreloadTextureAtlasData(kMemTerrain)
     {
     }
@@ -315,12 +315,18 @@ public:
     void SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in);
     bool IsPatchEmpty(int x, int y) const;
     bool IsPatchDirty(int x, int y) const;
+    // Clears every patch's changed mark (the renderers have dropped those patches' meshes).
+    void ResetDirtyDetails();
     void SetPatchSamplesRaw(int samples) { m_PatchSamples = samples; }
     void SetPatchCountRaw(int count) { m_PatchCount = count; }
 
     // Prototype geometry: the built-in quad for a texture, the prefab's mesh otherwise; a prototype
     // that cannot be drawn is left empty and adds nothing to patch meshes.
     void SetDetailPrototypesDirty() { m_PrototypesDirty = true; }
+    // Replaces the list, refreshes it and has the users' terrains flush their renderers.
+    void SetDetailPrototypes(std::vector<DetailPrototype> prototypes);
+    // Layers are removed only while editing: the player logs and keeps them.
+    void RemoveDetailPrototype(int index);
     void UpdateDetailPrototypesIfDirty()
     {
         if (m_PrototypesDirty)

@@ -3,6 +3,7 @@
 // written field by field; objects cross as wrappers one way and as references the other.
 #include <string.h>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -213,15 +214,12 @@ void TerrainData_SetDetailPrototypes(MonoObject* self, MonoArray* array)
             p.renderMode = 2;
         prototypes.push_back(p);
     }
-    details.GetPrototypes().swap(prototypes);
-    details.RefreshPrototypes();
-    data.NotifyUsers(TerrainData::kPrototypes);
+    details.SetDetailPrototypes(std::move(prototypes));
 }
 
-void TerrainData_RemoveDetailPrototype(MonoObject* self, int)
+void TerrainData_RemoveDetailPrototype(MonoObject* self, int index)
 {
-    DataOf(self);
-    DebugStringToFile("only implemented in editor", 0, __FILE__, __LINE__, kLogModeError, 0);
+    DataOf(self).GetDetailDatabase().RemoveDetailPrototype(index);
 }
 
 // Texture layers. Each alpha map holds four layers' weights; the very first starts all on layer 0.
@@ -316,8 +314,7 @@ void TerrainData_SetSplatPrototypes(MonoObject* self, MonoArray* array)
 // Marks of changed patches, otherwise cleared once the terrains were told of a written layer.
 void TerrainData_ResetDirtyDetails(MonoObject* self)
 {
-    for (DetailPatch& patch : DataOf(self).GetDetailDatabase().GetPatches())
-        patch.dirty = false;
+    DataOf(self).GetDetailDatabase().ResetDirtyDetails();
 }
 
 // Tree. A tree component keeps no data object of its own: scripts read none and a write is ignored.

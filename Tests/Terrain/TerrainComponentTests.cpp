@@ -57,6 +57,16 @@ TEST_F(TerrainComponentTest, TerrainsCollectChangeFlagsAndFlushTheirSetsOnProtot
     EXPECT_EQ(generation + 1, terrain.GetRenderers()[0].terrain->GetGeneration());
     data.AwakeFromLoad(0); // sends the prototypes flag
     EXPECT_TRUE(terrain.GetRenderers().empty());
+    // Replacing the detail prototypes flushes the sets too; removing one is left to editing.
+    ASSERT_NE(nullptr, terrain.GetRenderer(&camera, true));
+    data.GetDetailDatabase().SetDetailPrototypes(std::vector<DetailPrototype>(2));
+    EXPECT_TRUE(terrain.GetRenderers().empty());
+    {
+        LogCapture log;
+        data.GetDetailDatabase().RemoveDetailPrototype(0);
+        EXPECT_EQ(1u, LogCapture::Count("only implemented in editor"));
+    }
+    EXPECT_EQ(2u, data.GetDetailDatabase().GetPrototypes().size());
     // Disabled, the terrain is no longer a user nor registered.
     terrain.SetEnabled(false);
     EXPECT_FALSE(data.HasUser(terrain.GetGameObjectPtr()));

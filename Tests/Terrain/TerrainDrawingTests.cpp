@@ -718,6 +718,8 @@ TEST_F(TerrainDetailTest, ResolutionsAndScriptBlocksStayInRange)
 {
     TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
     DetailDatabase& details = data.GetDetailDatabase();
+    EXPECT_EQ(0, details.GetPatchCount());
+    EXPECT_EQ(8, details.GetPatchSamples()) << "a new asset's cells per patch";
     const struct { int patches, samples, keptPatches, keptSamples; } resolutions[] = {
         {2, 8, 2, 8}, {200, 4, 100, 8}, {-1, 5000, 0, 1000}, {100, 1000, 100, 1000}};
     for (const auto& r : resolutions)
