@@ -260,10 +260,17 @@ DetailRenderer* Terrain::GetDetailRenderer(Renderer& set)
     if (set.details == nullptr && data != nullptr && data->GetDetailDatabase().GetPatchCount() > 0)
     {
         set.details = new (kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__) DetailRenderer(m_TerrainData, GetPosition());
-        set.details->SetLightmap(GetLightmapIndex(kStaticLightmap), GetLightmapIndex(kDynamicLightmap),
-                                 GetLightmapST(kStaticLightmap), GetLightmapST(kDynamicLightmap));
+        GiveDetailRendererLightmaps(*set.details);
     }
     return set.details;
+}
+
+// The detail patches are lit from the terrain's lightmaps, the dynamic one through its UV rectangle.
+void Terrain::GiveDetailRendererLightmaps(DetailRenderer& details) const
+{
+    details.SetLightmap(GetLightmapIndex(kStaticLightmap), GetLightmapIndex(kDynamicLightmap),
+                        GetLightmapSTConsideringDynamicUVRect(kStaticLightmap),
+                        GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap));
 }
 
 TreeRenderer* Terrain::GetTreeRenderer(Renderer& set)
@@ -402,8 +409,14 @@ void Terrain::ApplyDelayedHeightmapModification()
     data->GetHeightmap().RecomputeInvalidPatches(recomputed);
     if (recomputed.empty())
         return;
+    // The trees and the detail instances stand on the heights just settled.
+    data->GetTreeDatabase().RecalculateTreePositions();
     for (Renderer& set : m_Renderers)
+    {
         set.terrain->ReloadAll();
+        if (set.details != nullptr)
+            set.details->ReloadAllDetails();
+    }
 }
 
 void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
@@ -459,7 +472,11 @@ void Terrain::SetLightmapIndices(LightmapIndices indices)
         return;
     m_LightmapIndices = indices;
     for (Renderer& set : m_Renderers)
+    {
         set.terrain->SetLightmapIndices(indices.staticIndex, indices.dynamicIndex);
+        if (set.details != nullptr)
+            GiveDetailRendererLightmaps(*set.details);
+    }
 }
 
 void Terrain::SetLightmapST(const Vector4f& st, LightmapType type)
@@ -491,7 +508,11 @@ void Terrain::UpdateTerrainRendererLightmapST(LightmapType type)
 {
     const Vector4f st = GetLightmapSTConsideringDynamicUVRect(type);
     for (Renderer& set : m_Renderers)
+    {
         set.terrain->SetLightmapST(type, st);
+        if (set.details != nullptr)
+            GiveDetailRendererLightmaps(*set.details);
+    }
 }
 
 void RegisterClass_Terrain()

@@ -154,6 +154,7 @@ private:
     void DestroyRendererSet(Renderer& set);
     void DestroySplatMaterials();
     void UpdateTerrainRendererLightmapST(LightmapType type);
+    void GiveDetailRendererLightmaps(DetailRenderer& details) const;
 
     Vector3f m_CachedPosition;
     PPtr<TerrainData> m_TerrainData;

@@ -53,6 +53,17 @@ TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexc
         {"TerrainTrees: null layer: Element 1 is null, layers still 5\n", 1},
         {"TerrainTrees: one layer in 1 alpha map\n", 1},
         {"TerrainTrees: no layers: 0 in 0 alpha maps\n", 1},
+        // Detail layers edited by script.
+        {"TerrainDetails: new: 0 cells of 8 a patch\n", 1},
+        {"TerrainDetails: resolution 32 (32 x 32), 8 a patch\n", 1},
+        {"TerrainDetails: block 255 0 7 / 1 0 2, layers [ 1 ] there, [ ] far away\n", 1},
+        {"TerrainDetails: past the grid: Trying to access out-of-bounds terrain detail information.\n", 1},
+        {"TerrainDetails: before the grid: Trying to access out-of-bounds terrain detail information.\n", 1},
+        {"Detail index out of bounds in DetailDatabase.SetLayers", 1},
+        {"TerrainDetails: emptied, layers [ ]\n", 1},
+        {"resolutionPerPatch is clamped to the range of [8, 1000].", 1},
+        {"TerrainDetails: resolution 16, 8 a patch\n", 1},
+        {"TerrainDetails: waving 0.25, tint green 0.25, density 1.00 then 0.00\n", 1},
         {"Exception:", 0},
     };
     for (const auto& line : lines)

@@ -398,6 +398,53 @@ TEST_F(DetailRendererTest, ChangedCountsRebuildTheirPatchAndADensityChangeRebuil
     Cull(camera, drawn);
     for (int id : Cached(renderer, kDetailMeshGrass))
         EXPECT_EQ(0u, second.count(id)) << id;
+
+    // Heights written with their errors left for later: settling them drops every mesh and seats
+    // the trees on the new surface.
+    TerrainData& data = *terrain.GetTerrainData();
+    data.GetTreeDatabase().GetPrototypes().push_back(TreePrototype());
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0.0f, 0.5f);
+    data.GetTreeDatabase().GetInstances().push_back(tree);
+    std::vector<float> raised(33 * 33, 0.5f);
+    data.GetHeightmap().SetHeights(0, 0, 33, 33, raised.data(), true);
+    Cull(camera, drawn);
+    ASSERT_FALSE(renderer.GetCache(kDetailMeshGrass).empty());
+    terrain.ApplyDelayedHeightmapModification();
+    EXPECT_TRUE(renderer.GetCache(kDetailMeshGrass).empty());
+    EXPECT_NEAR(0.5f, data.GetTreeDatabase().GetInstances()[0].position.y, 1e-3f);
+}
+
+TEST_F(DetailRendererTest, DrawnPatchesCarryTheTerrainsLightmapsAsTheyChange)
+{
+    InstallDetailShaders();
+    Terrain& terrain = NewGrassTerrain();
+    Camera& camera = NewCamera();
+    std::set<int> drawn;
+    Cull(camera, drawn);
+    ASSERT_FALSE(drawn.empty());
+    // Changed once the renderers exist: the next pass's patches hear of it.
+    terrain.SetLightmapIndex(3, kStaticLightmap);
+    terrain.SetLightmapIndex(5, kDynamicLightmap);
+    terrain.SetLightmapST(Vector4f(0.5f, 0.25f, 0.1f, 0.2f), kStaticLightmap);
+    terrain.SetLightmapST(Vector4f(2, 2, 0, 0), kDynamicLightmap);
+    terrain.SetDynamicUVST(Vector4f(0.5f, 0.5f, 0.25f, 0.5f), Vector4f(1, 1, 0, 0));
+    Cull(camera, drawn);
+    ASSERT_FALSE(camera.GetIntermediateRenderers().GetSceneNodes().empty());
+    for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+    {
+        const SharedRendererData& lit = node.renderer->GetRendererData();
+        EXPECT_EQ(3, lit.lightmapIndex[kLightmapTypeStatic]);
+        EXPECT_EQ(5, lit.lightmapIndex[kLightmapTypeDynamic]);
+        EXPECT_EQ(Vector4f(0.5f, 0.25f, 0.1f, 0.2f), lit.lightmapST[kLightmapTypeStatic]);
+        // The dynamic scale-offset through the UV rectangle: (2·0.5, 2·0.5, 0 + 2·0.25, 0 + 2·0.5).
+        EXPECT_EQ(Vector4f(1, 1, 0.5f, 1), lit.lightmapST[kLightmapTypeDynamic]);
+    }
+    // Taken away again: none.
+    terrain.SetLightmapIndex(-1, kStaticLightmap);
+    Cull(camera, drawn);
+    for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+        EXPECT_EQ(kLightmapIndexNone, node.renderer->GetRendererData().lightmapIndex[kLightmapTypeStatic]);
 }
 
 TEST_F(DetailRendererTest, MissingDetailShadersFallBackToDiffuseWithOneError)

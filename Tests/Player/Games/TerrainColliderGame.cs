@@ -42,6 +42,7 @@ public class DemoMover : DavaVurudirov
         m_Collider.isTrigger = true;
         Log("trigger " + m_Collider.isTrigger);
         TerrainTrees.Check(terrain, data);
+        TerrainDetails.Check(terrain, data);
         m_Front = Ball("Front Ball", new Vector3(101.1f, 0.8f, 100.6f));
         m_Back = Ball("Back Ball", new Vector3(101.1f, 1.8f, 103.4f));
     }
@@ -218,5 +219,68 @@ static class TerrainTrees
         Log("one layer in " + data.alphamapTextureCount + " alpha map");
         data.splatPrototypes = null;
         Log("no layers: " + data.alphamapLayers + " in " + data.alphamapTextureCount + " alpha maps");
+    }
+}
+
+// The asset's detail layers edited by script: the grid's resolution, a block of counts across two
+// patches written and read back clamped, the layers a rectangle holds, the refusals of blocks out of
+// the grid and of unknown layers, and the waving grass and density settings.
+static class TerrainDetails
+{
+    static string F(float v) { return v.ToString("F2", CultureInfo.InvariantCulture); }
+    static void Log(string text) { Debug.Log("TerrainDetails: " + text); }
+
+    static string Layers(TerrainData data, int x, int y, int width, int height)
+    {
+        string text = "";
+        foreach (int layer in data.GetSupportedLayers(x, y, width, height))
+            text += " " + layer;
+        return "[" + text + " ]";
+    }
+
+    public static void Check(GameObject owner, TerrainData data)
+    {
+        Log("new: " + data.detailResolution + " cells of " + data.detailResolutionPerPatch + " a patch");
+        data.detailPrototypes = new DetailPrototype[] { new DetailPrototype(), new DetailPrototype() };
+        data.SetDetailResolution(32, 8);
+        Log("resolution " + data.detailResolution + " (" + data.detailWidth + " x " + data.detailHeight + "), " +
+            data.detailResolutionPerPatch + " a patch");
+        // Columns 6 to 8 cross from the first patch into the second.
+        data.SetDetailLayer(6, 7, 1, new int[,] { { 300, -5, 7 }, { 1, 0, 2 } });
+        int[,] back = data.GetDetailLayer(6, 7, 3, 2, 1);
+        Log("block " + back[0, 0] + " " + back[0, 1] + " " + back[0, 2] + " / " + back[1, 0] + " " + back[1, 1] + " " + back[1, 2] +
+            ", layers " + Layers(data, 0, 0, 32, 32) + " there, " + Layers(data, 16, 16, 8, 8) + " far away");
+        try
+        {
+            data.GetDetailLayer(31, 0, 2, 1, 1);
+        }
+        catch (ArgumentException e)
+        {
+            Log("past the grid: " + e.Message);
+        }
+        try
+        {
+            data.SetDetailLayer(0, 0, 1, new int[3, 1]);
+            data.SetDetailLayer(-1, 0, 1, new int[1, 1]);
+        }
+        catch (ArgumentException e)
+        {
+            Log("before the grid: " + e.Message);
+        }
+        data.SetDetailLayer(0, 0, 5, new int[1, 1] { { 3 } });
+        data.SetDetailLayer(6, 7, 1, new int[2, 3]);
+        Log("emptied, layers " + Layers(data, 0, 0, 32, 32));
+        data.SetDetailResolution(16, 4);
+        Log("resolution " + data.detailResolution + ", " + data.detailResolutionPerPatch + " a patch");
+
+        data.wavingGrassStrength = 0.25f;
+        data.wavingGrassTint = new Color(0.5f, 0.25f, 1, 1);
+        Terrain terrain = owner.GetComponent<Terrain>();
+        terrain.detailObjectDensity = 2;
+        float high = terrain.detailObjectDensity;
+        terrain.detailObjectDensity = -1;
+        Log("waving " + F(data.wavingGrassStrength) + ", tint green " + F(data.wavingGrassTint.g) + ", density " + F(high) + " then " +
+            F(terrain.detailObjectDensity));
+        data.detailPrototypes = null;
     }
 }
