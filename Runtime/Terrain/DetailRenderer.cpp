@@ -195,6 +195,13 @@ void DetailRenderer::Render(Camera* camera, float detailDistance, int layer, flo
     const int p = details.GetPatchCount();
     if (p <= 0 || (size_t)p * p != details.GetPatches().size() || !(m_TerrainSize.x > 0.0f) || !(m_TerrainSize.z > 0.0f))
         return;
+    // A new detail resolution empties every patch without telling the renderers.
+    if (p != m_CachedPatchCount || details.GetPatchSamples() != m_CachedPatchSamples)
+    {
+        ReloadAllDetails();
+        m_CachedPatchCount = p;
+        m_CachedPatchSamples = details.GetPatchSamples();
+    }
     // An atlas a script destroyed is packed again.
     if (details.IsTextureAtlasLost())
         details.SetDetailPrototypesDirty();

@@ -65,4 +65,6 @@ private:
     Vector3f m_Position;
     int m_RenderCount = 0;
     int m_Submitted = 0;
+    // The grid the cache was built for: keys and meshes of another grid name other patches.
+    int m_CachedPatchCount = -1, m_CachedPatchSamples = -1;
 };

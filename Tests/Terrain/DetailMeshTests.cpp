@@ -399,6 +399,18 @@ TEST_F(DetailRendererTest, ChangedCountsRebuildTheirPatchAndADensityChangeRebuil
     for (int id : Cached(renderer, kDetailMeshGrass))
         EXPECT_EQ(0u, second.count(id)) << id;
 
+    // A new resolution, filled again: no mesh of the old grid stands in for a patch of the new one.
+    const std::set<int> before = Cached(renderer, kDetailMeshGrass);
+    DetailDatabase& grid = terrain.GetTerrainData()->GetDetailDatabase();
+    grid.SetDetailResolution(4, 16);
+    std::vector<int> ones(64 * 64, 1);
+    grid.SetLayer(0, 0, 64, 64, 0, ones.data());
+    Cull(camera, drawn);
+    const std::set<int> regridded = Cached(renderer, kDetailMeshGrass);
+    EXPECT_EQ(16u, regridded.size());
+    for (int id : regridded)
+        EXPECT_EQ(0u, before.count(id)) << id;
+
     // Heights written with their errors left for later: settling them drops every mesh and seats
     // the trees on the new surface.
     TerrainData& data = *terrain.GetTerrainData();

@@ -720,6 +720,18 @@ TEST_F(TerrainDetailTest, ResolutionsAndScriptBlocksStayInRange)
     DetailDatabase& details = data.GetDetailDatabase();
     EXPECT_EQ(0, details.GetPatchCount());
     EXPECT_EQ(8, details.GetPatchSamples()) << "a new asset's cells per patch";
+    {
+        // No grid yet: each of the three says so and touches nothing.
+        details.GetPrototypes().push_back(DetailPrototype());
+        LogCapture log;
+        int cell = 4;
+        EXPECT_EQ(0, details.GetSupportedLayers(0, 0, 1, 1, nullptr));
+        details.GetLayer(0, 0, 1, 1, 0, &cell);
+        details.SetLayer(0, 0, 1, 1, 0, &cell);
+        EXPECT_EQ(3u, LogCapture::Count("Terrain has zero detail resolution"));
+        EXPECT_EQ(4, cell);
+        EXPECT_TRUE(details.GetPatches().empty());
+    }
     const struct { int patches, samples, keptPatches, keptSamples; } resolutions[] = {
         {2, 8, 2, 8}, {200, 4, 100, 8}, {-1, 5000, 0, 1000}, {100, 1000, 100, 1000}};
     for (const auto& r : resolutions)
