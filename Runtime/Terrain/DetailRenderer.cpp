@@ -192,6 +192,11 @@ void DetailRenderer::Render(Camera* camera, float detailDistance, int layer, flo
         return;
     m_TerrainSize = data->GetHeightmap().GetSize();
     DetailDatabase& details = data->GetDetailDatabase();
+    const float windTime = GetWindTime();
+    if (m_HasWindTime && windTime > m_LastWindTime && std::isfinite(details.GetWavingGrassStrength()))
+        m_WavingTime += (windTime - m_LastWindTime) * details.GetWavingGrassStrength() * 0.05f;
+    m_LastWindTime = windTime;
+    m_HasWindTime = true;
     const int p = details.GetPatchCount();
     if (p <= 0 || (size_t)p * p != details.GetPatches().size() || !(m_TerrainSize.x > 0.0f) || !(m_TerrainSize.z > 0.0f))
         return;
@@ -262,7 +267,7 @@ void DetailRenderer::Render(Camera* camera, float detailDistance, int layer, flo
         }
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);
-    const float wavingTime = GetWindTime() * details.GetWavingGrassStrength() * 0.05f;
+    const float wavingTime = m_WavingTime;
     for (int mode = 0; mode < kModeCount; ++mode)
     {
         Material* material = m_Materials[mode];

@@ -67,4 +67,10 @@ private:
     int m_Submitted = 0;
     // The grid the cache was built for: keys and meshes of another grid name other patches.
     int m_CachedPatchCount = -1, m_CachedPatchSamples = -1;
+    // The waving clock moves by the wind's clock since the last pass times the grass strength then,
+    // so a changed strength changes the speed, not the phase; a clock that stands (not playing)
+    // or starts again leaves it where it is.
+    float m_WavingTime = 0.0f;
+    float m_LastWindTime = 0.0f;
+    bool m_HasWindTime = false;
 };

@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Support/LogCapture.h"
 #include "TerrainTestSupport.h"
 
@@ -425,6 +426,43 @@ TEST_F(DetailRendererTest, ChangedCountsRebuildTheirPatchAndADensityChangeRebuil
     terrain.ApplyDelayedHeightmapModification();
     EXPECT_TRUE(renderer.GetCache(kDetailMeshGrass).empty());
     EXPECT_NEAR(0.5f, data.GetTreeDatabase().GetInstances()[0].position.y, 1e-3f);
+}
+
+TEST_F(DetailRendererTest, TheWavingClockFollowsTheWindClockAtTheGrassStrengthOfEachStep)
+{
+    static float s_Clock = 0.0f;
+    const WindTimeSource previous = GetWindTimeSource();
+    SetWindTimeSource([] { return s_Clock; });
+    InstallDetailShaders();
+    Terrain& terrain = NewGrassTerrain();
+    DetailDatabase& details = terrain.GetTerrainData()->GetDetailDatabase();
+    Camera& camera = NewCamera();
+    static const ZazovoDor::KeptPropertyName wave("_WaveAndDistance");
+    // The clock each drawn patch carries this pass (all carry the same).
+    auto waving = [&](float clock) {
+        s_Clock = clock;
+        std::set<int> drawn;
+        Cull(camera, drawn);
+        float value = -1.0f;
+        for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+        {
+            const ShaderPropertySheet* sheet = node.renderer->GetRendererData().customProperties;
+            const int index = sheet != nullptr ? sheet->FindVectorPropertyIndex(wave) : -1;
+            EXPECT_GE(index, 0);
+            if (index >= 0)
+                value = sheet->GetVector(sheet->GetPropertyOffset(index)).x;
+        }
+        return value;
+    };
+    // Strength 0.5 for two seconds, then 1 for one: 0.05 + 0.05, not the whole clock at the new strength.
+    const struct { float clock, strength, expected; } steps[] = {
+        {10.0f, 0.5f, 0.0f}, {12.0f, 0.5f, 0.05f}, {13.0f, 1.0f, 0.1f}, {13.0f, 1.0f, 0.1f}, {0.5f, 1.0f, 0.1f}, {1.5f, 1.0f, 0.15f}};
+    for (const auto& step : steps)
+    {
+        details.SetWavingGrassStrength(step.strength);
+        EXPECT_NEAR(step.expected, waving(step.clock), 1e-5f) << step.clock;
+    }
+    SetWindTimeSource(previous);
 }
 
 TEST_F(DetailRendererTest, DrawnPatchesCarryTheTerrainsLightmapsAsTheyChange)
