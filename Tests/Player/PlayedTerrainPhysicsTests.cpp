@@ -90,12 +90,13 @@ TEST(PlayedTerrainPhysics, AFarTreeIsDrawnAsABillboardOfTheImposterTexture)
         "FarTree: now billboard 1.00, cross-fade 0.00, full LOD count 7, collect False, specular 1.00 0.50, shininess 0.25, "
         "probes Simple, lightmap offset w 5.00\n",
         "FarTree: probes 0, made True, limits alpha map 16..2048\n",
+        "FarTree: each detail shader in use True\n",
         "Memory leak report: no allocation left\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
     // Once, for the terrain the script makes (the standard kind, whose shaders the demo lacks): the
-    // billboards find the demo's shader.
+    // billboards find the demo's shader, and the demo terrain's details the demo's three.
     EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, "Unable to find shaders used for the terrain engine")) << run.output;
     ASSERT_TRUE(haveShot) << run.output;
     // Where the whole tree stands in the demo: the billboard in the tree's flat colour.

@@ -46,5 +46,40 @@ public class DemoMover : DavaVurudirov
             "alpha map 16..2048");
         if (made != null)
             Destroy(made);
+        DetailShaderProbe.Start(holder, terrain.terrainData);
+    }
+}
+
+// One detail layer on the demo terrain, of a prototype without a texture (so nothing is drawn): the
+// terrain's detail renderer is made and finds the demo's three detail shaders, which a few frames
+// later are the shaders of its hidden materials.
+public class DetailShaderProbe : DavaVurudirov
+{
+    int m_Frames;
+
+    public static void Start(GameObject holder, TerrainData data)
+    {
+        data.detailPrototypes = new DetailPrototype[] { new DetailPrototype() };
+        data.SetDetailResolution(8, 8);
+        data.SetDetailLayer(0, 0, 0, new int[,] { { 1 } });
+        holder.AddComponent<DetailShaderProbe>();
+    }
+
+    void Update()
+    {
+        if (++m_Frames != 5)
+            return;
+        // One material of each detail shader per camera that sees the terrain.
+        string[] names = { "Hidden/TerrainEngine/Details/BillboardWavingDoublePass", "Hidden/TerrainEngine/Details/Vertexlit",
+                           "Hidden/TerrainEngine/Details/WavingDoublePass" };
+        int[] found = new int[3];
+        foreach (Object o in Resources.FindObjectsOfTypeAll(typeof(Material)))
+        {
+            Material material = (Material)o;
+            for (int i = 0; i < 3; ++i)
+                if (material.shader != null && material.shader.name == names[i])
+                    ++found[i];
+        }
+        Debug.Log("FarTree: each detail shader in use " + (found[0] > 0 && found[1] == found[0] && found[2] == found[0]));
     }
 }
