@@ -2,6 +2,7 @@
 // the stored asset; the manager's shared and private winds, renderers' clocks, property sheets and
 // its player-loop hook.
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Terrain/TreeInstanceRenderers.h"
@@ -337,6 +338,34 @@ TEST_F(SpeedTreeWindManagerTest, ASphericalZoneMakesAPrivateWindThatIsDroppedOnc
     EXPECT_EQ(nullptr, local);
     EXPECT_TRUE(m_Manager->GetLocalWinds().empty());
     m_Manager->DeleteLocalWind(nullptr);
+}
+
+TEST_F(SpeedTreeWindManagerTest, APrivateWindStartsFromTheSharedWindsStateWithoutAJump)
+{
+    SpeedTreeWindAsset& asset = NewWindAsset();
+    SpeedTreeWind::SParams p;
+    p.m_afOscillation[0][0] = p.m_afOscillation[0][9] = 2.0f;
+    asset.GetWind().SetParams(p);
+    NewZone(WindZone::kDirectional, Vector3f(0, 0, 0), 0.4f);
+    SpeedTreeLocalWind* local = nullptr;
+    // Half-way through the shared wind's rise, its clocks running.
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Manager->GetWind(kTree, local, asset);
+        Frames(1);
+    }
+    const SpeedTreeWind& shared = asset.GetWind();
+    ASSERT_TRUE(shared.InTransition());
+    NewZone(WindZone::kSpherical, Vector3f(0, 0, 0), 1.0f);
+    const SpeedTreeWind* wind = m_Manager->GetWind(kTree, local, asset);
+    ASSERT_NE(nullptr, local);
+    EXPECT_EQ(shared.GetStrength(), wind->GetStrength());
+    EXPECT_EQ(shared.GetDirection(), wind->GetDirection());
+    EXPECT_EQ(0, std::memcmp(shared.GetShaderTable(), wind->GetShaderTable(), sizeof(float) * 4 * SpeedTreeWind::kTableVectors))
+        << "the table the tree drew with last frame";
+    // Its own target is the shared wind and the sphere's together.
+    EXPECT_GT(wind->GetStrengthTarget(), shared.GetStrengthTarget());
+    m_Manager->DeleteLocalWind(local);
 }
 
 TEST_F(SpeedTreeWindManagerTest, RenderersKeepTheirOwnClocksAndSheetsCarryThem)
