@@ -655,6 +655,10 @@ TEST_F(TerrainDetailTest, LayersAreClampedClippedToEachPatchAndLeaveWhenEmptied)
     int layers[3] = {};
     ASSERT_EQ(1, details.GetSupportedLayers(0, 0, 16, 16, layers));
     EXPECT_EQ(1, layers[0]);
+    // A layer no patch holds leaves the caller's cells as they were.
+    std::vector<int> untouched(16 * 16, 9);
+    details.GetLayer(0, 0, 16, 16, 2, untouched.data());
+    EXPECT_EQ(std::vector<int>(16 * 16, 9), untouched);
     // Rectangles reaching past the grid or starting in a patch's last cell write only what they cover.
     const struct { int x, y, width, height; int cells; } clips[] = {
         {15, 0, 3, 1, 1}, {7, 0, 0, 1, 0}, {0, 15, 1, 4, 1}, {16, 0, 2, 1, 0}, {0, 16, 3, 3, 0}};
