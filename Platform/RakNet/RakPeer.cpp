@@ -5,11 +5,13 @@
 #include <enet/enet.h>
 #include <openssl/crypto.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -52,6 +54,19 @@ const int kRpcNameChars = 256;
 const RakNetTime kOccasionalPingMs = 1000;
 // How long a send that woke the network thread waits for the sender's next ones to join it.
 const unsigned kCoalesceUs = 30;
+// While a user thread has serviced the host in Receive this recently, it is taking the datagrams
+// itself: the network thread then leaves the socket to it and keeps only its timers (a wake-up per
+// datagram would cost two thread switches each on one core).
+const int64_t kInlineWindowUs = 4000;
+
+// Two empty services of Receive this close together: the caller is polling in a loop.
+const int64_t kSpinUs = 100;
+
+int64_t NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::mutex g_SettingsMutex;
 std::string g_DefaultBindAddress;
@@ -478,7 +493,12 @@ public:
         const unsigned ordering = static_cast<unsigned char>(orderingChannel);
         if (!data || length <= 0 || ordering >= kOrderingChannels)
             return false;
-        std::unique_lock<std::mutex> lock(m_Mutex);
+        // A free host is flushed by the sender itself; one the network thread (or another caller)
+        // holds gets the send queued and the thread woken, as before.
+        std::unique_lock<std::mutex> lock(m_Mutex, std::try_to_lock);
+        const bool own = lock.owns_lock();
+        if (!own)
+            lock.lock();
         if (!m_Host)
             return false;
         bool reliable = reliability == RELIABLE || reliability == RELIABLE_ORDERED || reliability == RELIABLE_SEQUENCED;
@@ -517,9 +537,16 @@ public:
             if (!broadcast)
                 break;
         }
-        // With a thread-sleep the sends wait for the next pass (as long as they always did), so a
-        // burst leaves together; without one, the thread is woken for them.
-        const bool wake = sent && m_SleepMs == 0;
+        // With a thread-sleep the sends wait for the next pass or Receive (as long as they always did at
+        // most), so a burst leaves together; without one, they leave at once: from here when the host
+        // was free (no thread switch), else the thread is woken for them. The simulator's link
+        // releases its sends on the thread's timer.
+        bool wake = sent && m_SleepMs == 0;
+        if (wake && own && !m_Link.Simulating() && m_Link.Empty())
+        {
+            enet_host_flush(m_Host);
+            wake = false;
+        }
         lock.unlock();
         if (wake)
             WakeNetworkThread();
@@ -789,6 +816,33 @@ private:
         t_Servicing = nullptr;
     }
 
+    // Receive on an empty queue: what has arrived is taken in on the caller's thread, if the host
+    // is free at once (a network thread's pass under way will hand its packets over itself). The
+    // connection timers, pings and the simulator's link stay with the network thread.
+    void ServiceFromCaller()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex, std::try_to_lock);
+        if (!lock.owns_lock() || !m_Host)
+            return;
+        m_InlineReceiveUs.store(NowUs(), std::memory_order_relaxed);
+        RakPeer* const outer = t_Servicing;
+        t_Servicing = this;
+        ENetEvent event;
+        while (enet_host_service(m_Host, &event, 0) > 0)
+            Handle(event);
+        t_Servicing = outer;
+        // Nothing again right after an empty look: the caller is waiting in a loop for what another
+        // thread (on one core: our network thread, or the other side's) has to produce, so that one
+        // gets the core now rather than at the end of the caller's time slice.
+        const int64_t now = NowUs();
+        const bool spinning = m_Arrived.empty() && now - m_EmptyServiceUs < kSpinUs;
+        m_EmptyServiceUs = m_Arrived.empty() ? now : -kSpinUs;
+        PublishArrived();
+        lock.unlock();
+        if (spinning)
+            sched_yield();
+    }
+
     // Between services the thread sleeps until a datagram arrives, another thread has queued
     // something for ENet (WakeNetworkThread: a connect, a close, the shutdown, and sends of a peer
     // without a thread-sleep) or the thread-sleep time is up (ENet's resends and timeouts, our pings
@@ -805,7 +859,18 @@ private:
         fds[0].events = POLLIN;
         fds[1].fd = m_WakeFd;
         fds[1].events = POLLIN;
-        const int ready = poll(fds, 2, int(std::min(std::max(1u, m_SleepMs), 0x7FFFFFFFu)));
+        int timeoutMs = int(std::min(std::max(1u, m_SleepMs), 0x7FFFFFFFu));
+        // A user thread polling Receive takes the datagrams: only the wake-ups and the timers wait
+        // here, and no longer than the poller's window lasts.
+        const int64_t inlineLeftUs = m_InlineReceiveUs.load(std::memory_order_relaxed) + kInlineWindowUs - NowUs();
+        const bool leaveSocket = inlineLeftUs > 0;
+        if (leaveSocket)
+        {
+            fds[0].fd = -1;
+            timeoutMs = std::min<int>(timeoutMs, int((inlineLeftUs + 999) / 1000));
+        }
+        fds[0].revents = 0;
+        const int ready = poll(fds, 2, timeoutMs);
         if (ready > 0 && (fds[1].revents & POLLIN))
         {
             eventfd_t count = 0;
@@ -813,7 +878,7 @@ private:
             // Woken by a send alone: the sender's following sends get a moment to join it, so that a
             // burst leaves in few datagrams and few passes instead of one pass (and two thread
             // switches) each; a datagram arriving meanwhile ends the pause.
-            if (!(fds[0].revents & POLLIN))
+            if (!(fds[0].revents & POLLIN) && !leaveSocket)
             {
                 const timespec wait = {0, long(kCoalesceUs) * 1000};
                 ppoll(fds, 1, &wait, nullptr);
@@ -1255,11 +1320,18 @@ private:
         }
         for (PluginInterface* plugin : plugins)
             plugin->Update(this);
+        bool serviced = false;
         for (;;)
         {
-            // A caller polling an empty queue takes no lock, so it never holds up the network thread.
+            // An empty queue: the host is serviced from here once (without waiting for its lock).
             if (m_QueueCount.load(std::memory_order_acquire) == 0)
-                return nullptr;
+            {
+                if (serviced)
+                    return nullptr;
+                serviced = true;
+                ServiceFromCaller();
+                continue;
+            }
             Packet* p = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_QueueMutex);
@@ -1376,6 +1448,8 @@ private:
     std::atomic<bool> m_Running{false};
     const int m_WakeFd;                      // wakes the network thread from its wait
     std::atomic<bool> m_WakePending{false};  // a wake-up written and not yet taken
+    std::atomic<int64_t> m_InlineReceiveUs{-kInlineWindowUs}; // when Receive last serviced the host
+    int64_t m_EmptyServiceUs = -kSpinUs;                      // when it last found nothing (m_Mutex)
     std::atomic<bool> m_OccasionalPing{true};
     bool m_Secure = false;
     bool m_KeysBroken = false;                              // a key text given that is no key

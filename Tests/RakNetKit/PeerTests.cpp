@@ -327,6 +327,100 @@ TEST(RakPeerTest, ArrivalsConnectsAndSendsFromSeveralThreadsWakeTheNetworkThread
     }
 }
 
+// Receive on an empty queue takes in what has arrived (and sends what waits) on the caller's thread;
+// a peer polled in a loop leaves its socket to the poller. Thread-sleeps of a minute keep the network
+// threads out of the way: what arrives here came through the callers' services.
+TEST(RakPeerTest, ReceiveServicesTheHostOnTheCallersThread)
+{
+    enum Kind { SendWaitsForTheSendersReceive, PingToAPolledPeer, SendsWhileBothSidesArePolled };
+    for (Kind kind : {SendWaitsForTheSendersReceive, PingToAPolledPeer, SendsWhileBothSidesArePolled})
+    {
+        SCOPED_TRACE(int(kind));
+        SocketDescriptor sd(0, "127.0.0.1");
+        PeerPtr server(RakNetworkFactory::GetRakPeerInterface());
+        PeerPtr client(RakNetworkFactory::GetRakPeerInterface());
+        ASSERT_TRUE(server->Startup(2, 60000, &sd, 1));
+        server->SetMaximumIncomingConnections(2);
+        ASSERT_TRUE(client->Startup(1, kind == SendsWhileBothSidesArePolled ? 0 : 60000, &sd, 1));
+        ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+        const SystemAddress to = Loopback(PortOf(server.get()));
+        if (kind == SendWaitsForTheSendersReceive)
+        {
+            // With a thread-sleep a send waits for a pass; the sender's own Receive is one. Without
+            // it, the message would wait for ENet's next keep-alive (half a second).
+            const unsigned char message[] = {ID_USER_PACKET_ENUM, 7};
+            ASSERT_TRUE(client->Send(reinterpret_cast<const char*>(message), 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0, to,
+                                     false));
+            EXPECT_EQ(nullptr, client->Receive());
+            bool arrived = false;
+            for (int round = 0; round < 100 && !arrived; ++round)
+            {
+                while (Packet* p = server->Receive())
+                {
+                    arrived = arrived || (p->length == 2 && p->data[0] == ID_USER_PACKET_ENUM && p->data[1] == 7);
+                    server->DeallocatePacket(p);
+                }
+                RakSleep(1);
+            }
+            EXPECT_TRUE(arrived);
+            continue;
+        }
+        // The peer is polled without pause from a thread of its own while the test pings or sends.
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> total{0}, outOfOrder{0}, pongs{0};
+        std::vector<uint32_t> next(2, 0);
+        std::thread poller([&] {
+            while (!stop)
+                if (Packet* p = server->Receive())
+                {
+                    RakNet::BitStream in(p->data, p->length, false);
+                    unsigned char id = 0, sender = 0;
+                    uint32_t i = 0;
+                    if (in.Read(id) && id == ID_USER_PACKET_ENUM && in.Read(sender) && in.Read(i) && sender < 2)
+                    {
+                        outOfOrder += next[sender] != i;
+                        next[sender] = i + 1;
+                        ++total;
+                    }
+                    server->DeallocatePacket(p);
+                }
+        });
+        std::thread clientPoller([&] {
+            while (!stop)
+                if (Packet* p = client->Receive())
+                {
+                    pongs += p->length && p->data[0] == ID_PONG;
+                    client->DeallocatePacket(p);
+                }
+        });
+        const uint32_t perSender = kind == SendsWhileBothSidesArePolled ? 300 : 0;
+        if (kind == PingToAPolledPeer)
+            client->Ping("127.0.0.1", to.port, false);
+        std::vector<std::thread> senders;
+        for (unsigned char t = 0; t < 2 && perSender; ++t)
+            senders.emplace_back([&, t] {
+                for (uint32_t i = 0; i < perSender; ++i)
+                {
+                    RakNet::BitStream s;
+                    s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+                    s.Write<unsigned char>(t);
+                    s.Write<uint32_t>(i);
+                    client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, char(t), to, false);
+                }
+            });
+        for (std::thread& t : senders)
+            t.join();
+        for (int round = 0; round < kRounds && (kind == PingToAPolledPeer ? pongs == 0 : total < 2 * perSender); ++round)
+            RakSleep(1);
+        stop = true;
+        poller.join();
+        clientPoller.join();
+        EXPECT_EQ(2 * perSender, total.load());
+        EXPECT_EQ(0u, outOfOrder.load());
+        EXPECT_EQ(kind == PingToAPolledPeer ? 1u : 0u, pongs.load());
+    }
+}
+
 TEST(RakPeerTest, UnreliableSequencedNeverHandsAnOlderMessageAfterANewer)
 {
     PeerPtr server = StartPeer(2, 2);
