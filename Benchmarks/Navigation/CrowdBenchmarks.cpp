@@ -171,7 +171,7 @@ void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<
         // for rounding) meets every item whose centre lies within the range on both axes.
         const float half = kRange - kRadius + 1e-3f;
         const float b[4] = {x - half, z - half, x + half, z + half};
-        const int n = grid.queryItems(b, ids, 64);
+        const int n = grid.queryItemsUnordered(b, ids, 64);
         // The candidates in range first, without a branch on each (about a fifth of a box's lie
         // outside the circle), each as one key: distance above index (the bits of a float that is
         // not negative order as the float does).
