@@ -458,22 +458,23 @@ int dtProximityGrid::queryItemsUnordered(const float* bounds, unsigned short* id
     const int width = m_Bounds[2] - m_Bounds[0] + 1;
     const int fromX = dtMax(range[0] - m_SpanX, m_Bounds[0]) - m_Bounds[0], toX = range[2] - m_Bounds[0] + 1;
     const int fromZ = dtMax(range[1] - m_SpanZ, m_Bounds[1]) - m_Bounds[1], toZ = range[3] - m_Bounds[1];
-    const int* start = m_ItemStart;
-    int most = m_Wide;
-    for (int z = fromZ, row = fromZ * width; z <= toZ; ++z, row += width)
-        most += start[row + toX] - start[row + fromX];
-    if (most > maxIds)
-        return queryItems(bounds, ids, maxIds);
     // Each item of those cells is written and counted when it reaches the range: no branch on which.
-    int n = 0;
+    const int* start = m_ItemStart;
     const short rx0 = (short)range[0], rz0 = (short)range[1], rx1 = (short)range[2], rz1 = (short)range[3];
+    int n = 0, most = m_Wide;
     for (int z = fromZ, row = fromZ * width; z <= toZ; ++z, row += width)
-        for (int i = start[row + fromX], end = start[row + toX]; i < end; ++i)
+    {
+        const int first = start[row + fromX], end = start[row + toX];
+        most += end - first;
+        if (most > maxIds)
+            return queryItems(bounds, ids, maxIds);
+        for (int i = first; i < end; ++i)
         {
             const ItemCells& it = m_Sorted[i];
             ids[n] = it.id;
             n += (it.x1 >= rx0) & (it.z1 >= rz0);
         }
+    }
     for (int i = start[m_Cells], end = i + m_Wide; i < end; ++i)
     {
         const ItemCells& it = m_Sorted[i];
