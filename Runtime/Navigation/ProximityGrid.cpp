@@ -460,6 +460,7 @@ int dtProximityGrid::queryItemsUnordered(const float* bounds, unsigned short* id
     const int fromZ = dtMax(range[1] - m_SpanZ, m_Bounds[1]) - m_Bounds[1], toZ = range[3] - m_Bounds[1];
     // Each item of those cells is written and counted when it reaches the range: no branch on which.
     const int* start = m_ItemStart;
+    const ItemCells* const sorted = m_Sorted;
     const short rx0 = (short)range[0], rz0 = (short)range[1], rx1 = (short)range[2], rz1 = (short)range[3];
     int n = 0, most = m_Wide;
     for (int z = fromZ, row = fromZ * width; z <= toZ; ++z, row += width)
@@ -470,7 +471,7 @@ int dtProximityGrid::queryItemsUnordered(const float* bounds, unsigned short* id
             return queryItems(bounds, ids, maxIds);
         for (int i = first; i < end; ++i)
         {
-            const ItemCells& it = m_Sorted[i];
+            const ItemCells& it = sorted[i];
             ids[n] = it.id;
             n += (it.x1 >= rx0) & (it.z1 >= rz0);
         }
