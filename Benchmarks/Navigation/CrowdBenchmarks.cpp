@@ -171,7 +171,7 @@ void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<
         // for rounding) meets every item whose centre lies within the range on both axes.
         const float half = kRange - kRadius + 1e-3f;
         const float b[4] = {x - half, z - half, x + half, z + half};
-        const int n = grid.queryItems(b, ids, 64);
+        const int n = grid.queryItemsUnordered(b, ids, 64);
         // The candidates in range first, without a branch on each (about a fifth of a box's lie
         // outside the circle), each as one key: distance above index (the bits of a float that is
         // not negative order as the float does).
@@ -186,12 +186,14 @@ void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<
             keys[m] = (uint64_t)bits << 32 | (uint32_t)j;
             m += (d < kRange * kRange) & (j != i);
         }
-        // The six smallest kept sorted by minima and maxima, no branch on which place a key takes.
-        uint64_t t0 = UINT64_MAX, t1 = UINT64_MAX, t2 = UINT64_MAX, t3 = UINT64_MAX, t4 = UINT64_MAX,
-                 t5 = UINT64_MAX;
+        // The six smallest kept sorted by minima and maxima, no branch on which place a key takes. A key's
+        // bits read as a double order as the key does (its top bits are those of a float below 16, so
+        // it is neither negative nor a NaN), and a double's minimum is one instruction.
+        double t0 = HUGE_VAL, t1 = HUGE_VAL, t2 = HUGE_VAL, t3 = HUGE_VAL, t4 = HUGE_VAL, t5 = HUGE_VAL;
         for (int k = 0; k < m; ++k)
         {
-            const uint64_t key = keys[k];
+            double key;
+            memcpy(&key, &keys[k], sizeof key);
             t5 = std::max(t4, std::min(key, t5));
             t4 = std::max(t3, std::min(key, t4));
             t3 = std::max(t2, std::min(key, t3));
@@ -200,13 +202,15 @@ void GatherThroughTheGrid(const Points& pts, dtProximityGrid& grid, std::vector<
             t0 = std::min(key, t0);
         }
         static_assert(kNeighbours == 6, "one variable a place");
-        const uint64_t top[kNeighbours] = {t0, t1, t2, t3, t4, t5};
+        const double top[kNeighbours] = {t0, t1, t2, t3, t4, t5};
         Neighbours& o = out[(size_t)i];
         o.count = std::min(m, kNeighbours);
         for (int s = 0; s < o.count; ++s)
         {
-            o.idx[s] = (int)(uint32_t)top[s];
-            const uint32_t bits = (uint32_t)(top[s] >> 32);
+            uint64_t key;
+            memcpy(&key, &top[s], sizeof key);
+            o.idx[s] = (int)(uint32_t)key;
+            const uint32_t bits = (uint32_t)(key >> 32);
             memcpy(&o.dist[s], &bits, sizeof bits);
         }
     }

@@ -1100,7 +1100,9 @@ void dtCrowd::Frame::collectNeighbours(dtCrowdAgent* ag, int activeIndex)
     const float r = ag->params.radius + ag->params.maxSpeed * t;
     const float box[4] = {ag->npos[0] - r, ag->npos[2] - r, ag->npos[0] + r, ag->npos[2] + r};
     unsigned short ids[kMaxGridCandidates];
-    const int nids = c.m_Grid ? c.m_Grid->queryItems(box, ids, kMaxGridCandidates) : 0;
+    // The neighbours kept are ranked by time and id below, so the order candidates come in does not matter
+    // while all fit; when more lie around, the grid still hands over those of the nearest cells first.
+    const int nids = c.m_Grid ? c.m_Grid->queryItemsUnordered(box, ids, kMaxGridCandidates) : 0;
     const int nagents = dtMin((int)c.m_ActiveAgents.size(), kMaxGridItems);
     const int nobstacles = (int)c.m_ActiveObstacles.size();
     float dir[3] = {0, 0, 0};
@@ -1156,7 +1158,9 @@ void dtCrowd::Frame::collectNeighbours(dtCrowdAgent* ag, int activeIndex)
         ++ncand;
     }
     std::partial_sort(cand, cand + dtMin(ncand, DT_CROWDAGENT_MAX_NEIGHBOURS), cand + ncand,
-                      [](const dtCrowdNeighbour& a, const dtCrowdNeighbour& b) { return a.dist < b.dist; });
+                      [](const dtCrowdNeighbour& a, const dtCrowdNeighbour& b) {
+                          return a.dist < b.dist || (a.dist == b.dist && a.idx < b.idx);
+                      });
     ag->nneis = dtMin(ncand, DT_CROWDAGENT_MAX_NEIGHBOURS);
     memcpy(ag->neis, cand, sizeof(dtCrowdNeighbour) * (size_t)ag->nneis);
 }

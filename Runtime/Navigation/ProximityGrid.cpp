@@ -18,6 +18,9 @@ const int kMaxSpiralCells = 65536;
 // apart) the queries keep to the hash chains.
 const int kDenseCellsPerEntry = 4;
 const int kMinDenseCells = 4096;
+// Items over more cells than this along an axis are tested by every unordered query rather than
+// widening how far before a box all of them look.
+const int kMaxNarrowSpan = 3;
 
 bool Finite(const float* b)
 {
@@ -90,7 +93,9 @@ void dtFreeProximityGrid(dtProximityGrid* grid)
 
 dtProximityGrid::dtProximityGrid()
     : m_InvCellWidth(1), m_InvCellDepth(1), m_Pool(nullptr), m_PoolHead(0), m_PoolSize(0), m_Buckets(nullptr),
-      m_BucketsSize(0), m_Cells(0), m_CellStart(nullptr), m_CellStartSize(0), m_CellIds(nullptr), m_Prepared(false)
+      m_BucketsSize(0), m_Cells(0), m_CellStart(nullptr), m_CellStartSize(0), m_CellIds(nullptr), m_Prepared(false),
+      m_LaidOut(false), m_Items(nullptr), m_ItemCount(0), m_ItemsWhole(true), m_Sorted(nullptr), m_ItemStart(nullptr),
+      m_ItemStartSize(0), m_IdSeen(nullptr), m_Wide(0), m_SpanX(0), m_SpanZ(0), m_ItemsSorted(false)
 {
     m_Bounds[0] = m_Bounds[1] = 65535;
     m_Bounds[2] = m_Bounds[3] = -65535;
@@ -102,6 +107,10 @@ dtProximityGrid::~dtProximityGrid()
     dtFree(m_Pool);
     dtFree(m_CellStart);
     dtFree(m_CellIds);
+    dtFree(m_Items);
+    dtFree(m_Sorted);
+    dtFree(m_ItemStart);
+    dtFree(m_IdSeen);
 }
 
 int dtProximityGrid::CellOf(float v, float inv)
@@ -128,20 +137,33 @@ bool dtProximityGrid::init(int maxItems)
     unsigned short* b = (unsigned short*)dtAlloc((int)sizeof(unsigned short) * buckets);
     Item* pool = (Item*)dtAlloc((int)sizeof(Item) * maxItems);
     unsigned short* cellIds = (unsigned short*)dtAlloc((int)sizeof(unsigned short) * kLayouts * maxItems);
-    if (!b || !pool || !cellIds)
+    ItemCells* items = (ItemCells*)dtAlloc((int)sizeof(ItemCells) * maxItems);
+    ItemCells* sorted = (ItemCells*)dtAlloc((int)sizeof(ItemCells) * maxItems);
+    uint32_t* seen = (uint32_t*)dtAlloc((int)sizeof(uint32_t) * (65536 / 32));
+    if (!b || !pool || !cellIds || !items || !sorted || !seen)
     {
         dtFree(b);
         dtFree(pool);
         dtFree(cellIds);
+        dtFree(items);
+        dtFree(sorted);
+        dtFree(seen);
         return false;
     }
     dtFree(m_Buckets);
     dtFree(m_Pool);
     dtFree(m_CellIds);
+    dtFree(m_Items);
+    dtFree(m_Sorted);
+    dtFree(m_IdSeen);
     m_Buckets = b;
     m_BucketsSize = buckets;
     m_Pool = pool;
     m_CellIds = cellIds;
+    m_Items = items;
+    m_Sorted = sorted;
+    m_IdSeen = seen;
+    memset(m_IdSeen, 0, sizeof(uint32_t) * (65536 / 32));
     m_PoolSize = maxItems;
     m_InvCellWidth = m_InvCellDepth = 1.0f;
     clear();
@@ -163,6 +185,10 @@ void dtProximityGrid::clear()
     m_Bounds[0] = m_Bounds[1] = 65535;
     m_Bounds[2] = m_Bounds[3] = -65535;
     m_Prepared = false;
+    m_LaidOut.store(false, std::memory_order_relaxed);
+    m_ItemCount = 0;
+    m_ItemsWhole = true;
+    m_ItemsSorted = false;
 }
 
 int dtProximityGrid::hashPos(int x, int z) const
@@ -175,8 +201,19 @@ void dtProximityGrid::addItem(unsigned short id, const float* bounds)
     if (!m_Buckets || !Finite(bounds))
         return;
     m_Prepared = false;
+    m_ItemsSorted = false;
+    m_LaidOut.store(false, std::memory_order_relaxed);
     const int x0 = CellOf(bounds[0], m_InvCellWidth), z0 = CellOf(bounds[1], m_InvCellDepth);
     const int x1 = CellOf(bounds[2], m_InvCellWidth), z1 = CellOf(bounds[3], m_InvCellDepth);
+    // The item as a whole, while every item so far fitted the pool; a box of no cells stores nothing.
+    if (x0 <= x1 && z0 <= z1 && m_ItemsWhole)
+    {
+        const int64_t cells = ((int64_t)x1 - x0 + 1) * ((int64_t)z1 - z0 + 1);
+        if (m_PoolHead + cells > m_PoolSize || m_ItemCount >= m_PoolSize)
+            m_ItemsWhole = false;
+        else
+            m_Items[m_ItemCount++] = {id, (short)x0, (short)z0, (short)x1, (short)z1};
+    }
     m_Bounds[0] = dtMin(m_Bounds[0], x0);
     m_Bounds[1] = dtMin(m_Bounds[1], z0);
     m_Bounds[2] = dtMax(m_Bounds[2], x1);
@@ -200,6 +237,8 @@ void dtProximityGrid::addItem(unsigned short id, const float* bounds)
 void dtProximityGrid::prepareQueries()
 {
     m_Prepared = false;
+    m_ItemsSorted = false;
+    m_LaidOut.store(false, std::memory_order_relaxed);
     if (!m_Buckets || m_PoolHead == 0)
         return;
     const int64_t w = (int64_t)m_Bounds[2] - m_Bounds[0] + 1, d = (int64_t)m_Bounds[3] - m_Bounds[1] + 1;
@@ -217,7 +256,91 @@ void dtProximityGrid::prepareQueries()
         m_CellStartSize = (int)need;
     }
     m_Cells = (int)cells;
-    const int width = (int)w, depth = (int)d;
+    m_Prepared = true;
+    if (cells + 1 > m_ItemStartSize)
+    {
+        int* starts = (int*)dtAlloc((int)(sizeof(int) * (size_t)(cells + 1)));
+        if (!starts)
+            return;
+        dtFree(m_ItemStart);
+        m_ItemStart = starts;
+        m_ItemStartSize = (int)(cells + 1);
+    }
+    if (!m_ItemsWhole)
+        return;
+    // Two items of one id would each be reported; queries then keep to the cells.
+    bool distinct = true;
+    for (int i = 0; i < m_ItemCount; ++i)
+    {
+        const unsigned id = m_Items[i].id;
+        distinct &= (m_IdSeen[id >> 5] >> (id & 31) & 1u) == 0;
+        m_IdSeen[id >> 5] |= 1u << (id & 31);
+    }
+    for (int i = 0; i < m_ItemCount; ++i)
+        m_IdSeen[m_Items[i].id >> 5] = 0;
+    if (!distinct)
+        return;
+    // A counting sort of the narrow items by their first cell, each cell's filled from its end; the
+    // wide ones after them in the order they came.
+    const int width = (int)w;
+    int* start = m_ItemStart;
+    memset(start, 0, sizeof(int) * (size_t)(m_Cells + 1));
+    int spanX = 0, spanZ = 0, wide = 0;
+    auto narrow = [](const ItemCells& it) {
+        return it.x1 - it.x0 <= kMaxNarrowSpan && it.z1 - it.z0 <= kMaxNarrowSpan;
+    };
+    for (int i = 0; i < m_ItemCount; ++i)
+    {
+        const ItemCells& it = m_Items[i];
+        if (!narrow(it))
+        {
+            ++wide;
+            continue;
+        }
+        spanX = dtMax(spanX, it.x1 - it.x0);
+        spanZ = dtMax(spanZ, it.z1 - it.z0);
+        ++start[(it.z0 - m_Bounds[1]) * width + (it.x0 - m_Bounds[0])];
+    }
+    int sum = 0;
+    for (int c = 0; c < m_Cells; ++c)
+    {
+        sum += start[c];
+        start[c] = sum;
+    }
+    start[m_Cells] = sum;
+    int w2 = sum;
+    for (int i = 0; i < m_ItemCount; ++i)
+    {
+        const ItemCells& it = m_Items[i];
+        if (narrow(it))
+            m_Sorted[--start[(it.z0 - m_Bounds[1]) * width + (it.x0 - m_Bounds[0])]] = it;
+        else
+            m_Sorted[w2++] = it;
+    }
+    m_Wide = wide;
+    m_SpanX = spanX;
+    m_SpanZ = spanZ;
+    m_ItemsSorted = true;
+}
+
+bool dtProximityGrid::spiralLaidOut() const
+{
+    if (!m_Prepared)
+        return false;
+    if (m_LaidOut.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard<std::mutex> hold(m_LayOutLock);
+    if (!m_LaidOut.load(std::memory_order_relaxed))
+    {
+        layOutSpiral();
+        m_LaidOut.store(true, std::memory_order_release);
+    }
+    return true;
+}
+
+void dtProximityGrid::layOutSpiral() const
+{
+    const int width = m_Bounds[2] - m_Bounds[0] + 1, depth = m_Bounds[3] - m_Bounds[1] + 1;
     // Rows: a counting sort of the pool by cell, filled from each cell's end in pool order, so the latest
     // entry leads as at the head of its chain.
     int* rows = m_CellStart + kRows * (m_Cells + 1);
@@ -254,7 +377,6 @@ void dtProximityGrid::prepareQueries()
             }
         start[m_Cells] = at;
     }
-    m_Prepared = true;
 }
 
 int dtProximityGrid::cellOrdinal(int layout, int x, int z) const
@@ -287,7 +409,7 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
     if (range[0] == range[2] && range[1] == range[3])
     {
         // One cell: its entries as they are, an id added twice there twice.
-        if (m_Prepared)
+        if (spiralLaidOut())
         {
             const unsigned short* cellIds = m_CellIds + kRows * m_PoolSize;
             const int c = cellOrdinal(kRows, range[0], range[1]);
@@ -316,8 +438,50 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         }
     }
     else
-        n = m_Prepared && marks ? querySpiralLaidOut(range, marks, stamp, ids, maxIds)
-                                : querySpiral(range, marks, stamp, ids, maxIds);
+        n = marks && spiralLaidOut() ? querySpiralLaidOut(range, marks, stamp, ids, maxIds)
+                                     : querySpiral(range, marks, stamp, ids, maxIds);
+    return n;
+}
+
+int dtProximityGrid::queryItemsUnordered(const float* bounds, unsigned short* ids, int maxIds) const
+{
+    if (!m_ItemsSorted || !Finite(bounds) || maxIds <= 0)
+        return queryItems(bounds, ids, maxIds);
+    const int range[4] = {dtMax(CellOf(bounds[0], m_InvCellWidth), m_Bounds[0]),
+                          dtMax(CellOf(bounds[1], m_InvCellDepth), m_Bounds[1]),
+                          dtMin(CellOf(bounds[2], m_InvCellWidth), m_Bounds[2]),
+                          dtMin(CellOf(bounds[3], m_InvCellDepth), m_Bounds[3])};
+    if (range[0] > range[2] || range[1] > range[3])
+        return 0;
+    // The narrow items meeting the range start in it or at most their span before it. What those
+    // cells hold bounds the answer: past maxIds the spiral decides which ids come first.
+    const int width = m_Bounds[2] - m_Bounds[0] + 1;
+    const int fromX = dtMax(range[0] - m_SpanX, m_Bounds[0]) - m_Bounds[0], toX = range[2] - m_Bounds[0] + 1;
+    const int fromZ = dtMax(range[1] - m_SpanZ, m_Bounds[1]) - m_Bounds[1], toZ = range[3] - m_Bounds[1];
+    // Each item of those cells is written and counted when it reaches the range: no branch on which.
+    const int* start = m_ItemStart;
+    const ItemCells* const sorted = m_Sorted;
+    const short rx0 = (short)range[0], rz0 = (short)range[1], rx1 = (short)range[2], rz1 = (short)range[3];
+    int n = 0, most = m_Wide;
+    for (int z = fromZ, row = fromZ * width; z <= toZ; ++z, row += width)
+    {
+        const int first = start[row + fromX], end = start[row + toX];
+        most += end - first;
+        if (most > maxIds)
+            return queryItems(bounds, ids, maxIds);
+        for (int i = first; i < end; ++i)
+        {
+            const ItemCells& it = sorted[i];
+            ids[n] = it.id;
+            n += (it.x1 >= rx0) & (it.z1 >= rz0);
+        }
+    }
+    for (int i = start[m_Cells], end = i + m_Wide; i < end; ++i)
+    {
+        const ItemCells& it = m_Sorted[i];
+        ids[n] = it.id;
+        n += (it.x0 <= rx1) & (it.x1 >= rx0) & (it.z0 <= rz1) & (it.z1 >= rz0);
+    }
     return n;
 }
 

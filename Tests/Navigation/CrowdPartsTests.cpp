@@ -487,6 +487,64 @@ TEST(ProximityGrid, PreparedOrNotQueriesAnswerAsTheSpiralOverTheAddedItems)
     }
 }
 
+TEST(ProximityGrid, UnorderedQueriesAnswerTheSpiralsIdsOrTheSpiralItselfWhenTheyOverflow)
+{
+    struct Case
+    {
+        const char* name;
+        float cell, low, spread, itemSize, boxSize;
+        int items, pool, distinctIds, maxIds;
+    } cases[] = {
+        {"a crowd", 1.6f, 0, 40, 0.8f, 8, 300, 2400, 300, 64},
+        {"a crowd, few asked", 1.6f, 0, 40, 0.8f, 8, 300, 2400, 300, 6},
+        {"wide and narrow items", 1, 0, 20, 7, 6, 60, 4000, 60, 64},
+        {"negative side", 1, -30, 30, 2, 9, 120, 2000, 120, 64},
+        {"a pool that fills", 1, 0, 10, 3, 8, 60, 100, 60, 64},
+        {"ids added twice", 1, 0, 10, 2, 8, 80, 2000, 20, 64},
+        {"points only", 0.5f, 0, 8, 0, 4, 100, 2000, 100, 64},
+    };
+    unsigned seed = 11;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(seed >> 8) / (float)(1u << 24);
+    };
+    for (const Case& c : cases)
+    {
+        dtProximityGrid grid;
+        ASSERT_TRUE(grid.init(c.pool));
+        grid.resetCellSize(c.cell, c.cell);
+        LiteralGrid literal = {1.0f / c.cell, c.pool, {}};
+        for (int i = 0; i < c.items; ++i)
+        {
+            const float x = next(c.low, c.spread), z = next(c.low, c.spread);
+            const float b[4] = {x, z, x + next(0, c.itemSize), z + next(0, c.itemSize)};
+            grid.addItem((unsigned short)(i % c.distinctIds), b);
+            literal.add((unsigned short)(i % c.distinctIds), b);
+        }
+        for (int prepared = 0; prepared < 2; ++prepared)
+        {
+            if (prepared)
+                grid.prepareQueries();
+            for (int q = 0; q < 80; ++q)
+            {
+                const float x = next(c.low - 2, c.spread + 2), z = next(c.low - 2, c.spread + 2);
+                const float b[4] = {x, z, x + next(0, c.boxSize), z + next(0, c.boxSize)};
+                unsigned short ids[64];
+                const int n = grid.queryItemsUnordered(b, ids, c.maxIds);
+                std::vector<unsigned short> got(ids, ids + n), want = literal.query(b, 65535);
+                if ((int)want.size() > c.maxIds)
+                {
+                    EXPECT_EQ(literal.query(b, c.maxIds), got) << c.name << " query " << q;
+                    continue;
+                }
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(want, got) << c.name << (prepared ? " prepared" : " chains") << " query " << q;
+            }
+        }
+    }
+}
+
 TEST(ProximityGrid, EveryQueryOfAThreadSeesItsItemsAfresh)
 {
     // A thread's queries mark what they wrote with a stamp of their own, and the stamps wrap round:

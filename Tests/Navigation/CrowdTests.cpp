@@ -206,6 +206,26 @@ TEST(Crowd, TwoAgentsOnOneSpotPartSidewaysBySlot)
     EXPECT_LT(t.Agent(b).npos[0], 5.0f);
 }
 
+// Twelve standing agents exactly 1.25 from a thirteenth all reach it at the same time: it keeps the
+// eight of the lowest slots, whatever order the grid hands them over in.
+TEST(Crowd, NeighboursReachedAtOneTimeAreKeptBySlot)
+{
+    TestCrowd t(10, W::SquareTile());
+    const float ring[12][2] = {{1.25f, 0}, {0.75f, 1}, {-1, 0.75f},  {0, -1.25f}, {-0.75f, -1}, {1, -0.75f},
+                               {0, 1.25f}, {-0.75f, 1}, {-1.25f, 0}, {0.75f, -1}, {1, 0.75f},  {-1, -0.75f}};
+    const dtCrowdHandle centre = t.Add(5, 5);
+    for (const auto& p : ring)
+        t.Add(5 + p[0], 5 + p[1]);
+    t.crowd.update(kStep);
+    const dtCrowdAgent& ag = t.Agent(centre);
+    ASSERT_EQ(8, ag.nneis);
+    for (int k = 0; k < 8; ++k)
+    {
+        EXPECT_EQ(k + 1, ag.neis[k].idx) << k;
+        EXPECT_FLOAT_EQ(0.25f / 3.5f, ag.neis[k].dist) << k;
+    }
+}
+
 // A neighbour within 2.5 radii pushes the desired velocity sideways; when that makes it longer than the
 // desired speed it is scaled by the squared ratio of the two, so it ends shorter than the speed.
 TEST(Crowd, SeparationBeyondTheDesiredSpeedScalesByTheSquaredRatio)
