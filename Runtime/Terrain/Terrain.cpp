@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -82,6 +83,33 @@ void Terrain::SetDefaultValues()
         n = 0;
     m_EditorRenderFlags = kRenderHeightmap | kRenderTrees | kRenderDetails;
     m_DirtyFlags = 0;
+    DestroyEnlightenProxyMesh();
+}
+
+void Terrain::DestroyEnlightenProxyMesh()
+{
+    if (Mesh* mesh = m_EnlightenProxyMesh)
+        DestroySingleObject(mesh);
+    m_EnlightenProxyMesh = PPtr<Mesh>();
+}
+
+Mesh* Terrain::GetEnlightenProxyMesh()
+{
+    if (Mesh* existing = m_EnlightenProxyMesh)
+        return existing;
+    enum { kHiddenAndNotSaved = 61, kAwakeCreatedFromCode = 4 };
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+    mesh->SetHideFlags(kHiddenAndNotSaved);
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    const Vector2f uvs[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetVertices(positions, 4);
+    mesh->SetUv(0, uvs, 4);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    m_EnlightenProxyMesh = mesh;
+    return mesh;
 }
 
 void Terrain::Reset()
@@ -100,6 +128,7 @@ void Terrain::MainThreadCleanup()
 {
     Flush();
     DestroySplatMaterials();
+    DestroyEnlightenProxyMesh();
     Super::MainThreadCleanup();
 }
 

@@ -17,6 +17,7 @@ class SplatMaterials;
 class TerrainRenderer;
 class DetailRenderer;
 class TreeRenderer;
+class Mesh;
 
 // The two lightmaps a terrain may use, as the renderers name them.
 const LightmapType kStaticLightmap = kLightmapTypeStatic;
@@ -145,6 +146,9 @@ public:
     const Vector3f& GetCachedPosition() const { return m_CachedPosition; }
     void SetCachedPosition(const Vector3f& p) { m_CachedPosition = p; }
     bool IsRegistered() const { return m_Registered; }
+    // A unit quad in X and Z that baked lighting scales to the terrain; made on first use, hidden and
+    // not saved, destroyed with the terrain's clean-up and by a reset.
+    Mesh* GetEnlightenProxyMesh();
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -155,6 +159,7 @@ private:
     void DestroySplatMaterials();
     void UpdateTerrainRendererLightmapST(LightmapType type);
     void GiveDetailRendererLightmaps(DetailRenderer& details) const;
+    void DestroyEnlightenProxyMesh();
 
     Vector3f m_CachedPosition;
     PPtr<TerrainData> m_TerrainData;
@@ -188,6 +193,7 @@ private:
     bool m_Registered;
     dynamic_array<Renderer> m_Renderers;
     SplatMaterials* m_SplatMaterials;
+    PPtr<Mesh> m_EnlightenProxyMesh; // by reference: a script may destroy it
 };
 
 // The rendered-frame count the renderer sets are stamped with; the player installs it (without it

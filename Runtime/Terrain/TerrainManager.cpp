@@ -13,7 +13,10 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/TerrainPhysicsInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/GI/EnlightenSceneMapping.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Foundation/Startup/Modules/TerrainModuleRegistration.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -38,6 +41,25 @@ bool NeedRenderTrees(Terrain& terrain)
     return terrain.GetDrawTreesAndFoliage() && (terrain.GetEditorRenderFlags() & Terrain::kRenderTrees) != 0;
 }
 } // namespace TerrainManagerDetail
+
+void FindTreeProbeBlock(const Terrain& terrain, const LightmapSettings* settings, int& base, int& count)
+{
+    base = -1;
+    count = 0;
+    if (!terrain.GetBakeLightProbesForTrees() || terrain.GetTerrainData() == nullptr || settings == nullptr)
+        return;
+    const LightProbes* probes = settings->GetLightProbes();
+    if (probes == nullptr)
+        return;
+    const Hash128 hash = settings->GetEnlightenSceneMapping().GetTerrainInstanceHash(terrain.GetInstanceID());
+    int offset = -1, size = 0;
+    probes->GetNonTetrahedralizedProbeSetIndexOffsetAndSize(hash, offset, size);
+    // Offsets and sizes come from the file: a block whose probe indices would not fit an int is none.
+    if (offset < 0 || size <= 0 || offset > INT32_MAX - size)
+        return;
+    base = offset;
+    count = size;
+}
 
 TerrainManager::TerrainManager() : m_TreeWindUpdated(kMemTerrain)
 {
@@ -208,8 +230,9 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
             continue;
         if (TreeRenderer* trees = terrain->GetTreeRenderer(*own))
         {
-            // No probes are baked for trees in this player (no realtime-GI scene mapping): no block.
-            trees->UpdateProbeIndex(-1, 0);
+            int probeBase = -1, probeCount = 0;
+            FindTreeProbeBlock(*terrain, GetLightmapSettingsPtr(), probeBase, probeCount);
+            trees->UpdateProbeIndex(probeBase, probeCount);
             const int layer = terrain->GetGameObjectPtr()->GetLayer();
             const LightManager* lightManager = GetLightManagerPtr();
             const std::vector<Light*> lights =

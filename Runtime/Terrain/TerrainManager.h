@@ -5,6 +5,8 @@
 
 struct IndexList;
 struct RendererCullData;
+class LightmapSettings;
+class Terrain;
 
 class TerrainManager : public ITerrainManager
 {
@@ -49,6 +51,10 @@ private:
     TerrainList m_ActiveTerrains;
     dynamic_array<bool> m_TreeWindUpdated; // per tree node handed to the pass being culled
 };
+
+// The block of baked probes a terrain's trees sample, one probe per tree (base -1, count 0 for none):
+// the set baked under the terrain's hash when it bakes probes for its trees and has its data.
+void FindTreeProbeBlock(const Terrain& terrain, const LightmapSettings* settings, int& base, int& count);
 
 // The terrain module: classes TerrainData and Terrain, the manager made at initialisation and
 // installed with SetITerrainManager. The player's start-up hands these callbacks to the module's

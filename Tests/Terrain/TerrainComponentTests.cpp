@@ -434,3 +434,116 @@ TEST_F(TerrainComponentTest, SharedPatchesAreTheFinestPatchesTouchingTheBox)
     }
 }
 } // namespace
+
+#include "Runtime/Lighting/GI/EnlightenSceneMapping.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
+#include "Runtime/Terrain/TerrainManager.h"
+
+namespace
+{
+// The proxy is one unit quad in X and Z, made once, made again after a script destroyed it, and
+// gone with a reset and with the terrain's clean-up.
+TEST_F(TerrainComponentTest, TheLightingProxyIsAHiddenUnitQuadMadeOnFirstUse)
+{
+    Terrain& terrain = NewTerrain(nullptr);
+    Mesh* proxy = terrain.GetEnlightenProxyMesh();
+    ASSERT_NE(nullptr, proxy);
+    EXPECT_EQ(proxy, terrain.GetEnlightenProxyMesh());
+    EXPECT_EQ(61, proxy->GetHideFlags());
+    ASSERT_EQ(4u, (size_t)proxy->GetVertexCount());
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
+    StrideIterator<Vector3f> position = proxy->GetVertexBegin();
+    StrideIterator<Vector2f> uv = proxy->GetUvBegin(0);
+    for (int i = 0; i < 4; ++i, ++position, ++uv)
+    {
+        EXPECT_EQ(corners[i], *position) << i;
+        EXPECT_EQ(Vector2f(corners[i].x, corners[i].z), *uv) << i;
+    }
+    std::vector<uint32_t> triangles;
+    proxy->GetTriangles(triangles, 0);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3}), triangles);
+    EXPECT_EQ(Vector3f(1, 0, 1), proxy->GetBounds().GetMax());
+
+    const int first = proxy->GetInstanceID();
+    DestroySingleObject(proxy);
+    Mesh* again = terrain.GetEnlightenProxyMesh();
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(first, again->GetInstanceID());
+    const int second = again->GetInstanceID();
+    terrain.Reset();
+    EXPECT_EQ(nullptr, Object::IDToPointer(second)) << "a reset destroys the proxy";
+    const int third = terrain.GetEnlightenProxyMesh()->GetInstanceID();
+    terrain.MainThreadCleanup();
+    EXPECT_EQ(nullptr, Object::IDToPointer(third)) << "the clean-up destroys the proxy";
+}
+
+// Trees sample the probe block baked under the terrain's hash, only when the terrain bakes probes
+// for them and has its data; a block from a damaged file whose indices would overflow is none.
+TEST_F(TerrainComponentTest, TreesTakeTheProbeBlockBakedUnderTheTerrainsHash)
+{
+    ManagerContextInitializeClasses();
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    Terrain& terrain = NewTerrain(&data);
+    Terrain& other = NewTerrain(&data);
+    Terrain& bare = NewTerrain(nullptr);
+    Hash128 hash;
+    hash.hashData.words[0] = 0x7eadu;
+    struct Case
+    {
+        const char* what;
+        Terrain* terrain;
+        bool bake, probes;
+        int offset, size;
+        int base, count;
+    } cases[] = {
+        {"baked block", &terrain, true, true, 12, 5, 12, 5},
+        {"not baking for trees", &terrain, false, true, 12, 5, -1, 0},
+        {"no light probes", &terrain, true, false, 12, 5, -1, 0},
+        {"another terrain's hash", &other, true, true, 12, 5, -1, 0},
+        {"no data", &bare, true, true, 12, 5, -1, 0},
+        {"overflowing block", &terrain, true, true, 0x7ffffff0, 100, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LightmapSettings& settings = Produce<LightmapSettings>(LightmapSettings::GetClassIDStatic());
+        settings.Reset();
+        dynamic_array<EnlightenRendererInformation> renderers(kMemTempAlloc);
+        EnlightenRendererInformation info = {};
+        info.renderer = PPtr<Object>(&terrain);
+        info.systemId = -1;
+        info.instanceHash = hash;
+        renderers.push_back(info);
+        info.renderer = PPtr<Object>(&bare);
+        renderers.push_back(info);
+        settings.GetEnlightenSceneMapping().SetTables(
+            renderers, dynamic_array<EnlightenSystemInformation>(kMemTempAlloc), dynamic_array<Hash128>(kMemTempAlloc),
+            dynamic_array<EnlightenSystemAtlasInformation>(kMemTempAlloc),
+            dynamic_array<EnlightenTerrainChunksInformation>(kMemTempAlloc));
+        if (c.probes)
+        {
+            LightProbes& probes = Produce<LightProbes>(LightProbes::GetClassIDStatic());
+            probes.Reset();
+            LightProbeData stored;
+            ProbeSetIndex set;
+            set.m_Hash = hash;
+            set.m_Offset = c.offset;
+            set.m_Size = c.size;
+            stored.m_ProbeSets.push_back(set);
+            stored.m_NonTetrahedralizedProbeSetIndexMap.insert(hash, 0);
+            probes.SetLightProbeData(stored);
+            settings.SetLightProbes(&probes);
+        }
+        c.terrain->SetBakeLightProbesForTrees(c.bake);
+        int base = 99, count = 99;
+        FindTreeProbeBlock(*c.terrain, &settings, base, count);
+        EXPECT_EQ(c.base, base) << c.what;
+        EXPECT_EQ(c.count, count) << c.what;
+        c.terrain->SetBakeLightProbesForTrees(true);
+    }
+    int base = 99, count = 99;
+    FindTreeProbeBlock(terrain, nullptr, base, count);
+    EXPECT_EQ(-1, base) << "no lightmap settings";
+    EXPECT_EQ(0, count);
+}
+} // namespace
