@@ -1680,8 +1680,8 @@ void NetworkManager::PerformRPC(const char* name, int mode, const RakNet::BitStr
     RakNetTime time = RakNet::GetTime();
     if (IsClient())
     {
-        const NetworkPlayerEntry* server = FindPlayer(m_ServerAddress);
-        if (m_UseProxy && server != nullptr && GroupBit(server->sendingGroups, (int)group))
+        const NetworkPlayerEntry* server = m_UseProxy ? FindPlayer(m_ServerAddress) : nullptr;
+        if (server != nullptr && GroupBit(server->sendingGroups, (int)group))
         {
             NetworkLog(this, "Performing proxied RPC '%s' to server %s", name, m_ServerAddress.ToString().c_str());
             if (!SendRPCToAddress(name, stream, m_ServerAddress, &time))

@@ -305,6 +305,9 @@ struct RPCParameter
     MonoClass* element;
     int elementSize;
     RPCParameterKind kind;
+    // The type table of the last argument found of the declared class: an argument with the same
+    // one matches without asking the runtime (a table belongs to one class; entries die with it).
+    mutable MonoVTable* matched;
 };
 
 // What a script class answers for a method name: the method (null when it has none), whether it
@@ -323,9 +326,14 @@ typedef std::shared_ptr<const ScriptRPCMethod> ScriptRPCMethodPtr;
 // a call keeps its own even when a script's nested call adds to the map or a reload empties it.
 typedef std::unordered_map<MonoClass*, std::vector<ScriptRPCMethodPtr>> ScriptRPCMethodMap;
 ScriptRPCMethodMap* gScriptRPCMethods = nullptr;
+// The class last asked about and its list in the map (calls mostly repeat one class).
+MonoClass* gLastRPCClass = nullptr;
+std::vector<ScriptRPCMethodPtr>* gLastRPCMethods = nullptr;
 
 void ClearScriptRPCMethods()
 {
+    gLastRPCClass = nullptr;
+    gLastRPCMethods = nullptr;
     delete gScriptRPCMethods;
     gScriptRPCMethods = nullptr;
 }
@@ -372,7 +380,7 @@ ScriptRPCMethodPtr DescribeScriptMethod(MonoClass* klass, const char* name)
         MonoType* type = mono_signature_get_params(signature, &iterator);
         if (type == nullptr)
             break;
-        RPCParameter parameter = {type, mono_class_from_mono_type(type), nullptr, 0, kRPCUnsupported};
+        RPCParameter parameter = {type, mono_class_from_mono_type(type), nullptr, 0, kRPCUnsupported, nullptr};
         parameter.kind = ParameterKind(type, &parameter.element, &parameter.elementSize);
         entry->parameters.push_back(parameter);
     }
@@ -391,7 +399,12 @@ ScriptRPCMethodPtr FindScriptMethod(DavaVurudirov& script, const char* name)
         RegisterScriptRPCMethodClearing();
         gScriptRPCMethods = new ScriptRPCMethodMap();
     }
-    std::vector<ScriptRPCMethodPtr>& known = (*gScriptRPCMethods)[klass];
+    if (klass != gLastRPCClass || gLastRPCMethods == nullptr)
+    {
+        gLastRPCMethods = &(*gScriptRPCMethods)[klass];
+        gLastRPCClass = klass;
+    }
+    std::vector<ScriptRPCMethodPtr>& known = *gLastRPCMethods;
     for (const ScriptRPCMethodPtr& entry : known)
         if (entry->name == name)
             return entry;
@@ -435,10 +448,33 @@ void PackString(RakNet::BitStream& stream, const std::string& text, const Object
     StringCompressor::Instance()->EncodeString(text.c_str(), BitstreamPacker::kMaxStringChars, &stream, 0);
 }
 
+// A script string argument: short plain-ASCII text goes from a stack copy, the rest through UTF-8.
+void PackScriptString(RakNet::BitStream& stream, MonoString* text, const Object* context)
+{
+    const int kShort = 256;
+    const int length = mono_string_length(text);
+    char ascii[kShort + 1];
+    if (length <= kShort && FastTestAndConvertUtf16ToAscii(ascii, mono_string_chars(text), length))
+    {
+        ascii[length] = 0;
+        // A NUL inside ends the text as it does on the longer way.
+        StringCompressor::Instance()->EncodeString(ascii, BitstreamPacker::kMaxStringChars, &stream, 0);
+        return;
+    }
+    PackString(stream, BindingsInternal::ToUTF8(text), context);
+}
+
+// A boxed value's bytes follow the object header.
+inline void* BoxedValue(MonoObject* boxed)
+{
+    return reinterpret_cast<char*>(boxed) + sizeof(MonoObject);
+}
+
 bool PackScriptParameters(const ScriptRPCMethod& method, RakNet::BitStream& stream, MonoArray* arguments,
                           const Object* context, bool pack)
 {
-    const char* name = scripting_method_get_name(method.method);
+    // The method's name is asked of the runtime only for a message.
+    const auto name = [&method] { return scripting_method_get_name(method.method); };
     const std::vector<RPCParameter>& types = method.parameters;
     const size_t count = scripting_array_length_safe(arguments);
     if (types.size() != count && types.size() != count + 1)
@@ -446,9 +482,13 @@ bool PackScriptParameters(const ScriptRPCMethod& method, RakNet::BitStream& stre
         LogRPCError(context,
                     "Sending RPC '%s' failed because the number of supplied parameters doesn't match the rpc "
                     "declaration. Expected %d but got %zd parameters.",
-                    name, (int)types.size(), count);
+                    name(), (int)types.size(), count);
         return false;
     }
+    // An object array's elements lie in a row.
+    MonoObject* const* elements =
+        count > 0 ? static_cast<MonoObject* const*>(scripting_array_element_ptr(arguments, 0, sizeof(MonoObject*)))
+                  : nullptr;
     BitstreamPacker packer(stream, false);
     for (size_t i = 0; i < types.size(); ++i)
     {
@@ -461,41 +501,45 @@ bool PackScriptParameters(const ScriptRPCMethod& method, RakNet::BitStream& stre
             LogRPCError(context,
                         "Sending RPC '%s' failed because the number of supplied parameters doesn't match the RPC "
                         "declaration. Expected %d but got %zd parameters.",
-                        name, (int)types.size(), count);
+                        name(), (int)types.size(), count);
             return false;
         }
-        MonoObject* argument = *static_cast<MonoObject**>(scripting_array_element_ptr(arguments, i, sizeof(MonoObject*)));
+        MonoObject* argument = elements[i];
         if (argument == nullptr)
         {
-            LogRPCError(context, "Sending RPC failed because '%s' parameter %d was null", name, (int)i);
+            LogRPCError(context, "Sending RPC failed because '%s' parameter %d was null", name(), (int)i);
             return false;
         }
-        MonoClass* declared = types[i].declared;
-        MonoClass* given = mono_object_get_class(argument);
-        if (given != declared)
+        if (argument->vtable != types[i].matched)
         {
-            LogRPCError(context,
-                        "Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. Expected '%s' "
-                        "but got '%s'",
-                        name, (int)i, scripting_class_get_name(declared), scripting_class_get_name(given));
-            return false;
+            MonoClass* declared = types[i].declared;
+            MonoClass* given = mono_object_get_class(argument);
+            if (given != declared)
+            {
+                LogRPCError(context,
+                            "Sending RPC failed because '%s' parameter %d didn't match the RPC declaration. Expected "
+                            "'%s' but got '%s'",
+                            name(), (int)i, scripting_class_get_name(declared), scripting_class_get_name(given));
+                return false;
+            }
+            types[i].matched = argument->vtable;
         }
         if (kind == kRPCUnsupported || kind == kRPCMessageInfo)
         {
-            LogRPCError(context, "Sending RPC failed because '%s' parameter %d (%s) is not supported.", name, (int)i,
+            LogRPCError(context, "Sending RPC failed because '%s' parameter %d (%s) is not supported.", name(), (int)i,
                         TypeName(types[i].type).c_str());
             return false;
         }
         if (!pack)
             continue;
-        void* value = kind == kRPCString || kind == kRPCArray ? nullptr : mono_object_unbox(argument);
+        void* value = kind == kRPCString || kind == kRPCArray ? nullptr : BoxedValue(argument);
         switch (kind)
         {
         case kRPCBool: { bool flag = *static_cast<MonoBoolean*>(value) != 0; packer.Serialize(flag); break; }
         case kRPCInt:
         case kRPCPlayer: { uint32_t word; std::memcpy(&word, value, 4); packer.Serialize(word); break; }
         case kRPCFloat: { float number; std::memcpy(&number, value, 4); packer.Serialize(number, 0.0f); break; }
-        case kRPCString: PackString(stream, BindingsInternal::ToUTF8((MonoString*)argument), context); break;
+        case kRPCString: PackScriptString(stream, (MonoString*)argument, context); break;
         case kRPCViewID: { NetworkViewID id; std::memcpy((void*)&id, value, sizeof(id)); packer.Serialize(id); break; }
         case kRPCVector3: { Vector3f v; std::memcpy((void*)&v, value, sizeof(v)); packer.Serialize(v, 0.0f); break; }
         case kRPCQuaternion: { Quaternionf q; std::memcpy((void*)&q, value, sizeof(q)); packer.Serialize(q, 0.0f); break; }
@@ -557,6 +601,26 @@ char* DecodeBuffer()
     return text;
 }
 
+// The script string of decoded text. Short plain-ASCII text (most names and labels) is widened on
+// the stack and handed over as it is, without the runtime's UTF-8 decoding and its heap buffer.
+MonoString* ArrivingString(const char* text)
+{
+    const size_t kShort = 256;
+    mono_unichar2 units[kShort];
+    size_t length = 0;
+    for (; length < kShort && text[length] != 0; ++length)
+    {
+        const unsigned char c = (unsigned char)text[length];
+        if (c > 127)
+            return scripting_string_new(text);
+        units[length] = c;
+    }
+    if (length == kShort)
+        return scripting_string_new(text);
+    MonoString* string = mono_string_new_utf16(scripting_domain_get(), units, (int32_t)length);
+    return string != nullptr ? string : scripting_string_new(text);
+}
+
 bool UnpackAndInvokeScript(DavaVurudirov& script, const ScriptRPCMethod& described, RakNet::BitStream& stream,
                            const SystemAddress& sender, const NetworkViewID& viewID, RakNetTime timestamp,
                            NetworkManager& manager)
@@ -594,7 +658,7 @@ bool UnpackAndInvokeScript(DavaVurudirov& script, const ScriptRPCMethod& describ
             if (!StringCompressor::Instance()->DecodeString(text, BitstreamPacker::kMaxStringChars, &stream, 0))
                 matched = false;
             else
-                values[i].text = scripting_string_new(text);
+                values[i].text = ArrivingString(text);
             break;
         }
         case kRPCArray:

@@ -7,14 +7,23 @@ namespace Game.Net
     public class RPCReceiver : DavaVurudirov
     {
         public static int received;
+        public static string lastLabel;
 
         [RPC]
         public void Hit(int power, float speed, string label, Vector3 place)
         {
             received += power + label.Length;
+            lastLabel = label;
         }
 
         public static int Received() { return received; }
+        public static string LastLabel() { return lastLabel; }
+
+        // The values as given (boxed by the caller), sent to every player and called here at once.
+        public static void SendHitOf(NetworkView view, object power, object speed, string label)
+        {
+            view.RPC("Hit", RPCMode.All, power, speed, label, new Vector3(1.0f, 2.0f, 3.0f));
+        }
 
         public static void SendHits(NetworkView view, int count)
         {

@@ -21,6 +21,7 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
@@ -431,42 +432,87 @@ TEST_F(PlayerBindingTest, ScriptExceptionsAreLoggedAndAuthorizationRequestsComeB
     EXPECT_EQ(kLogTypeException, LogModeToLogType(entry->mode));
 }
 
+// A server with one scene view whose object carries the RPC receiver script; scripts call through it.
+struct RPCReceiverScene
+{
+    MonoClass* receiver = nullptr;
+    NetworkManager* server = nullptr;
+    GameObject* go = nullptr;
+    MonoScript* script = nullptr;
+    MonoObject* view = nullptr;
+
+    MonoMethod* Method(const char* name, int parameters) const
+    {
+        return receiver != nullptr ? mono_class_get_method_from_name(receiver, name, parameters) : nullptr;
+    }
+    int Received() const
+    {
+        MonoObject* result = mono_runtime_invoke(Method("Received", 0), nullptr, nullptr, nullptr);
+        return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1;
+    }
+    // Empty when the script has no label yet.
+    std::string LastLabel() const
+    {
+        MonoObject* result = mono_runtime_invoke(Method("LastLabel", 0), nullptr, nullptr, nullptr);
+        return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
+    }
+
+    // False (with a failure) when a part is missing.
+    bool Start()
+    {
+        receiver = GetMonoManager().GetMonoClassWithAssemblyName("RPCReceiver", "Game.Net", "Assembly-CSharp.dll");
+        EXPECT_NE(nullptr, receiver);
+        if (receiver == nullptr)
+            return false;
+        server = static_cast<NetworkManager*>(
+            Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        server->Reset();
+        server->SetDebugLevel(-1);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
+        EXPECT_EQ(0, server->InitializeServer(2, 0, false));
+        go = &CreateGameObject("Receiver", "Transform", nullptr);
+        NetworkView* component =
+            static_cast<NetworkView*>(AddComponent(*go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
+        EXPECT_NE(nullptr, component);
+        if (component == nullptr)
+            return false;
+        component->SetStateSynchronization(kStateSyncOff);
+        NetworkViewID id;
+        id.SetSceneID(1);
+        component->SetViewID(id);
+        script = static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+        script->InitializeAndRegisterScript(receiver);
+        std::string error;
+        DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(
+            AddComponent(*go, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(receiver), &error));
+        EXPECT_NE(nullptr, behaviour) << error;
+        if (behaviour == nullptr)
+            return false;
+        behaviour->SetScript(PPtr<MonoScript>(script), behaviour->GetInstance());
+        view = Scripting::ScriptingWrapperFor(component);
+        return view != nullptr;
+    }
+    ~RPCReceiverScene()
+    {
+        if (go != nullptr)
+            DestroyObjectHighLevel(go, true);
+        if (script != nullptr)
+            DestroySingleObject(script);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        if (server != nullptr)
+            DestroySingleObject(server);
+    }
+};
+
 // Script RPCs keep each class's method answers; a domain reload or unload must empty them, as the
 // next domain's classes may come back at the old addresses with other methods.
 TEST_F(PlayerBindingTest, ScriptRPCsLookTheirMethodsUpAgainAfterADomainReloadOrUnload)
 {
-    MonoClass* receiver = GetMonoManager().GetMonoClassWithAssemblyName("RPCReceiver", "Game.Net", "Assembly-CSharp.dll");
-    ASSERT_NE(nullptr, receiver);
-    MonoMethod* send = mono_class_get_method_from_name(receiver, "SendHitToAll", 1);
-    MonoMethod* received = mono_class_get_method_from_name(receiver, "Received", 0);
+    RPCReceiverScene scene;
+    ASSERT_TRUE(scene.Start());
+    MonoMethod* send = scene.Method("SendHitToAll", 1);
     ASSERT_NE(nullptr, send);
-    ASSERT_NE(nullptr, received);
-    const auto Received = [&] {
-        MonoObject* result = mono_runtime_invoke(received, nullptr, nullptr, nullptr);
-        return result != nullptr ? *static_cast<int*>(mono_object_unbox(result)) : -1;
-    };
-
-    NetworkManager* server = Produce<NetworkManager>();
-    server->Reset();
-    server->SetDebugLevel(-1);
-    SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
-    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
-    GameObject& go = CreateGameObject("Receiver", "Transform", nullptr);
-    NetworkView* view = static_cast<NetworkView*>(AddComponent(go, NetworkView::GetClassIDStatic(), nullptr, nullptr));
-    ASSERT_NE(nullptr, view);
-    view->SetStateSynchronization(kStateSyncOff);
-    NetworkViewID id;
-    id.SetSceneID(1);
-    view->SetViewID(id);
-    MonoScript* script =
-        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
-    script->InitializeAndRegisterScript(receiver);
-    std::string error;
-    DavaVurudirov* component = static_cast<DavaVurudirov*>(
-        AddComponent(go, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(receiver), &error));
-    ASSERT_NE(nullptr, component) << error;
-    component->SetScript(PPtr<MonoScript>(script), component->GetInstance());
-    void* arguments[1] = {Scripting::ScriptingWrapperFor(view)};
+    void* arguments[1] = {scene.view};
 
     struct Emptying
     {
@@ -477,20 +523,73 @@ TEST_F(PlayerBindingTest, ScriptRPCsLookTheirMethodsUpAgainAfterADomainReloadOrU
                               {"domain unload", &GlobalCallbacks::unloadDomain}};
     for (const Emptying& c : cases)
     {
-        const int before = Received();
+        const int before = scene.Received();
         mono_runtime_invoke(send, nullptr, arguments, nullptr);
-        EXPECT_EQ(before + 6, Received()) << c.event << ": called here with its four values";
+        EXPECT_EQ(before + 6, scene.Received()) << c.event << ": called here with its four values";
         EXPECT_EQ(1u, GetScriptRPCMethodCacheCount()) << c.event << ": one class's one method kept";
         (GlobalCallbacks::Get().*c.callbacks).Invoke();
         EXPECT_EQ(0u, GetScriptRPCMethodCacheCount()) << c.event << " empties what was kept";
     }
-    const int before = Received();
+    const int before = scene.Received();
     mono_runtime_invoke(send, nullptr, arguments, nullptr);
-    EXPECT_EQ(before + 6, Received()) << "looked up afresh";
+    EXPECT_EQ(before + 6, scene.Received()) << "looked up afresh";
+}
 
-    DestroyObjectHighLevel(&go, true);
-    DestroySingleObject(script);
-    SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
-    DestroySingleObject(server);
+// A script's arguments are checked against the declaration on every call, also after calls of the
+// right types; texts of any characters and lengths arrive as sent (packed, unpacked, called here).
+TEST_F(PlayerBindingTest, ScriptRPCArgumentsAreCheckedOnEveryCallAndTextsArriveWhole)
+{
+    RPCReceiverScene scene;
+    ASSERT_TRUE(scene.Start());
+    MonoMethod* send = scene.Method("SendHitOf", 4);
+    ASSERT_NE(nullptr, send);
+    MonoDomain* domain = mono_domain_get();
+    int one = 1, two = 2;
+    float half = 0.5f;
+    MonoObject* anInt = mono_value_box(domain, mono_get_int32_class(), &one);
+    MonoObject* otherInt = mono_value_box(domain, mono_get_int32_class(), &two);
+    MonoObject* aFloat = mono_value_box(domain, mono_get_single_class(), &half);
+
+    struct Call
+    {
+        const char* what;
+        MonoObject* power;
+        MonoObject* speed;
+        std::string label;
+        const char* refusal; // null: the call arrives
+    };
+    const Call cases[] = {
+        {"plain text", anInt, aFloat, "hello", nullptr},
+        {"a float given an int", anInt, otherInt, "late",
+         "Sending RPC failed because 'Hit' parameter 1 didn't match the RPC declaration. Expected 'Single' but got "
+         "'Int32'"},
+        {"an int given a float", aFloat, aFloat, "late",
+         "Sending RPC failed because 'Hit' parameter 0 didn't match the RPC declaration. Expected 'Int32' but got "
+         "'Single'"},
+        {"accented and other scripts' letters", anInt, aFloat, "h\xC3\xA9llo w\xC3\xB6rld \xE6\x97\xA5\xE6\x9C\xAC", nullptr},
+        {"a character past the basic plane", anInt, aFloat, "smile \xF0\x9F\x98\x80", nullptr},
+        {"an empty text", anInt, aFloat, "", nullptr},
+        {"256 plain letters", anInt, aFloat, std::string(255, 'a') + "z", nullptr},
+        {"257 plain letters", anInt, aFloat, std::string(256, 'b') + "y", nullptr},
+        {"a long text ending in a letter past ASCII", anInt, aFloat, std::string(300, 'c') + "\xC3\xA9", nullptr},
+        {"the right types again", anInt, aFloat, "again", nullptr},
+    };
+    for (const Call& c : cases)
+    {
+        BindingTest::ModeLogCapture log;
+        const int before = scene.Received();
+        void* arguments[4] = {scene.view, c.power, c.speed, MonoStringNew(c.label)};
+        mono_runtime_invoke(send, nullptr, arguments, nullptr);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_NE(nullptr, log.Find(c.refusal)) << c.what;
+            EXPECT_EQ(before, scene.Received()) << c.what << ": not called";
+            continue;
+        }
+        EXPECT_EQ(nullptr, log.Find("Sending RPC failed")) << c.what;
+        EXPECT_EQ(c.label, scene.LastLabel()) << c.what;
+        MonoString* sent = reinterpret_cast<MonoString*>(arguments[3]);
+        EXPECT_EQ(before + 1 + mono_string_length(sent), scene.Received()) << c.what << ": called once";
+    }
 }
 } // namespace
