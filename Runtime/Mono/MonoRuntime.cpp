@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -215,6 +216,25 @@ void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
     MonoPathContainer::SetMonoPaths(paths);
 }
 
+// The collector starts a marking thread for every processor of the machine, also in a process held
+// to fewer, where they then take turns at every collection. One per processor the process may run
+// on, unless the environment already names a count.
+static void LimitCollectorMarkersToUsableProcessors()
+{
+    if (getenv("GC_MARKERS") != nullptr)
+        return;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof(usable), &usable) != 0)
+        return;
+    const int count = CPU_COUNT(&usable);
+    if (count <= 0)
+        return;
+    char value[16];
+    snprintf(value, sizeof(value), "%d", count);
+    setenv("GC_MARKERS", value, 0);
+}
+
 void SetupSignalHandlers()
 {
     mono_set_signal_chaining(1);
@@ -243,6 +263,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     MonoPathContainer::StaticInitialize();
     GiveDebuggerChanceToAttachIfRequired();
     setenv("MONO_DEBUG", "explicit-null-checks", 1);
+    LimitCollectorMarkersToUsableProcessors();
 
     if (monoPaths.empty())
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ TEST(MonoStartupOwnProcess, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
     ASSERT_FALSE(keysBefore.empty());
 
     setenv("MONO_DEBUG", "casts", 1);
+    unsetenv("GC_MARKERS");
     MonoTest::RegisterScriptingClasses();
     bool started = false;
     const std::string out = CaptureStartup(MonoTest::ManagedFolder(), started);
@@ -55,6 +57,12 @@ TEST(MonoStartupOwnProcess, StartsOnTheManagedFolderInTheRootDomainAndShutsDown)
     EXPECT_NE(out.find("Mono path[0] = '" + MonoTest::ManagedFolder() + "'\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Mono config path = '" + GetMonoRuntimeSettings().configDir + "'\n"), std::string::npos) << out;
     EXPECT_STREQ("explicit-null-checks", getenv("MONO_DEBUG"));
+    // The collector marks with as many threads as the process has processors to run on.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(usable), &usable));
+    ASSERT_NE(nullptr, getenv("GC_MARKERS"));
+    EXPECT_EQ(CPU_COUNT(&usable), atoi(getenv("GC_MARKERS")));
     EXPECT_STREQ("Ostra Root Domain", mono_domain_get_friendly_name(mono_get_root_domain()));
     EXPECT_TRUE(IsMonoInitialized());
     ASSERT_EQ(1u, MonoPathContainer::GetMonoPaths().size());
