@@ -342,6 +342,7 @@ bool TreeDatabase::AddTree(const TreeInstance& instance)
                           __LINE__, kLogModeError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
         return false;
     }
+    const size_t count = m_Instances.size() + 1;
     m_Instances.push_back(instance);
     if (m_Owner != nullptr)
     {
@@ -350,7 +351,14 @@ bool TreeDatabase::AddTree(const TreeInstance& instance)
         const float sizeY = map.GetSize().y;
         added.position.y = sizeY != 0.0f ? map.GetInterpolatedHeight(added.position.x, added.position.z) / sizeY : 0.0f;
     }
-    UpdateTreeInstances();
+    ValidateTrees();
+    if (m_Owner == nullptr)
+        return true;
+    // One tree more: the renderers take it in as it is; had validation dropped others, they rebuild.
+    if (m_Instances.size() == count)
+        m_Owner->NotifyUsersOnTreeAdded();
+    else
+        m_Owner->NotifyUsers(TerrainData::kTreeInstances);
     return true;
 }
 

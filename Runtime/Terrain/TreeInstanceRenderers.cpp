@@ -73,17 +73,30 @@ AABB TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const A
 
 // ---- LOD mesh -------------------------------------------------------------------------------------
 
+LODTreeRendererSource::LODTreeRendererSource(MeshRenderer& source)
+    : renderer(&source), mesh(source.GetSharedMesh()), localBounds(mesh != nullptr ? mesh->GetBounds() : AABB()),
+      lightProbeUsage(source.GetRendererData().lightProbeUsage != kLightProbeUsageOff ? 1u : 0u),
+      reflectionProbeUsage((uint8_t)source.GetRendererData().reflectionProbeUsage),
+      castShadows((uint8_t)source.GetRendererData().castShadows), receiveShadows(source.GetRendererData().receiveShadows != 0),
+      materialWithoutWind(source.GetMaterialCount() == 0 || !TreeMaterialHasWind(source.GetMaterial(0)))
+{
+}
+
 LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source,
                                                  const Matrix4x4f& matrix, int windIndex)
-    : TreeIntermediateRenderer(kLOD, owner, treeIndex), m_Source(&source), m_WindIndex(windIndex), m_WindActive(false)
+    : LODTreeInstanceRenderer(owner, treeIndex, LODTreeRendererSource(source), matrix, windIndex)
 {
-    Mesh* mesh = source.GetSharedMesh();
-    m_Mesh = PPtr<Mesh>(mesh);
-    m_RendererData.lightProbeUsage = source.GetRendererData().lightProbeUsage != kLightProbeUsageOff ? 1u : 0u;
-    m_RendererData.reflectionProbeUsage = source.GetRendererData().reflectionProbeUsage;
-    Initialize(matrix, mesh != nullptr ? mesh->GetBounds() : AABB(), PPtr<Material>(), 0,
-               (ShadowCastingMode)source.GetRendererData().castShadows, source.GetRendererData().receiveShadows != 0);
-    m_MaterialWithoutWind = source.GetMaterialCount() == 0 || !TreeMaterialHasWind(source.GetMaterial(0));
+}
+
+LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, const LODTreeRendererSource& source,
+                                                 const Matrix4x4f& matrix, int windIndex)
+    : TreeIntermediateRenderer(kLOD, owner, treeIndex), m_Source(source.renderer), m_WindIndex(windIndex), m_WindActive(false),
+      m_MaterialWithoutWind(source.materialWithoutWind)
+{
+    m_Mesh = PPtr<Mesh>(source.mesh);
+    m_RendererData.lightProbeUsage = source.lightProbeUsage;
+    m_RendererData.reflectionProbeUsage = source.reflectionProbeUsage;
+    Initialize(matrix, source.localBounds, PPtr<Material>(), 0, (ShadowCastingMode)source.castShadows, source.receiveShadows);
 }
 
 int LODTreeInstanceRenderer::GetMaterialCount() const

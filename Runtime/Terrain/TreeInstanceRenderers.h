@@ -49,12 +49,28 @@ protected:
     PPtr<Mesh> m_Mesh;
 };
 
+// What every tree's renderer of one prefab mesh renderer takes from it: read once when the lists are
+// built rather than once a tree.
+struct LODTreeRendererSource
+{
+    explicit LODTreeRendererSource(MeshRenderer& source);
+
+    MeshRenderer* renderer;
+    Mesh* mesh;
+    AABB localBounds; // the mesh's (none without one)
+    uint8_t lightProbeUsage, reflectionProbeUsage, castShadows;
+    bool receiveShadows;
+    bool materialWithoutWind;
+};
+
 // One mesh renderer of a LOD tree prefab at one tree instance, with the prefab renderer's materials
 // and the shared wind of its instance.
 class LODTreeInstanceRenderer : public TreeIntermediateRenderer
 {
 public:
     LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source, const Matrix4x4f& matrix,
+                            int windIndex);
+    LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, const LODTreeRendererSource& source, const Matrix4x4f& matrix,
                             int windIndex);
 
     int GetMaterialCount() const override;
@@ -67,6 +83,7 @@ public:
     int GetWindIndex() const { return m_WindIndex; }
     bool IsWindActive() const { return m_WindActive; }
     bool IsMaterialWithoutWind() const { return m_MaterialWithoutWind; }
+    int GetSourceID() const { return m_Source.GetInstanceID(); }
 
 private:
     PPtr<MeshRenderer> m_Source;
@@ -92,6 +109,14 @@ public:
     bool IsWithoutWind() const { return m_WithoutWind != 0; }
     float GetWidth() const { return m_Width; }
     float GetHeight() const { return m_Height; }
+    float GetRotation() const { return m_Rotation; }
+    // A changed tree's size and turn, drawn from the next frame on.
+    void SetShape(float width, float height, float rotation)
+    {
+        m_Width = width;
+        m_Height = height;
+        m_Rotation = rotation;
+    }
 
 private:
     PPtr<BillboardAsset> m_Billboard;
