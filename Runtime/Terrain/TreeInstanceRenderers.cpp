@@ -71,6 +71,28 @@ AABB TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const A
     return info.worldAABB;
 }
 
+void TreeIntermediateRenderer::InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds,
+                                                const AABB& worldBounds, PPtr<Material> material, ShadowCastingMode castShadows,
+                                                bool receiveShadows)
+{
+    // As Initialize at layer 0.
+    m_Material = material;
+    m_Layer = 0;
+    m_RendererData.castShadows = (uint32_t)castShadows & 3u;
+    m_RendererData.receiveShadows = receiveShadows ? 1 : 0;
+    m_RendererData.skinnedMotionVectors = 0;
+    m_RendererData.motionVectors = 0;
+    TransformInfo& info = m_RendererData.transformInfo;
+    info.worldMatrix = matrix;
+    m_RendererData.prevWorldMatrix = matrix;
+    info.transformType = transformType;
+    info.localAABB = localBounds;
+    info.worldAABB = worldBounds;
+    m_RendererData.isVisibleInScene = 1;
+    m_TransformDirty = false;
+    m_BoundsDirty = false;
+}
+
 // ---- LOD mesh -------------------------------------------------------------------------------------
 
 LODTreeRendererSource::LODTreeRendererSource(MeshRenderer& source)
@@ -89,14 +111,22 @@ LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIn
 }
 
 LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, const LODTreeRendererSource& source,
-                                                 const Matrix4x4f& matrix, int windIndex)
+                                                 const Matrix4x4f& matrix, int windIndex, int transformType)
     : TreeIntermediateRenderer(kLOD, owner, treeIndex), m_Source(source.renderer), m_WindIndex(windIndex), m_WindActive(false),
       m_MaterialWithoutWind(source.materialWithoutWind)
 {
     m_Mesh = PPtr<Mesh>(source.mesh);
     m_RendererData.lightProbeUsage = source.lightProbeUsage;
     m_RendererData.reflectionProbeUsage = source.reflectionProbeUsage;
-    Initialize(matrix, source.localBounds, PPtr<Material>(), 0, (ShadowCastingMode)source.castShadows, source.receiveShadows);
+    if (transformType < 0)
+    {
+        Initialize(matrix, source.localBounds, PPtr<Material>(), 0, (ShadowCastingMode)source.castShadows, source.receiveShadows);
+        return;
+    }
+    AABB world;
+    TransformAABB(source.localBounds, matrix, world);
+    InitializePlaced(matrix, transformType, source.localBounds, world, PPtr<Material>(), (ShadowCastingMode)source.castShadows,
+                     source.receiveShadows);
 }
 
 int LODTreeInstanceRenderer::GetMaterialCount() const

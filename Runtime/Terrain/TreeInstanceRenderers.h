@@ -31,6 +31,10 @@ public:
 
     // Stores the matrix and local bounds; the world bounds.
     AABB UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds);
+    // Initialize with the transform type and world bounds the caller already has (shared by a tree's
+    // renderers).
+    void InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds, const AABB& worldBounds,
+                          PPtr<Material> material, ShadowCastingMode castShadows, bool receiveShadows);
 
     Kind GetKind() const { return (Kind)m_Kind; }
     int GetTreeIndex() const { return m_TreeIndex; }
@@ -70,8 +74,9 @@ class LODTreeInstanceRenderer : public TreeIntermediateRenderer
 public:
     LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source, const Matrix4x4f& matrix,
                             int windIndex);
+    // A transform type of -1 is worked out from the matrix.
     LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, const LODTreeRendererSource& source, const Matrix4x4f& matrix,
-                            int windIndex);
+                            int windIndex, int transformType = -1);
 
     int GetMaterialCount() const override;
     PPtr<Material> GetMaterial(int index) const override;

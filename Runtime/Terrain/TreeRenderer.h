@@ -193,6 +193,7 @@ private:
     int32_t m_ProbeBase = -1, m_ProbeCount = 0;
     bool m_NeedsRepopulate = false;
     std::unique_ptr<ForwardLinearAllocator> m_Allocator;
+    size_t m_AllocatorFirstBlock = 0; // bytes of its first block, which its resets keep
     std::unique_ptr<LODGroupManager> m_LODGroupManager;
     dynamic_array<int32_t> m_InstanceToNode{kMemTerrain};
     std::vector<PrototypeInfo> m_PrototypeInfos;

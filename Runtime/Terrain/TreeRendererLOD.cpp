@@ -220,8 +220,6 @@ void TreeRenderer::PopulateRenderers()
     // Made again over existing lists, the old renderers would never run their destructors.
     if (!m_LODNodes.empty() || !m_WindInstances.empty())
         ClearRenderers();
-    if (m_Allocator == nullptr)
-        m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
     if (m_LODGroupManager == nullptr)
         m_LODGroupManager.reset(new LODGroupManager(kMemTerrain));
     InitializePrototypeInfos();
@@ -239,6 +237,16 @@ void TreeRenderer::PopulateRenderers()
             nodes += setup.NodeCount();
             winds += setup.group != nullptr && setup.wind ? 1 : 0;
         }
+    // The first block, which resets keep, holds all the renderers: a rebuild of as many trees allocates
+    // nothing. Later blocks (more trees than at the last build) have the default size.
+    const size_t bytes = nodes * (std::max(sizeof(LODTreeInstanceRenderer), sizeof(BillboardTreeInstanceRenderer)) +
+                                  alignof(TreeIntermediateRenderer));
+    if (m_Allocator == nullptr || m_AllocatorFirstBlock < bytes)
+    {
+        m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
+        m_Allocator->add_block(bytes);
+        m_AllocatorFirstBlock = m_Allocator->get_block_count() > 0 ? std::max(bytes, (size_t)TreeRendererLOD::kAllocatorBlockSize) : 0;
+    }
     m_LODNodes.reserve(nodes);
     m_LODBounds.reserve(nodes);
     m_WindInstances.reserve(winds);
@@ -294,9 +302,17 @@ void TreeRenderer::CreateLODRenderersForTree(int i, const LODSetup& setup)
     }
 
     const int slot = m_LODGroupManager->AddLODGroup(setup.shape, p, TreeRendererLOD::GroupSize(q, tree, *setup.group));
-    // One matrix a tree; its renderers place their prefab offsets under it.
+    // One matrix a tree; its renderers place their prefab offsets under it. Turned or upright, the
+    // tree's matrix scales as its upright one does: one transform type for the tree.
     Matrix4x4f m;
     q.GetTreeInstanceMatrix(m, p, tree, false);
+    const Vector3f s = Scale(Vector3f(tree.widthScale, tree.heightScale, tree.widthScale), q.scale);
+    Matrix4x4f upright = Matrix4x4f::identity;
+    upright.m_Data[0] = s.x;
+    upright.m_Data[5] = s.y;
+    upright.m_Data[10] = s.z;
+    upright.SetPosition(p);
+    const int transformType = (int)ComputeTransformType(upright, Vector3f::epsilon);
     SceneNode node;
     node.lodManagerIndex = (uint16_t)m_LODGroupManager->GetManagerIndex();
     node.lodGroupIndex = (uint16_t)slot;
@@ -310,7 +326,7 @@ void TreeRenderer::CreateLODRenderersForTree(int i, const LODSetup& setup)
         if (!source.identity)
             MultiplyMatrices4x4(m, source.localMatrix, placed);
         LODTreeInstanceRenderer* renderer =
-            new LODTreeInstanceRenderer(*this, i, source.source, source.identity ? m : placed, wind);
+            new LODTreeInstanceRenderer(*this, i, source.source, source.identity ? m : placed, wind, source.identity ? transformType : -1);
         if (renderer == nullptr)
             continue;
         node.renderer = renderer;
@@ -324,15 +340,11 @@ void TreeRenderer::CreateLODRenderersForTree(int i, const LODSetup& setup)
             new BillboardTreeInstanceRenderer(*this, i, wind, tree.widthScale * q.scale.x, tree.heightScale * q.scale.y, tree.rotation);
         if (renderer != nullptr)
         {
-            // Upright: the tree's scale and place without its turn.
-            const Vector3f s = Scale(Vector3f(tree.widthScale, tree.heightScale, tree.widthScale), q.scale);
-            Matrix4x4f upright = Matrix4x4f::identity;
-            upright.m_Data[0] = s.x;
-            upright.m_Data[5] = s.y;
-            upright.m_Data[10] = s.z;
-            upright.SetPosition(p);
-            renderer->Initialize(upright, setup.billboardBounds, setup.billboardMaterial, 0, setup.billboardShadows,
-                                 setup.billboardReceivesShadows);
+            // Upright, its box only scales and moves.
+            const AABB& local = setup.billboardBounds;
+            const AABB world(Scale(local.m_Center, s) + p, Scale(local.m_Extent, Abs(s)));
+            renderer->InitializePlaced(upright, transformType, local, world, setup.billboardMaterial, setup.billboardShadows,
+                                       setup.billboardReceivesShadows);
             renderer->SetBillboardAsset(setup.billboardAsset);
             node.renderer = renderer;
             node.lodIndexMask = setup.billboardMask;
