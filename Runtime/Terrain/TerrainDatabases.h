@@ -220,6 +220,10 @@ public:
         Mesh* GetLegacyMesh() const;
         void GetTreeInstanceMatrix(Matrix4x4f& out, const Vector3f& position, const TreeInstance& instance,
                                    bool ignoreRotation) const;
+        // Both of GetTreeInstanceMatrix's matrices (turned and upright) at once, with the same values,
+        // from the turn's sine and cosine alone.
+        void GetTreeInstanceMatrices(Matrix4x4f& turned, Matrix4x4f& upright, const Vector3f& position,
+                                     const TreeInstance& instance) const;
         void MainThreadCleanup();
     };
 

@@ -1,5 +1,7 @@
 #include "Runtime/Terrain/TreeInstanceRenderers.h"
 
+#include <algorithm>
+
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Memory/ForwardLinearAllocator.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
@@ -20,6 +22,22 @@ bool TreeMaterialHasWind(const Material* material)
     static const ZazovoDor::KeptPropertyName quality("_WindQuality");
     Material* m = const_cast<Material*>(material);
     return m != nullptr && m->HasProperty(quality) && m->GetFloat(quality) != 0.0f;
+}
+
+TransformType TreeUprightTransformType(const Vector3f& scale)
+{
+    const float x = scale.x * scale.x, y = scale.y * scale.y, z = scale.z * scale.z;
+    const float lo = std::min(x, std::min(y, z)), hi = std::max(x, std::max(y, z));
+    const float tolerance = Vector3f::epsilon;
+    if (lo >= 1.0f - tolerance && hi <= 1.0f + tolerance)
+        return kNoScaleTransform;
+    if (lo == hi)
+        return lo != 0.0f ? kUniformScaleTransform : kNonUniformScaleTransform;
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.m_Data[0] = scale.x;
+    m.m_Data[5] = scale.y;
+    m.m_Data[10] = scale.z;
+    return ComputeTransformType(m, tolerance);
 }
 
 void* TreeIntermediateRenderer::operator new(size_t size) noexcept

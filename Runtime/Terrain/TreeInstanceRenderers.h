@@ -131,6 +131,10 @@ private:
     int32_t m_WithoutWind;
 };
 
+// ComputeTransformType of an upright matrix of the scale (its axes' squared lengths are the scale's
+// squares), without square roots when the axes are alike.
+TransformType TreeUprightTransformType(const Vector3f& scale);
+
 // Whether a material draws SpeedTree wind: a stored, non-zero "_WindQuality" (a missing material
 // draws none).
 bool TreeMaterialHasWind(const Material* material);

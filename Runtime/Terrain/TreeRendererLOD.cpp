@@ -304,15 +304,10 @@ void TreeRenderer::CreateLODRenderersForTree(int i, const LODSetup& setup)
     const int slot = m_LODGroupManager->AddLODGroup(setup.shape, p, TreeRendererLOD::GroupSize(q, tree, *setup.group));
     // One matrix a tree; its renderers place their prefab offsets under it. Turned or upright, the
     // tree's matrix scales as its upright one does: one transform type for the tree.
-    Matrix4x4f m;
-    q.GetTreeInstanceMatrix(m, p, tree, false);
-    const Vector3f s = Scale(Vector3f(tree.widthScale, tree.heightScale, tree.widthScale), q.scale);
-    Matrix4x4f upright = Matrix4x4f::identity;
-    upright.m_Data[0] = s.x;
-    upright.m_Data[5] = s.y;
-    upright.m_Data[10] = s.z;
-    upright.SetPosition(p);
-    const int transformType = (int)ComputeTransformType(upright, Vector3f::epsilon);
+    Matrix4x4f m, upright;
+    q.GetTreeInstanceMatrices(m, upright, p, tree);
+    const Vector3f s(upright.m_Data[0], upright.m_Data[5], upright.m_Data[10]);
+    const int transformType = (int)TreeUprightTransformType(s);
     SceneNode node;
     node.lodManagerIndex = (uint16_t)m_LODGroupManager->GetManagerIndex();
     node.lodGroupIndex = (uint16_t)slot;
@@ -425,8 +420,7 @@ bool TreeRenderer::UpdateLODTree(int i)
     if (group != nullptr && slot > 0 && (size_t)slot < m_LODGroupManager->GetSlotCount())
         m_LODGroupManager->UpdateLODGroupParameters(slot, *group, p, TreeRendererLOD::GroupSize(q, tree, *group));
     Matrix4x4f m, upright;
-    q.GetTreeInstanceMatrix(m, p, tree, false);
-    q.GetTreeInstanceMatrix(upright, p, tree, true);
+    q.GetTreeInstanceMatrices(m, upright, p, tree);
     for (size_t n = (size_t)first; n < m_LODNodes.size() && ofTree(n); ++n)
     {
         SceneNode& node = m_LODNodes[n];
@@ -461,14 +455,15 @@ bool TreeRenderer::UpdateLODTree(int i)
 
 void TreeRenderer::ClearRenderers()
 {
-    m_InstanceToNode.clear();
+    // The lists keep their room: the next build is most often of as many trees.
+    m_InstanceToNode.resize_uninitialized(0);
     {
         TreeRendererLOD::CurrentAllocator current(m_Allocator.get());
         for (SceneNode& node : m_LODNodes)
             delete static_cast<TreeIntermediateRenderer*>(node.renderer);
     }
-    m_LODNodes.clear();
-    m_LODBounds.clear();
+    m_LODNodes.resize_uninitialized(0);
+    m_LODBounds.resize_uninitialized(0);
     if (m_LODGroupManager != nullptr)
         m_LODGroupManager->ClearInternalArrays();
     SpeedTreeWindManager* manager = SpeedTreeWindManager::GetInstance();
@@ -480,7 +475,7 @@ void TreeRenderer::ClearRenderers()
         TreeRendererLOD::ReleaseSheet(data.meshSheet);
         TreeRendererLOD::ReleaseSheet(data.billboardSheet);
     }
-    m_WindInstances.clear();
+    m_WindInstances.resize_uninitialized(0);
     m_PrototypeInfos.clear();
     if (m_Allocator != nullptr)
         m_Allocator->reset();

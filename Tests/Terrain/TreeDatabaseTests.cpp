@@ -755,3 +755,53 @@ TEST_F(TreeEditInPlaceTest, TheFirstTreeOfAnEmptyAssetHasTheTreeRenderersMadeAne
     EXPECT_NEAR(2.5f, trees->GetLODBounds()[0].m_Center.x, 1e-4f);
 }
 } // namespace
+
+namespace
+{
+// The LOD trees' build forms a tree's matrices and transform type by shortcuts: they must give what the
+// general forms give.
+TEST(TreeInstanceMatrices, BothMatricesAtOnceEqualTheTurnedAndUprightOnesAndTheirTransformType)
+{
+    TreeDatabase::Prototype q;
+    q.kind = TreeDatabase::Prototype::kLODTree;
+    const struct
+    {
+        Vector3f prototypeScale;
+        float width, height, rotation;
+    } cases[] = {
+        {Vector3f(1, 1, 1), 1.0f, 1.0f, 0.0f},     {Vector3f(1, 1, 1), 1.2f, 1.2f, 1.0f},
+        {Vector3f(2, 1, 2), 0.8f, 1.5f, -2.5f},    {Vector3f(1, 1, 1), 0.0f, 1.0f, 3.14159265f},
+        {Vector3f(1, 3, 1), 1.0f, 1.0f, 100.0f},   {Vector3f(-1, 1, 1), 1.0f, 1.0f, 0.7f},
+        {Vector3f(1, 1, 1), 1.000001f, 1.0f, 0.2f}, {Vector3f(1, 1, 1), 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        q.scale = c.prototypeScale;
+        TreeInstance tree;
+        tree.widthScale = c.width;
+        tree.heightScale = c.height;
+        tree.rotation = c.rotation;
+        const Vector3f at(3, -1, 7);
+        Matrix4x4f turned, upright, wantTurned, wantUpright;
+        q.GetTreeInstanceMatrices(turned, upright, at, tree);
+        q.GetTreeInstanceMatrix(wantTurned, at, tree, false);
+        q.GetTreeInstanceMatrix(wantUpright, at, tree, true);
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(wantTurned.m_Data[i], turned.m_Data[i]) << "turned [" << i << "] at rotation " << c.rotation;
+            EXPECT_EQ(wantUpright.m_Data[i], upright.m_Data[i]) << "upright [" << i << "] at rotation " << c.rotation;
+        }
+        const Vector3f s(upright.m_Data[0], upright.m_Data[5], upright.m_Data[10]);
+        EXPECT_EQ(ComputeTransformType(wantUpright, Vector3f::epsilon), TreeUprightTransformType(s)) << c.width << " " << c.height;
+    }
+    // A legacy tree's matrix has no turn.
+    q.kind = TreeDatabase::Prototype::kLegacyMesh;
+    TreeInstance tree;
+    tree.rotation = 1.0f;
+    Matrix4x4f turned, upright, want;
+    q.GetTreeInstanceMatrices(turned, upright, Vector3f(0, 0, 0), tree);
+    q.GetTreeInstanceMatrix(want, Vector3f(0, 0, 0), tree, false);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(want.m_Data[i], turned.m_Data[i]) << i;
+}
+} // namespace
