@@ -421,6 +421,7 @@ bool TreeRenderer::UpdateLODTree(int i)
         m_LODGroupManager->UpdateLODGroupParameters(slot, *group, p, TreeRendererLOD::GroupSize(q, tree, *group));
     Matrix4x4f m, upright;
     q.GetTreeInstanceMatrices(m, upright, p, tree);
+    const int transformType = (int)TreeUprightTransformType(Vector3f(upright.m_Data[0], upright.m_Data[5], upright.m_Data[10]));
     for (size_t n = (size_t)first; n < m_LODNodes.size() && ofTree(n); ++n)
     {
         SceneNode& node = m_LODNodes[n];
@@ -434,10 +435,17 @@ bool TreeRenderer::UpdateLODTree(int i)
             wind = mesh.GetWindIndex();
             // Placed as when it was made: the tree's matrix times the prefab renderer's own.
             Matrix4x4f placed = m;
+            bool offset = false;
             for (const RendererLODInfo& r : info.renderers)
-                if (r.rendererID == mesh.GetSourceID())
+                if (r.rendererID == mesh.GetSourceID() && !TreeRendererLOD::IsIdentity(r.localMatrix))
+                {
                     MultiplyMatrices4x4(m, r.localMatrix, placed);
+                    offset = true;
+                }
             m_LODBounds[n] = renderer.UpdateTransform(placed, local);
+            // The tree's own transform type, as a build gives it.
+            if (!offset)
+                renderer.GetWritableRendererData().transformInfo.transformType = transformType;
         }
         else if (renderer.GetKind() == TreeIntermediateRenderer::kBillboard)
         {
@@ -446,6 +454,7 @@ bool TreeRenderer::UpdateLODTree(int i)
             // Not disabled for a missing material: one a script assigns later is drawn, as by a fresh build.
             billboard.SetShape(tree.widthScale * q.scale.x, tree.heightScale * q.scale.y, tree.rotation);
             m_LODBounds[n] = renderer.UpdateTransform(upright, local);
+            renderer.GetWritableRendererData().transformInfo.transformType = transformType;
         }
         if (wind >= 0 && (size_t)wind < m_WindInstances.size())
             m_WindInstances[(size_t)wind].bounds = AABB(b.m_Center + p, b.m_Extent);
