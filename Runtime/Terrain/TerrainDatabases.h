@@ -239,7 +239,8 @@ public:
     void SetTreePrototypes(const dynamic_array<TreePrototype>& prototypes);
     // ValidateTrees, then the users hear kTreeInstances.
     void UpdateTreeInstances();
-    // Refused (false, an error) for a prototype index out of range; set on the surface otherwise.
+    // Refused (false, an error) for a prototype index out of range; set on the surface otherwise, and
+    // the users hear of one added tree (TerrainData::NotifyUsersOnTreeAdded), not of a new list.
     bool AddTree(const TreeInstance& instance);
     // Trees within radius of centre (normalised x, z), of one prototype or any (-1); the count removed.
     int RemoveTrees(const Vector2f& centre, float radius, int prototypeIndex);
