@@ -204,6 +204,14 @@ void BillboardTreeInstanceRenderer::SetBillboardAsset(BillboardAsset* asset)
     m_Billboard = PPtr<BillboardAsset>(asset);
 }
 
+AABB BillboardTreeInstanceRenderer::ChangeBillboardAsset(BillboardAsset* asset)
+{
+    m_Billboard = PPtr<BillboardAsset>(asset);
+    m_Material = asset != nullptr ? asset->GetMaterial() : PPtr<Material>();
+    const TransformInfo& info = m_RendererData.transformInfo;
+    return UpdateTransform(info.worldMatrix, asset != nullptr ? asset->GetBounds() : info.localAABB);
+}
+
 BillboardAsset* BillboardTreeInstanceRenderer::GetBillboardAsset() const
 {
     return m_Billboard;

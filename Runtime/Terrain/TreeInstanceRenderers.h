@@ -106,6 +106,8 @@ public:
 
     int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
     void SetBillboardAsset(BillboardAsset* asset);
+    // Another asset: its material and its box under the renderer's matrix too.
+    AABB ChangeBillboardAsset(BillboardAsset* asset);
     BillboardAsset* GetBillboardAsset() const;
 
     void UpdateWind();

@@ -130,8 +130,11 @@ public:
     // Moves and resizes the renderers of LOD tree `index` in place; false when the tree is no LOD tree
     // or its renderers cannot be found (the caller rebuilds).
     bool UpdateLODTree(int index);
-    // The layer and LOD settings of this frame.
+    // The layer and LOD settings of this frame, and the prefabs' wind and billboard assets as they are now.
     void RenderLODTrees(int layer);
+    // A wind or billboard asset a script swapped on a prefab reaches the renderers made from it.
+    void UpdateWindAssetPointers();
+    void UpdateBillboardAssetPointers();
     // The light-probe block baked for this terrain's trees (base -1 and count 0: none): a probe-lit
     // renderer of tree i < count samples probe base + i, the others find theirs as usual.
     void UpdateProbeIndex(int base, int count);

@@ -51,6 +51,24 @@ Tree* ExactTreeOf(Renderer& renderer)
     return go != nullptr ? static_cast<Tree*>(go->QueryComponentExactTypeImplementation(Tree::GetClassIDStatic())) : nullptr;
 }
 
+// The wind of the first tree component met level by level.
+PPtr<SpeedTreeWindAsset> WindAssetOf(LODGroup& group)
+{
+    const int levels = group.GetLODCount();
+    for (int k = 0; k < levels; ++k)
+        for (const LODGroup::LODRenderer& entry : group.GetLOD(k).renderers)
+        {
+            Renderer* r = entry.renderer;
+            Tree* tree = r != nullptr ? ExactTreeOf(*r) : nullptr;
+            if (tree == nullptr)
+                continue;
+            if (!tree->GetSpeedTreeWindAsset().IsNull())
+                return tree->GetSpeedTreeWindAsset();
+            break;
+        }
+    return PPtr<SpeedTreeWindAsset>();
+}
+
 // Renderers whose tree renderer went in the frame they were handed to the culling.
 struct RetiredRenderers
 {
@@ -137,22 +155,7 @@ void TreeRenderer::InitializePrototypeInfos()
                 if (k < 32)
                     found->lodMask |= 1u << k;
             }
-        // The wind of the first tree component met level by level.
-        bool done = false;
-        for (int k = 0; k < levels && !done; ++k)
-            for (const LODGroup::LODRenderer& entry : group->GetLOD(k).renderers)
-            {
-                Renderer* r = entry.renderer;
-                Tree* tree = r != nullptr ? TreeRendererLOD::ExactTreeOf(*r) : nullptr;
-                if (tree == nullptr)
-                    continue;
-                if (!tree->GetSpeedTreeWindAsset().IsNull())
-                {
-                    info.windAsset = tree->GetSpeedTreeWindAsset();
-                    done = true;
-                }
-                break;
-            }
+        info.windAsset = TreeRendererLOD::WindAssetOf(*group);
         if (BillboardRenderer* billboard = q.billboardRenderer)
             info.billboardAsset = billboard->GetBillboard();
     }
@@ -538,6 +541,65 @@ void TreeRenderer::RenderLODTrees(int layer)
         for (SceneNode& node : m_LODNodes)
             node.layer = layer;
     m_Layer = layer;
+    UpdateWindAssetPointers();
+    UpdateBillboardAssetPointers();
+}
+
+void TreeRenderer::UpdateWindAssetPointers()
+{
+    if (m_Database == nullptr || m_WindInstances.empty())
+        return;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    bool changed = false;
+    for (size_t p = 0; p < m_PrototypeInfos.size() && p < prototypes.size(); ++p)
+    {
+        LODGroup* group = prototypes[p].kind == TreeDatabase::Prototype::kLODTree ? prototypes[p].GetLODGroup() : nullptr;
+        const PPtr<SpeedTreeWindAsset> now = group != nullptr ? TreeRendererLOD::WindAssetOf(*group) : PPtr<SpeedTreeWindAsset>();
+        if (now.GetInstanceID() != m_PrototypeInfos[p].windAsset.GetInstanceID())
+        {
+            m_PrototypeInfos[p].windAsset = now;
+            changed = true;
+        }
+    }
+    // Trees whose prefab had no wind when the lists were made take one only when they are made again.
+    if (changed)
+        for (LODTreeInstanceData& data : m_WindInstances)
+            if (data.prototype < m_PrototypeInfos.size())
+                data.windAsset = m_PrototypeInfos[data.prototype].windAsset;
+}
+
+void TreeRenderer::UpdateBillboardAssetPointers()
+{
+    if (m_Database == nullptr || m_LODNodes.empty())
+        return;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    bool changed = false;
+    for (size_t p = 0; p < m_PrototypeInfos.size() && p < prototypes.size(); ++p)
+    {
+        BillboardRenderer* billboard = prototypes[p].billboardRenderer;
+        const PPtr<BillboardAsset> now = billboard != nullptr ? billboard->GetBillboard() : PPtr<BillboardAsset>();
+        if (now.GetInstanceID() != m_PrototypeInfos[p].billboardAsset.GetInstanceID())
+        {
+            m_PrototypeInfos[p].billboardAsset = now;
+            changed = true;
+        }
+    }
+    // Trees made without a billboard get one only when the lists are made again.
+    if (!changed)
+        return;
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    for (size_t n = 0; n < m_LODNodes.size(); ++n)
+    {
+        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer);
+        const int tree = renderer.GetTreeIndex();
+        if (renderer.GetKind() != TreeIntermediateRenderer::kBillboard || tree < 0 || (size_t)tree >= trees.size())
+            continue;
+        const int prototype = trees[(size_t)tree].index;
+        if (prototype < 0 || (size_t)prototype >= m_PrototypeInfos.size())
+            continue;
+        BillboardAsset* asset = m_PrototypeInfos[(size_t)prototype].billboardAsset;
+        m_LODBounds[n] = static_cast<BillboardTreeInstanceRenderer&>(renderer).ChangeBillboardAsset(asset);
+    }
 }
 
 void TreeRenderer::UpdateProbeIndex(int base, int count)

@@ -733,6 +733,15 @@ TEST_F(LODTreeWindTest, ATerrainsLODTreeTicksItsWindOncePerPassForAllItsVisibleR
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(2.0f * before.m_Extent[axis], after.m_Extent[axis], 1e-4f) << axis;
         EXPECT_NEAR(before.m_Center.x, after.m_Center.x, 1e-4f);
+        // Another wind asset on the prefab's tree reaches the trees' winds by the next frame.
+        SpeedTreeWindAsset& other = NewWindAsset();
+        Tree* component = prefab.QueryComponent<Tree>();
+        ASSERT_NE(nullptr, component);
+        component->SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&other));
+        Frames(1);
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        for (const TreeRenderer::LODTreeInstanceData& data : trees.GetWindInstances())
+            EXPECT_EQ(&other, (SpeedTreeWindAsset*)data.windAsset);
         terrain.RemoveFromManager();
     }
 }

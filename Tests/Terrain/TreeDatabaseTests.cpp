@@ -727,6 +727,26 @@ TEST_F(TreeEditInPlaceTest, AnAddedTreeJoinsTheListsAtOnceAndAChangedOneIsMovedI
     }
     ExpectAsBuiltAnew(trees, database, at, "changed");
     EXPECT_TRUE(trees.GetLODNodes()[2].disable);
+
+    // A script gives the prefab's billboard another asset: the next frame's billboards show it, with its
+    // material and its box.
+    BillboardRenderer* billboard = database.GetRuntimePrototypes()[0].billboardRenderer;
+    ASSERT_NE(nullptr, billboard);
+    BillboardAsset& larger = Produce<BillboardAsset>(kClassID_BillboardAsset);
+    larger.SetWidth(8.0f);
+    larger.SetHeight(16.0f);
+    Material& look = NewMaterial(nullptr);
+    larger.SetMaterial(PPtr<Material>(&look));
+    billboard->SetBillboard(PPtr<BillboardAsset>(&larger));
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    EXPECT_EQ(now, RenderersOf(trees));
+    for (const SceneNode& node : trees.GetLODNodes())
+        if (static_cast<TreeIntermediateRenderer*>(node.renderer)->GetKind() == TreeIntermediateRenderer::kBillboard)
+        {
+            EXPECT_EQ(&larger, static_cast<BillboardTreeInstanceRenderer*>(node.renderer)->GetBillboardAsset());
+            EXPECT_EQ(&look, (Material*)node.renderer->GetMaterial(0));
+        }
+    ExpectAsBuiltAnew(trees, database, at, "billboard asset swapped");
 }
 
 TEST_F(TreeEditInPlaceTest, TheFirstTreeOfAnEmptyAssetHasTheTreeRenderersMadeAnew)
