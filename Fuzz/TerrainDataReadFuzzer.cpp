@@ -222,6 +222,14 @@ void ExerciseTerrainData(TerrainData& data)
         TreeBinaryTreeBuilder::Split(root, Vector3f(0, 0, 0), map.GetSize(), 1);
         TreeBinaryTreeBuilder::AddLastTree(root, Vector3f(0, 0, 0), map.GetSize(), 1);
         sink = sink + root.bounds.GetExtent().x;
+        // A tree added and one replaced after the build, as scripts do, and an index past the list.
+        const TreeInstance again = trees.GetInstances().back();
+        if (trees.AddTree(again))
+            treeRenderer.InjectTree();
+        const TreeInstance first = trees.GetInstances()[0];
+        trees.SetTree(0, first);
+        treeRenderer.TreeUpdated(0);
+        treeRenderer.TreeUpdated((int)trees.GetInstances().size());
     }
     SplatDatabase& splats = data.GetSplatDatabase();
     splats.SetBaseMapResolutionRaw(16);

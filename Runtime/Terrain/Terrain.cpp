@@ -310,7 +310,7 @@ TreeRenderer* Terrain::GetTreeRenderer(Renderer& set)
     return set.trees;
 }
 
-void Terrain::DestroyRendererSet(Renderer& set)
+void Terrain::DestroyTreeRenderer(Renderer& set)
 {
     if (set.trees != nullptr)
     {
@@ -318,6 +318,11 @@ void Terrain::DestroyRendererSet(Renderer& set)
         operator delete(set.trees, kMemTerrain, alignof(TreeRenderer), __FILE__, __LINE__);
         set.trees = nullptr;
     }
+}
+
+void Terrain::DestroyRendererSet(Renderer& set)
+{
+    DestroyTreeRenderer(set);
     if (set.terrain != nullptr)
     {
         set.terrain->~TerrainRenderer();
@@ -377,6 +382,20 @@ void Terrain::OnTreeUpdated(int treeIndex)
     for (Renderer& set : m_Renderers)
         if (set.trees != nullptr)
             set.trees->TreeUpdated(treeIndex);
+}
+
+void Terrain::OnTreeAdded()
+{
+    TerrainData* data = m_TerrainData;
+    const bool first = data != nullptr && data->GetTreeDatabase().GetInstances().size() == 1;
+    for (Renderer& set : m_Renderers)
+    {
+        // Made again on the next draw.
+        if (first)
+            DestroyTreeRenderer(set);
+        else if (set.trees != nullptr)
+            set.trees->InjectTree();
+    }
 }
 
 void Terrain::FlushDirty()

@@ -71,6 +71,9 @@ public:
 
     void OnTerrainChanged(TerrainData::ChangedFlags flags);
     void OnTreeUpdated(int treeIndex);
+    // The asset's last tree was just added: each set's tree renderer takes it in (the first tree of an
+    // empty asset has them made anew).
+    void OnTreeAdded();
     int GetDirtyFlags() const { return m_DirtyFlags; }
 
     Vector3f GetPosition() const;
@@ -156,6 +159,7 @@ public:
 private:
     void SetDefaultValues();
     void DestroyRendererSet(Renderer& set);
+    static void DestroyTreeRenderer(Renderer& set);
     void DestroySplatMaterials();
     void UpdateTerrainRendererLightmapST(LightmapType type);
     void GiveDetailRendererLightmaps(DetailRenderer& details) const;

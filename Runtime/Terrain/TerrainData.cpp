@@ -161,6 +161,17 @@ void TerrainData::NotifyUsersOnTreeUpdated(int treeIndex)
     });
 }
 
+void TerrainData::NotifyUsersOnTreeAdded()
+{
+    VisitUsers(m_Users, [](GameObject& go) {
+        if (Terrain* terrain = go.QueryComponent<Terrain>())
+            terrain->OnTreeAdded();
+        MessageData data;
+        data.SetInt((int)kTreeInstances, kMessageParameterInt);
+        go.SendMessageAny(kTerrainChanged, data);
+    });
+}
+
 void TerrainData::SetLightmapIndexOnUsers(int index)
 {
     VisitUsers(m_Users, [index](GameObject& go) {

@@ -42,6 +42,8 @@ public:
     const dynamic_array<int>& GetUsers() const { return m_Users; }
     void NotifyUsers(ChangedFlags flags);
     void NotifyUsersOnTreeUpdated(int treeIndex);
+    // The tree database's last tree was just added; scripts hear kTreeInstances.
+    void NotifyUsersOnTreeAdded();
     void SetLightmapIndexOnUsers(int index);
 
     SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }

@@ -220,6 +220,10 @@ public:
         Mesh* GetLegacyMesh() const;
         void GetTreeInstanceMatrix(Matrix4x4f& out, const Vector3f& position, const TreeInstance& instance,
                                    bool ignoreRotation) const;
+        // Both of GetTreeInstanceMatrix's matrices (turned and upright) at once, with the same values,
+        // from the turn's sine and cosine alone.
+        void GetTreeInstanceMatrices(Matrix4x4f& turned, Matrix4x4f& upright, const Vector3f& position,
+                                     const TreeInstance& instance) const;
         void MainThreadCleanup();
     };
 
@@ -235,7 +239,8 @@ public:
     void SetTreePrototypes(const dynamic_array<TreePrototype>& prototypes);
     // ValidateTrees, then the users hear kTreeInstances.
     void UpdateTreeInstances();
-    // Refused (false, an error) for a prototype index out of range; set on the surface otherwise.
+    // Refused (false, an error) for a prototype index out of range; set on the surface otherwise, and
+    // the users hear of one added tree (TerrainData::NotifyUsersOnTreeAdded), not of a new list.
     bool AddTree(const TreeInstance& instance);
     // Trees within radius of centre (normalised x, z), of one prototype or any (-1); the count removed.
     int RemoveTrees(const Vector2f& centre, float radius, int prototypeIndex);

@@ -135,7 +135,7 @@ int TerrainData_RemoveTrees(MonoObject* self, const Vector2f* position, float ra
     return DataOf(self).GetTreeDatabase().RemoveTrees(*position, radius, prototypeIndex);
 }
 
-// The asset tells its terrains; each rebuilds its tree renderers before it next draws.
+// The asset tells its terrains; their tree renderers take the new tree in at once.
 void Terrain_AddTreeInstance(MonoObject* self, const TreeInstance* instance)
 {
     if (TerrainData* data = TerrainOf(self).GetTerrainData())

@@ -283,6 +283,29 @@ void TreeDatabase::Prototype::GetTreeInstanceMatrix(Matrix4x4f& out, const Vecto
     out.SetTRS(position, rotation, s);
 }
 
+void TreeDatabase::Prototype::GetTreeInstanceMatrices(Matrix4x4f& turned, Matrix4x4f& upright, const Vector3f& position,
+                                                      const TreeInstance& instance) const
+{
+    const Vector3f s = Scale(Vector3f(instance.widthScale, instance.heightScale, instance.widthScale), scale);
+    upright = Matrix4x4f::identity;
+    upright.m_Data[0] = s.x;
+    upright.m_Data[5] = s.y;
+    upright.m_Data[10] = s.z;
+    upright.SetPosition(position);
+    turned = upright;
+    if (kind != kLODTree)
+        return;
+    // The rotation matrix of the turn's quaternion (0, sin h, 0, cos h) about y, term by term as the
+    // quaternion's conversion forms it.
+    const float h = instance.rotation * 0.5f;
+    const float y2 = std::sin(h) * 2.0f;
+    const float yy = std::sin(h) * y2, wy = std::cos(h) * y2;
+    turned.m_Data[0] = (1.0f - yy) * s.x;
+    turned.m_Data[2] = -wy * s.x;
+    turned.m_Data[8] = wy * s.z;
+    turned.m_Data[10] = (1.0f - yy) * s.z;
+}
+
 void TreeDatabase::Prototype::MainThreadCleanup()
 {
     for (PPtr<Material>& m : imposterMaterials)
@@ -342,6 +365,7 @@ bool TreeDatabase::AddTree(const TreeInstance& instance)
                           __LINE__, kLogModeError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
         return false;
     }
+    const size_t count = m_Instances.size() + 1;
     m_Instances.push_back(instance);
     if (m_Owner != nullptr)
     {
@@ -350,7 +374,14 @@ bool TreeDatabase::AddTree(const TreeInstance& instance)
         const float sizeY = map.GetSize().y;
         added.position.y = sizeY != 0.0f ? map.GetInterpolatedHeight(added.position.x, added.position.z) / sizeY : 0.0f;
     }
-    UpdateTreeInstances();
+    ValidateTrees();
+    if (m_Owner == nullptr)
+        return true;
+    // One tree more: the renderers take it in as it is; had validation dropped others, they rebuild.
+    if (m_Instances.size() == count)
+        m_Owner->NotifyUsersOnTreeAdded();
+    else
+        m_Owner->NotifyUsers(TerrainData::kTreeInstances);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Terrain/TreeInstanceRenderers.h"
 
+#include <algorithm>
+
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Memory/ForwardLinearAllocator.h"
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
@@ -20,6 +22,22 @@ bool TreeMaterialHasWind(const Material* material)
     static const ZazovoDor::KeptPropertyName quality("_WindQuality");
     Material* m = const_cast<Material*>(material);
     return m != nullptr && m->HasProperty(quality) && m->GetFloat(quality) != 0.0f;
+}
+
+TransformType TreeUprightTransformType(const Vector3f& scale)
+{
+    const float x = scale.x * scale.x, y = scale.y * scale.y, z = scale.z * scale.z;
+    const float lo = std::min(x, std::min(y, z)), hi = std::max(x, std::max(y, z));
+    const float tolerance = Vector3f::epsilon;
+    if (lo >= 1.0f - tolerance && hi <= 1.0f + tolerance)
+        return kNoScaleTransform;
+    if (lo == hi)
+        return lo != 0.0f ? kUniformScaleTransform : kNonUniformScaleTransform;
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.m_Data[0] = scale.x;
+    m.m_Data[5] = scale.y;
+    m.m_Data[10] = scale.z;
+    return ComputeTransformType(m, tolerance);
 }
 
 void* TreeIntermediateRenderer::operator new(size_t size) noexcept
@@ -71,19 +89,62 @@ AABB TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const A
     return info.worldAABB;
 }
 
+void TreeIntermediateRenderer::InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds,
+                                                const AABB& worldBounds, PPtr<Material> material, ShadowCastingMode castShadows,
+                                                bool receiveShadows)
+{
+    // As Initialize at layer 0.
+    m_Material = material;
+    m_Layer = 0;
+    m_RendererData.castShadows = (uint32_t)castShadows & 3u;
+    m_RendererData.receiveShadows = receiveShadows ? 1 : 0;
+    m_RendererData.skinnedMotionVectors = 0;
+    m_RendererData.motionVectors = 0;
+    TransformInfo& info = m_RendererData.transformInfo;
+    info.worldMatrix = matrix;
+    m_RendererData.prevWorldMatrix = matrix;
+    info.transformType = transformType;
+    info.localAABB = localBounds;
+    info.worldAABB = worldBounds;
+    m_RendererData.isVisibleInScene = 1;
+    m_TransformDirty = false;
+    m_BoundsDirty = false;
+}
+
 // ---- LOD mesh -------------------------------------------------------------------------------------
+
+LODTreeRendererSource::LODTreeRendererSource(MeshRenderer& source)
+    : renderer(&source), mesh(source.GetSharedMesh()), localBounds(mesh != nullptr ? mesh->GetBounds() : AABB()),
+      lightProbeUsage(source.GetRendererData().lightProbeUsage != kLightProbeUsageOff ? 1u : 0u),
+      reflectionProbeUsage((uint8_t)source.GetRendererData().reflectionProbeUsage),
+      castShadows((uint8_t)source.GetRendererData().castShadows), receiveShadows(source.GetRendererData().receiveShadows != 0),
+      materialWithoutWind(source.GetMaterialCount() == 0 || !TreeMaterialHasWind(source.GetMaterial(0)))
+{
+}
 
 LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source,
                                                  const Matrix4x4f& matrix, int windIndex)
-    : TreeIntermediateRenderer(kLOD, owner, treeIndex), m_Source(&source), m_WindIndex(windIndex), m_WindActive(false)
+    : LODTreeInstanceRenderer(owner, treeIndex, LODTreeRendererSource(source), matrix, windIndex)
 {
-    Mesh* mesh = source.GetSharedMesh();
-    m_Mesh = PPtr<Mesh>(mesh);
-    m_RendererData.lightProbeUsage = source.GetRendererData().lightProbeUsage != kLightProbeUsageOff ? 1u : 0u;
-    m_RendererData.reflectionProbeUsage = source.GetRendererData().reflectionProbeUsage;
-    Initialize(matrix, mesh != nullptr ? mesh->GetBounds() : AABB(), PPtr<Material>(), 0,
-               (ShadowCastingMode)source.GetRendererData().castShadows, source.GetRendererData().receiveShadows != 0);
-    m_MaterialWithoutWind = source.GetMaterialCount() == 0 || !TreeMaterialHasWind(source.GetMaterial(0));
+}
+
+LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, const LODTreeRendererSource& source,
+                                                 const Matrix4x4f& matrix, int windIndex, int transformType)
+    : TreeIntermediateRenderer(kLOD, owner, treeIndex), m_Source(source.renderer), m_WindIndex(windIndex), m_WindActive(false),
+      m_MaterialWithoutWind(source.materialWithoutWind)
+{
+    m_Mesh = PPtr<Mesh>(source.mesh);
+    m_RendererData.lightProbeUsage = source.lightProbeUsage;
+    m_RendererData.reflectionProbeUsage = source.reflectionProbeUsage;
+    if (transformType < 0)
+    {
+        Initialize(matrix, source.localBounds, PPtr<Material>(), 0, (ShadowCastingMode)source.castShadows, source.receiveShadows);
+        return;
+    }
+    AABB world;
+    TransformAABB(source.localBounds, matrix, world);
+    InitializePlaced(matrix, transformType, source.localBounds, world, PPtr<Material>(), (ShadowCastingMode)source.castShadows,
+                     source.receiveShadows);
 }
 
 int LODTreeInstanceRenderer::GetMaterialCount() const
@@ -141,6 +202,14 @@ BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderer& owner
 void BillboardTreeInstanceRenderer::SetBillboardAsset(BillboardAsset* asset)
 {
     m_Billboard = PPtr<BillboardAsset>(asset);
+}
+
+AABB BillboardTreeInstanceRenderer::ChangeBillboardAsset(BillboardAsset* asset)
+{
+    m_Billboard = PPtr<BillboardAsset>(asset);
+    m_Material = asset != nullptr ? asset->GetMaterial() : PPtr<Material>();
+    const TransformInfo& info = m_RendererData.transformInfo;
+    return UpdateTransform(info.worldMatrix, asset != nullptr ? asset->GetBounds() : info.localAABB);
 }
 
 BillboardAsset* BillboardTreeInstanceRenderer::GetBillboardAsset() const

@@ -31,6 +31,10 @@ public:
 
     // Stores the matrix and local bounds; the world bounds.
     AABB UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds);
+    // Initialize with the transform type and world bounds the caller already has (shared by a tree's
+    // renderers).
+    void InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds, const AABB& worldBounds,
+                          PPtr<Material> material, ShadowCastingMode castShadows, bool receiveShadows);
 
     Kind GetKind() const { return (Kind)m_Kind; }
     int GetTreeIndex() const { return m_TreeIndex; }
@@ -49,6 +53,20 @@ protected:
     PPtr<Mesh> m_Mesh;
 };
 
+// What every tree's renderer of one prefab mesh renderer takes from it: read once when the lists are
+// built rather than once a tree.
+struct LODTreeRendererSource
+{
+    explicit LODTreeRendererSource(MeshRenderer& source);
+
+    MeshRenderer* renderer;
+    Mesh* mesh;
+    AABB localBounds; // the mesh's (none without one)
+    uint8_t lightProbeUsage, reflectionProbeUsage, castShadows;
+    bool receiveShadows;
+    bool materialWithoutWind;
+};
+
 // One mesh renderer of a LOD tree prefab at one tree instance, with the prefab renderer's materials
 // and the shared wind of its instance.
 class LODTreeInstanceRenderer : public TreeIntermediateRenderer
@@ -56,6 +74,9 @@ class LODTreeInstanceRenderer : public TreeIntermediateRenderer
 public:
     LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, MeshRenderer& source, const Matrix4x4f& matrix,
                             int windIndex);
+    // A transform type of -1 is worked out from the matrix.
+    LODTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, const LODTreeRendererSource& source, const Matrix4x4f& matrix,
+                            int windIndex, int transformType = -1);
 
     int GetMaterialCount() const override;
     PPtr<Material> GetMaterial(int index) const override;
@@ -67,6 +88,7 @@ public:
     int GetWindIndex() const { return m_WindIndex; }
     bool IsWindActive() const { return m_WindActive; }
     bool IsMaterialWithoutWind() const { return m_MaterialWithoutWind; }
+    int GetSourceID() const { return m_Source.GetInstanceID(); }
 
 private:
     PPtr<MeshRenderer> m_Source;
@@ -84,6 +106,8 @@ public:
 
     int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
     void SetBillboardAsset(BillboardAsset* asset);
+    // Another asset: its material and its box under the renderer's matrix too.
+    AABB ChangeBillboardAsset(BillboardAsset* asset);
     BillboardAsset* GetBillboardAsset() const;
 
     void UpdateWind();
@@ -92,6 +116,14 @@ public:
     bool IsWithoutWind() const { return m_WithoutWind != 0; }
     float GetWidth() const { return m_Width; }
     float GetHeight() const { return m_Height; }
+    float GetRotation() const { return m_Rotation; }
+    // A changed tree's size and turn, drawn from the next frame on.
+    void SetShape(float width, float height, float rotation)
+    {
+        m_Width = width;
+        m_Height = height;
+        m_Rotation = rotation;
+    }
 
 private:
     PPtr<BillboardAsset> m_Billboard;
@@ -100,6 +132,10 @@ private:
     float m_WindTime;
     int32_t m_WithoutWind;
 };
+
+// ComputeTransformType of an upright matrix of the scale (its axes' squared lengths are the scale's
+// squares), without square roots when the axes are alike.
+TransformType TreeUprightTransformType(const Vector3f& scale);
 
 // Whether a material draws SpeedTree wind: a stored, non-zero "_WindQuality" (a missing material
 // draws none).

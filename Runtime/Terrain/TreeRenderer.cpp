@@ -113,7 +113,7 @@ void TreeRenderer::ReloadTrees(int leafSize)
 
 void TreeRenderer::TreeUpdated(int index)
 {
-    if (m_Database != nullptr && index >= 0 && (size_t)index < m_Database->GetInstances().size())
+    if (m_Database != nullptr && index >= 0 && (size_t)index < m_Database->GetInstances().size() && !UpdateLODTree(index))
         ReloadTrees();
 }
 

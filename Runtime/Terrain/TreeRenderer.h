@@ -53,6 +53,8 @@ public:
     // Rebuilds the binary tree from the database's trees (after trees were added, moved or removed).
     void ReloadTrees(int leafSize = TreeBinaryTreeBuilder::kLeafSize);
     void TreeUpdated(int index);
+    // Takes the database's last tree in (just added) without rebuilding the other trees' renderers.
+    void InjectTree();
 
     // The lights are the directional ones the layer sees; tree shaders light by the first four.
     void Render(Camera* camera, const std::vector<Light*>& lights, float treeDistance, float billboardDistance,
@@ -125,8 +127,14 @@ public:
     void ClearRenderers();
     void InitializePrototypeInfos();
     void CreateLODRenderersForTree(int index);
-    // The layer and LOD settings of this frame.
+    // Moves and resizes the renderers of LOD tree `index` in place; false when the tree is no LOD tree
+    // or its renderers cannot be found (the caller rebuilds).
+    bool UpdateLODTree(int index);
+    // The layer and LOD settings of this frame, and the prefabs' wind and billboard assets as they are now.
     void RenderLODTrees(int layer);
+    // A wind or billboard asset a script swapped on a prefab reaches the renderers made from it.
+    void UpdateWindAssetPointers();
+    void UpdateBillboardAssetPointers();
     // The light-probe block baked for this terrain's trees (base -1 and count 0: none): a probe-lit
     // renderer of tree i < count samples probe base + i, the others find theirs as usual.
     void UpdateProbeIndex(int base, int count);
@@ -178,12 +186,17 @@ private:
     bool m_ImpostersThisFrame = false;
     bool m_BillboardMaterialMade = false; // once: a missing shader is reported once
     void RetireRenderers();
+    // What every tree of one LOD prototype shares, resolved once per build (TreeRendererLOD.cpp).
+    struct LODSetup;
+    void MakeLODSetup(int prototype, LODSetup& setup) const;
+    void CreateLODRenderersForTree(int index, const LODSetup& setup);
 
     int32_t m_Layer = -1; // -1 until the first frame
     int32_t m_CollectedFrame = -1; // the frame whose culling last took the nodes
     int32_t m_ProbeBase = -1, m_ProbeCount = 0;
     bool m_NeedsRepopulate = false;
     std::unique_ptr<ForwardLinearAllocator> m_Allocator;
+    size_t m_AllocatorFirstBlock = 0; // bytes of its first block, which its resets keep
     std::unique_ptr<LODGroupManager> m_LODGroupManager;
     dynamic_array<int32_t> m_InstanceToNode{kMemTerrain};
     std::vector<PrototypeInfo> m_PrototypeInfos;

@@ -51,6 +51,24 @@ Tree* ExactTreeOf(Renderer& renderer)
     return go != nullptr ? static_cast<Tree*>(go->QueryComponentExactTypeImplementation(Tree::GetClassIDStatic())) : nullptr;
 }
 
+// The wind of the first tree component met level by level.
+PPtr<SpeedTreeWindAsset> WindAssetOf(LODGroup& group)
+{
+    const int levels = group.GetLODCount();
+    for (int k = 0; k < levels; ++k)
+        for (const LODGroup::LODRenderer& entry : group.GetLOD(k).renderers)
+        {
+            Renderer* r = entry.renderer;
+            Tree* tree = r != nullptr ? ExactTreeOf(*r) : nullptr;
+            if (tree == nullptr)
+                continue;
+            if (!tree->GetSpeedTreeWindAsset().IsNull())
+                return tree->GetSpeedTreeWindAsset();
+            break;
+        }
+    return PPtr<SpeedTreeWindAsset>();
+}
+
 // Renderers whose tree renderer went in the frame they were handed to the culling.
 struct RetiredRenderers
 {
@@ -69,6 +87,38 @@ void ReleaseSheet(ShaderPropertySheet*& sheet)
     if (sheet != nullptr)
         sheet->Release(kMemShader);
     sheet = nullptr;
+}
+
+void PrepareSheets(TreeRenderer::LODTreeInstanceData& data)
+{
+    if (data.meshSheet != nullptr && data.meshSheet->GetPropertyCount() == 0)
+        SpeedTreeWindManager::PrepareWindProperties(*data.meshSheet, false);
+    if (data.billboardSheet != nullptr && data.billboardSheet->GetPropertyCount() == 0)
+        SpeedTreeWindManager::PrepareWindProperties(*data.billboardSheet, true);
+}
+
+// A probe-lit renderer of a tree inside the terrain's probe block samples the tree's own probe.
+void AssignProbe(TreeIntermediateRenderer& renderer, int base, int count)
+{
+    SharedRendererData& data = renderer.GetWritableRendererData();
+    if (data.lightProbeUsage == kLightProbeUsageOff)
+        return;
+    const bool explicitProbe = base >= 0 && renderer.GetTreeIndex() < count;
+    data.useExplicitLightProbe = explicitProbe ? 1u : 0u;
+    data.lastLightProbeTetIndex = explicitProbe ? base + renderer.GetTreeIndex() : -1;
+}
+
+bool IsIdentity(const Matrix4x4f& m)
+{
+    for (int i = 0; i < 16; ++i)
+        if (m.m_Data[i] != Matrix4x4f::identity.m_Data[i])
+            return false;
+    return true;
+}
+
+float GroupSize(const TreeDatabase::Prototype& q, const TreeInstance& tree, const LODGroup& group)
+{
+    return std::max(std::max(q.scale.x, q.scale.z) * tree.widthScale, q.scale.y * tree.heightScale) * group.GetSize();
 }
 } // namespace TreeRendererLOD
 
@@ -105,25 +155,65 @@ void TreeRenderer::InitializePrototypeInfos()
                 if (k < 32)
                     found->lodMask |= 1u << k;
             }
-        // The wind of the first tree component met level by level.
-        bool done = false;
-        for (int k = 0; k < levels && !done; ++k)
-            for (const LODGroup::LODRenderer& entry : group->GetLOD(k).renderers)
-            {
-                Renderer* r = entry.renderer;
-                Tree* tree = r != nullptr ? TreeRendererLOD::ExactTreeOf(*r) : nullptr;
-                if (tree == nullptr)
-                    continue;
-                if (!tree->GetSpeedTreeWindAsset().IsNull())
-                {
-                    info.windAsset = tree->GetSpeedTreeWindAsset();
-                    done = true;
-                }
-                break;
-            }
+        info.windAsset = TreeRendererLOD::WindAssetOf(*group);
         if (BillboardRenderer* billboard = q.billboardRenderer)
             info.billboardAsset = billboard->GetBillboard();
     }
+}
+
+struct TreeRenderer::LODSetup
+{
+    struct Source
+    {
+        LODTreeRendererSource source;
+        Matrix4x4f localMatrix;
+        bool identity;
+        uint32_t lodMask;
+    };
+    const TreeDatabase::Prototype* prototype = nullptr;
+    LODGroup* group = nullptr; // null: the prototype's trees get no renderer
+    LODGroupManager::GroupShape shape;
+    std::vector<Source> sources; // the prefab's mesh renderers that resolve
+    BillboardAsset* billboardAsset = nullptr; // null: no billboard renderer
+    AABB billboardBounds;
+    PPtr<Material> billboardMaterial;
+    ShadowCastingMode billboardShadows = kShadowCastingOff;
+    bool billboardReceivesShadows = false;
+    uint32_t billboardMask = 0;
+    bool wind = false, meshWindSheet = false;
+
+    size_t NodeCount() const { return group != nullptr ? sources.size() + (billboardAsset != nullptr ? 1 : 0) : 0; }
+};
+
+void TreeRenderer::MakeLODSetup(int index, LODSetup& setup) const
+{
+    const TreeDatabase::Prototype& q = m_Database->GetRuntimePrototypes()[(size_t)index];
+    const PrototypeInfo& info = m_PrototypeInfos[(size_t)index];
+    setup.prototype = &q;
+    setup.group = q.kind == TreeDatabase::Prototype::kLODTree ? q.GetLODGroup() : nullptr;
+    if (setup.group == nullptr)
+        return;
+    setup.shape = LODGroupManager::MakeGroupShape(*setup.group);
+    const int levels = setup.group->GetLODCount();
+    for (const RendererLODInfo& r : info.renderers)
+        if (MeshRenderer* source = TreeRendererLOD::AsMeshRenderer(Object::IDToPointer(r.rendererID)))
+            setup.sources.push_back(LODSetup::Source{LODTreeRendererSource(*source), r.localMatrix,
+                                                     TreeRendererLOD::IsIdentity(r.localMatrix), r.lodMask});
+    BillboardRenderer* billboardRenderer = q.billboardRenderer;
+    BillboardAsset* asset = info.billboardAsset;
+    if (billboardRenderer != nullptr && asset != nullptr && levels > 0)
+    {
+        setup.billboardAsset = asset;
+        // The asset's own box under the tree's matrix: the billboard exactly as drawn.
+        setup.billboardBounds = asset->GetBounds();
+        setup.billboardMaterial = asset->GetMaterial();
+        const SharedRendererData& shadows = billboardRenderer->GetRendererData();
+        setup.billboardShadows = (ShadowCastingMode)shadows.castShadows;
+        setup.billboardReceivesShadows = shadows.receiveShadows != 0;
+        setup.billboardMask = levels - 1 < 32 ? 1u << (levels - 1) : 0u;
+    }
+    setup.wind = !info.windAsset.IsNull();
+    setup.meshWindSheet = levels - (billboardRenderer != nullptr ? 1 : 0) > 0;
 }
 
 void TreeRenderer::PopulateRenderers()
@@ -133,21 +223,44 @@ void TreeRenderer::PopulateRenderers()
     // Made again over existing lists, the old renderers would never run their destructors.
     if (!m_LODNodes.empty() || !m_WindInstances.empty())
         ClearRenderers();
-    if (m_Allocator == nullptr)
-        m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
     if (m_LODGroupManager == nullptr)
         m_LODGroupManager.reset(new LODGroupManager(kMemTerrain));
     InitializePrototypeInfos();
     const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
     const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    std::vector<LODSetup> setups(prototypes.size());
+    for (size_t p = 0; p < prototypes.size(); ++p)
+        MakeLODSetup((int)p, setups[p]);
+    // Every list sized once for all trees.
+    size_t nodes = 0, winds = 0;
+    for (const TreeInstance& tree : trees)
+        if (tree.index >= 0 && (size_t)tree.index < setups.size())
+        {
+            const LODSetup& setup = setups[(size_t)tree.index];
+            nodes += setup.NodeCount();
+            winds += setup.group != nullptr && setup.wind ? 1 : 0;
+        }
+    // The first block, which resets keep, holds all the renderers: a rebuild of as many trees allocates
+    // nothing. Later blocks (more trees than at the last build) have the default size.
+    const size_t bytes = nodes * (std::max(sizeof(LODTreeInstanceRenderer), sizeof(BillboardTreeInstanceRenderer)) +
+                                  alignof(TreeIntermediateRenderer));
+    if (m_Allocator == nullptr || m_AllocatorFirstBlock < bytes)
+    {
+        m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
+        m_Allocator->add_block(bytes);
+        m_AllocatorFirstBlock = m_Allocator->get_block_count() > 0 ? std::max(bytes, (size_t)TreeRendererLOD::kAllocatorBlockSize) : 0;
+    }
+    m_LODNodes.reserve(nodes);
+    m_LODBounds.reserve(nodes);
+    m_WindInstances.reserve(winds);
     m_LODGroupManager->ReserveInternalArrays((unsigned)trees.size() + 1);
     m_InstanceToNode.resize_initialized(trees.size(), -1);
     for (size_t i = 0; i < trees.size(); ++i)
     {
         m_InstanceToNode[i] = -1;
         const int index = trees[i].index;
-        if (index >= 0 && (size_t)index < prototypes.size() && prototypes[(size_t)index].kind == TreeDatabase::Prototype::kLODTree)
-            CreateLODRenderersForTree((int)i);
+        if (index >= 0 && (size_t)index < setups.size() && setups[(size_t)index].group != nullptr)
+            CreateLODRenderersForTree((int)i, setups[(size_t)index]);
     }
     // Made anew, the renderers take the current probe block.
     const int base = m_ProbeBase, count = m_ProbeCount;
@@ -155,108 +268,214 @@ void TreeRenderer::PopulateRenderers()
     m_ProbeCount = 0;
     UpdateProbeIndex(base, count);
     for (LODTreeInstanceData& data : m_WindInstances)
-    {
-        if (data.meshSheet != nullptr && data.meshSheet->GetPropertyCount() == 0)
-            SpeedTreeWindManager::PrepareWindProperties(*data.meshSheet, false);
-        if (data.billboardSheet != nullptr && data.billboardSheet->GetPropertyCount() == 0)
-            SpeedTreeWindManager::PrepareWindProperties(*data.billboardSheet, true);
-    }
+        TreeRendererLOD::PrepareSheets(data);
 }
 
 void TreeRenderer::CreateLODRenderersForTree(int i)
 {
     const TreeInstance& tree = m_Database->GetInstances()[(size_t)i];
-    const TreeDatabase::Prototype& q = m_Database->GetRuntimePrototypes()[(size_t)tree.index];
-    const PrototypeInfo& info = m_PrototypeInfos[(size_t)tree.index];
-    LODGroup* group = q.GetLODGroup();
-    if (group == nullptr)
-        return;
+    LODSetup setup;
+    MakeLODSetup(tree.index, setup);
+    if (setup.group != nullptr)
+        CreateLODRenderersForTree(i, setup);
+}
+
+void TreeRenderer::CreateLODRenderersForTree(int i, const LODSetup& setup)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[(size_t)i];
+    const TreeDatabase::Prototype& q = *setup.prototype;
     m_InstanceToNode[(size_t)i] = (int32_t)m_LODNodes.size();
     const Vector3f p = GetTreePosition(tree);
-    const AABB b = GetTreeBounds(tree);
     const bool zero = tree.widthScale == 0.0f || tree.heightScale == 0.0f;
-    BillboardRenderer* billboardRenderer = q.billboardRenderer;
-    BillboardAsset* billboardAsset = info.billboardAsset;
-    const bool hasBillboard = billboardRenderer != nullptr && billboardAsset != nullptr;
-    const int levels = group->GetLODCount();
 
     int wind = -1;
-    if (!info.windAsset.IsNull())
+    if (setup.wind)
     {
+        const AABB b = GetTreeBounds(tree);
         LODTreeInstanceData data;
         data.prototype = (uint16_t)tree.index;
         data.bounds = AABB(b.m_Center + p, b.m_Extent);
-        data.windAsset = info.windAsset;
-        if (levels - (billboardRenderer != nullptr ? 1 : 0) > 0)
+        data.windAsset = m_PrototypeInfos[(size_t)tree.index].windAsset;
+        if (setup.meshWindSheet)
             data.meshSheet = OSTRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
-        if (hasBillboard)
+        if (setup.billboardAsset != nullptr)
             data.billboardSheet = OSTRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
         wind = (int)m_WindInstances.size();
         m_WindInstances.push_back(data);
     }
 
-    const float size = std::max(std::max(q.scale.x, q.scale.z) * tree.widthScale, q.scale.y * tree.heightScale) * group->GetSize();
-    const int slot = m_LODGroupManager->AddLODGroup(*group, p, size);
-    Matrix4x4f m;
-    q.GetTreeInstanceMatrix(m, p, tree, false);
+    const int slot = m_LODGroupManager->AddLODGroup(setup.shape, p, TreeRendererLOD::GroupSize(q, tree, *setup.group));
+    // One matrix a tree; its renderers place their prefab offsets under it. Turned or upright, the
+    // tree's matrix scales as its upright one does: one transform type for the tree.
+    Matrix4x4f m, upright;
+    q.GetTreeInstanceMatrices(m, upright, p, tree);
+    const Vector3f s(upright.m_Data[0], upright.m_Data[5], upright.m_Data[10]);
+    const int transformType = (int)TreeUprightTransformType(s);
     SceneNode node;
     node.lodManagerIndex = (uint16_t)m_LODGroupManager->GetManagerIndex();
     node.lodGroupIndex = (uint16_t)slot;
     node.disable = zero;
+    node.layer = m_Layer;
 
     TreeRendererLOD::CurrentAllocator current(m_Allocator.get());
-    for (const RendererLODInfo& r : info.renderers)
+    for (const LODSetup::Source& source : setup.sources)
     {
-        MeshRenderer* source = TreeRendererLOD::AsMeshRenderer(Object::IDToPointer(r.rendererID));
-        if (source == nullptr)
-            continue;
         Matrix4x4f placed;
-        MultiplyMatrices4x4(m, r.localMatrix, placed);
-        LODTreeInstanceRenderer* renderer = new LODTreeInstanceRenderer(*this, i, *source, placed, wind);
+        if (!source.identity)
+            MultiplyMatrices4x4(m, source.localMatrix, placed);
+        LODTreeInstanceRenderer* renderer =
+            new LODTreeInstanceRenderer(*this, i, source.source, source.identity ? m : placed, wind, source.identity ? transformType : -1);
         if (renderer == nullptr)
             continue;
         node.renderer = renderer;
-        node.layer = renderer->GetLayer();
-        node.lodIndexMask = r.lodMask;
+        node.lodIndexMask = source.lodMask;
         m_LODNodes.push_back(node);
-        AABB bounds;
-        renderer->GetWorldAABB(bounds);
-        m_LODBounds.push_back(bounds);
+        m_LODBounds.push_back(renderer->GetRendererData().transformInfo.worldAABB);
     }
-    if (hasBillboard && levels > 0)
+    if (setup.billboardAsset != nullptr)
     {
-        const float width = tree.widthScale * q.scale.x, height = tree.heightScale * q.scale.y;
-        BillboardTreeInstanceRenderer* renderer = new BillboardTreeInstanceRenderer(*this, i, wind, width, height, tree.rotation);
+        BillboardTreeInstanceRenderer* renderer =
+            new BillboardTreeInstanceRenderer(*this, i, wind, tree.widthScale * q.scale.x, tree.heightScale * q.scale.y, tree.rotation);
         if (renderer != nullptr)
         {
-            Matrix4x4f upright;
-            q.GetTreeInstanceMatrix(upright, p, tree, true);
-            const SharedRendererData& shadows = billboardRenderer->GetRendererData();
-            // The asset's own box under the tree's matrix: the billboard exactly as drawn.
-            renderer->Initialize(upright, billboardAsset->GetBounds(), billboardAsset->GetMaterial(), 0,
-                                 (ShadowCastingMode)shadows.castShadows, shadows.receiveShadows != 0);
-            renderer->SetBillboardAsset(billboardAsset);
+            // Upright, its box only scales and moves.
+            const AABB& local = setup.billboardBounds;
+            const AABB world(Scale(local.m_Center, s) + p, Scale(local.m_Extent, Abs(s)));
+            renderer->InitializePlaced(upright, transformType, local, world, setup.billboardMaterial, setup.billboardShadows,
+                                       setup.billboardReceivesShadows);
+            renderer->SetBillboardAsset(setup.billboardAsset);
             node.renderer = renderer;
-            node.layer = renderer->GetLayer();
-            node.lodIndexMask = levels - 1 < 32 ? 1u << (levels - 1) : 0u;
+            node.lodIndexMask = setup.billboardMask;
             m_LODNodes.push_back(node);
-            AABB bounds;
-            renderer->GetWorldAABB(bounds);
-            m_LODBounds.push_back(bounds);
+            m_LODBounds.push_back(renderer->GetRendererData().transformInfo.worldAABB);
         }
     }
 }
 
+void TreeRenderer::InjectTree()
+{
+    if (m_Database == nullptr || m_Database->GetInstances().empty())
+        return;
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    const int i = (int)trees.size() - 1;
+    const int prototype = trees.back().index;
+    if (prototype < 0 || (size_t)prototype >= prototypes.size())
+        return;
+    const TreeDatabase::Prototype& q = prototypes[(size_t)prototype];
+    if (q.kind == TreeDatabase::Prototype::kLegacyMesh)
+    {
+        // Filed into its cell; a cell already twice the leaf size has the tree rebuilt.
+        if (m_Tree == nullptr || !TreeBinaryTreeBuilder::AddLastTree(*m_Tree, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize))
+        {
+            m_BillboardNodes.clear();
+            m_Tree = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
+        }
+    }
+    // Lists about to be rebuilt take the tree then; lists out of step with the trees are rebuilt.
+    if (m_NeedsRepopulate || m_Allocator == nullptr || m_LODGroupManager == nullptr)
+        return;
+    if (m_InstanceToNode.size() != (size_t)i || m_PrototypeInfos.size() != prototypes.size())
+    {
+        ReloadTrees();
+        return;
+    }
+    m_InstanceToNode.push_back(-1);
+    if (q.kind != TreeDatabase::Prototype::kLODTree)
+        return;
+    const size_t firstNode = m_LODNodes.size(), firstWind = m_WindInstances.size();
+    CreateLODRenderersForTree(i);
+    for (size_t w = firstWind; w < m_WindInstances.size(); ++w)
+        TreeRendererLOD::PrepareSheets(m_WindInstances[w]);
+    for (size_t n = firstNode; n < m_LODNodes.size(); ++n)
+        TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer), m_ProbeBase, m_ProbeCount);
+}
+
+bool TreeRenderer::UpdateLODTree(int i)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[(size_t)i];
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    if (tree.index < 0 || (size_t)tree.index >= prototypes.size() || prototypes[(size_t)tree.index].kind != TreeDatabase::Prototype::kLODTree)
+        return false;
+    // Lists about to be rebuilt read the tree as it is then.
+    if (m_NeedsRepopulate)
+        return true;
+    if ((size_t)i >= m_InstanceToNode.size() || (size_t)tree.index >= m_PrototypeInfos.size())
+        return false;
+    const int first = m_InstanceToNode[(size_t)i];
+    if (first < 0)
+        return true; // no renderer was made for it (its prefab has no LOD group)
+    auto ofTree = [this, i](size_t n) {
+        const TreeIntermediateRenderer* r = static_cast<const TreeIntermediateRenderer*>(m_LODNodes[n].renderer);
+        return r != nullptr && r->GetTreeRenderer() == this && r->GetTreeIndex() == i;
+    };
+    if ((size_t)first >= m_LODNodes.size() || !ofTree((size_t)first))
+        return false;
+
+    const TreeDatabase::Prototype& q = prototypes[(size_t)tree.index];
+    const PrototypeInfo& info = m_PrototypeInfos[(size_t)tree.index];
+    const Vector3f p = GetTreePosition(tree);
+    const AABB b = GetTreeBounds(tree);
+    const bool zero = tree.widthScale == 0.0f || tree.heightScale == 0.0f;
+    // The group a script destroyed keeps the parameters it was registered with.
+    LODGroup* group = q.GetLODGroup();
+    const int slot = m_LODNodes[(size_t)first].lodGroupIndex;
+    if (group != nullptr && slot > 0 && (size_t)slot < m_LODGroupManager->GetSlotCount())
+        m_LODGroupManager->UpdateLODGroupParameters(slot, *group, p, TreeRendererLOD::GroupSize(q, tree, *group));
+    Matrix4x4f m, upright;
+    q.GetTreeInstanceMatrices(m, upright, p, tree);
+    const int transformType = (int)TreeUprightTransformType(Vector3f(upright.m_Data[0], upright.m_Data[5], upright.m_Data[10]));
+    for (size_t n = (size_t)first; n < m_LODNodes.size() && ofTree(n); ++n)
+    {
+        SceneNode& node = m_LODNodes[n];
+        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(node.renderer);
+        const AABB local = renderer.GetRendererData().transformInfo.localAABB;
+        node.disable = zero;
+        int wind = -1;
+        if (renderer.GetKind() == TreeIntermediateRenderer::kLOD)
+        {
+            LODTreeInstanceRenderer& mesh = static_cast<LODTreeInstanceRenderer&>(renderer);
+            wind = mesh.GetWindIndex();
+            // Placed as when it was made: the tree's matrix times the prefab renderer's own.
+            Matrix4x4f placed = m;
+            bool offset = false;
+            for (const RendererLODInfo& r : info.renderers)
+                if (r.rendererID == mesh.GetSourceID() && !TreeRendererLOD::IsIdentity(r.localMatrix))
+                {
+                    MultiplyMatrices4x4(m, r.localMatrix, placed);
+                    offset = true;
+                }
+            m_LODBounds[n] = renderer.UpdateTransform(placed, local);
+            // The tree's own transform type, as a build gives it.
+            if (!offset)
+                renderer.GetWritableRendererData().transformInfo.transformType = transformType;
+        }
+        else if (renderer.GetKind() == TreeIntermediateRenderer::kBillboard)
+        {
+            BillboardTreeInstanceRenderer& billboard = static_cast<BillboardTreeInstanceRenderer&>(renderer);
+            wind = billboard.GetWindIndex();
+            // Not disabled for a missing material: one a script assigns later is drawn, as by a fresh build.
+            billboard.SetShape(tree.widthScale * q.scale.x, tree.heightScale * q.scale.y, tree.rotation);
+            m_LODBounds[n] = renderer.UpdateTransform(upright, local);
+            renderer.GetWritableRendererData().transformInfo.transformType = transformType;
+        }
+        if (wind >= 0 && (size_t)wind < m_WindInstances.size())
+            m_WindInstances[(size_t)wind].bounds = AABB(b.m_Center + p, b.m_Extent);
+    }
+    return true;
+}
+
 void TreeRenderer::ClearRenderers()
 {
-    m_InstanceToNode.clear();
+    // The lists keep their room: the next build is most often of as many trees.
+    m_InstanceToNode.resize_uninitialized(0);
     {
         TreeRendererLOD::CurrentAllocator current(m_Allocator.get());
         for (SceneNode& node : m_LODNodes)
             delete static_cast<TreeIntermediateRenderer*>(node.renderer);
     }
-    m_LODNodes.clear();
-    m_LODBounds.clear();
+    m_LODNodes.resize_uninitialized(0);
+    m_LODBounds.resize_uninitialized(0);
     if (m_LODGroupManager != nullptr)
         m_LODGroupManager->ClearInternalArrays();
     SpeedTreeWindManager* manager = SpeedTreeWindManager::GetInstance();
@@ -268,7 +487,7 @@ void TreeRenderer::ClearRenderers()
         TreeRendererLOD::ReleaseSheet(data.meshSheet);
         TreeRendererLOD::ReleaseSheet(data.billboardSheet);
     }
-    m_WindInstances.clear();
+    m_WindInstances.resize_uninitialized(0);
     m_PrototypeInfos.clear();
     if (m_Allocator != nullptr)
         m_Allocator->reset();
@@ -322,6 +541,65 @@ void TreeRenderer::RenderLODTrees(int layer)
         for (SceneNode& node : m_LODNodes)
             node.layer = layer;
     m_Layer = layer;
+    UpdateWindAssetPointers();
+    UpdateBillboardAssetPointers();
+}
+
+void TreeRenderer::UpdateWindAssetPointers()
+{
+    if (m_Database == nullptr || m_WindInstances.empty())
+        return;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    bool changed = false;
+    for (size_t p = 0; p < m_PrototypeInfos.size() && p < prototypes.size(); ++p)
+    {
+        LODGroup* group = prototypes[p].kind == TreeDatabase::Prototype::kLODTree ? prototypes[p].GetLODGroup() : nullptr;
+        const PPtr<SpeedTreeWindAsset> now = group != nullptr ? TreeRendererLOD::WindAssetOf(*group) : PPtr<SpeedTreeWindAsset>();
+        if (now.GetInstanceID() != m_PrototypeInfos[p].windAsset.GetInstanceID())
+        {
+            m_PrototypeInfos[p].windAsset = now;
+            changed = true;
+        }
+    }
+    // Trees whose prefab had no wind when the lists were made take one only when they are made again.
+    if (changed)
+        for (LODTreeInstanceData& data : m_WindInstances)
+            if (data.prototype < m_PrototypeInfos.size())
+                data.windAsset = m_PrototypeInfos[data.prototype].windAsset;
+}
+
+void TreeRenderer::UpdateBillboardAssetPointers()
+{
+    if (m_Database == nullptr || m_LODNodes.empty())
+        return;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetRuntimePrototypes();
+    bool changed = false;
+    for (size_t p = 0; p < m_PrototypeInfos.size() && p < prototypes.size(); ++p)
+    {
+        BillboardRenderer* billboard = prototypes[p].billboardRenderer;
+        const PPtr<BillboardAsset> now = billboard != nullptr ? billboard->GetBillboard() : PPtr<BillboardAsset>();
+        if (now.GetInstanceID() != m_PrototypeInfos[p].billboardAsset.GetInstanceID())
+        {
+            m_PrototypeInfos[p].billboardAsset = now;
+            changed = true;
+        }
+    }
+    // Trees made without a billboard get one only when the lists are made again.
+    if (!changed)
+        return;
+    const dynamic_array<TreeInstance>& trees = m_Database->GetInstances();
+    for (size_t n = 0; n < m_LODNodes.size(); ++n)
+    {
+        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer);
+        const int tree = renderer.GetTreeIndex();
+        if (renderer.GetKind() != TreeIntermediateRenderer::kBillboard || tree < 0 || (size_t)tree >= trees.size())
+            continue;
+        const int prototype = trees[(size_t)tree].index;
+        if (prototype < 0 || (size_t)prototype >= m_PrototypeInfos.size())
+            continue;
+        BillboardAsset* asset = m_PrototypeInfos[(size_t)prototype].billboardAsset;
+        m_LODBounds[n] = static_cast<BillboardTreeInstanceRenderer&>(renderer).ChangeBillboardAsset(asset);
+    }
 }
 
 void TreeRenderer::UpdateProbeIndex(int base, int count)
@@ -331,15 +609,7 @@ void TreeRenderer::UpdateProbeIndex(int base, int count)
     m_ProbeBase = base;
     m_ProbeCount = count;
     for (SceneNode& node : m_LODNodes)
-    {
-        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
-        SharedRendererData& data = renderer->GetWritableRendererData();
-        if (data.lightProbeUsage == kLightProbeUsageOff)
-            continue;
-        const bool explicitProbe = base >= 0 && renderer->GetTreeIndex() < count;
-        data.useExplicitLightProbe = explicitProbe ? 1u : 0u;
-        data.lastLightProbeTetIndex = explicitProbe ? base + renderer->GetTreeIndex() : -1;
-    }
+        TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(node.renderer), base, count);
 }
 
 void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds)

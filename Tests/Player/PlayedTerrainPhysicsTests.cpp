@@ -42,6 +42,7 @@ TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexc
         {"TerrainTrees: added 0@0.00 1@0.50\n", 1},
         {"TerrainTrees: replacing: Cannot change the tree prototype.\n", 1},
         {"TerrainTrees: tree 0 height scale 3.00\n", 1},
+        {"TerrainTrees: index -1: IndexOutOfRangeException, trees still 2\n", 1},
         {"Tree removed: invalid prototype 5", 1},
         {"TerrainTrees: set 0@0.00 1@0.50 0@0.00, x of the third 1.00\n", 1},
         {"TerrainTrees: null trees refused, still 3\n", 1},

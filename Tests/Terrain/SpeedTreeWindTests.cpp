@@ -743,6 +743,34 @@ TEST_F(LODTreeWindTest, ATerrainsLODTreeTicksItsWindOncePerPassForAllItsVisibleR
         {
             EXPECT_EQ(m_Time, wind.times.lastTickTime) << "ticked in the new pass";
         }
+        // A tree added by script gets a wind of its own, its sheets laid out; a tree made twice as
+        // large has its wind's box follow.
+        const AABB before = trees.GetWindInstances()[0].bounds;
+        tree.position = Vector3f(0.25f, 0, 0.25f);
+        ASSERT_TRUE(data.GetTreeDatabase().AddTree(tree));
+        ASSERT_EQ(2u, trees.GetWindInstances().size());
+        const TreeRenderer::LODTreeInstanceData& added = trees.GetWindInstances()[1];
+        ASSERT_TRUE(added.meshSheet != nullptr && added.billboardSheet != nullptr);
+        EXPECT_EQ(trees.GetWindInstances()[0].meshSheet->GetPropertyCount(), added.meshSheet->GetPropertyCount());
+        EXPECT_EQ(trees.GetWindInstances()[0].billboardSheet->GetPropertyCount(), added.billboardSheet->GetPropertyCount());
+        EXPECT_EQ(1, static_cast<LODTreeInstanceRenderer*>(trees.GetLODNodes()[3].renderer)->GetWindIndex());
+        EXPECT_NEAR(2.5f, added.bounds.m_Center.x, 1e-4f);
+        TreeInstance larger = data.GetTreeDatabase().GetInstances()[0];
+        larger.widthScale = larger.heightScale = 2.0f;
+        data.GetTreeDatabase().SetTree(0, larger);
+        const AABB after = trees.GetWindInstances()[0].bounds;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(2.0f * before.m_Extent[axis], after.m_Extent[axis], 1e-4f) << axis;
+        EXPECT_NEAR(before.m_Center.x, after.m_Center.x, 1e-4f);
+        // Another wind asset on the prefab's tree reaches the trees' winds by the next frame.
+        SpeedTreeWindAsset& other = NewWindAsset();
+        Tree* component = prefab.QueryComponent<Tree>();
+        ASSERT_NE(nullptr, component);
+        component->SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(&other));
+        Frames(1);
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        for (const TreeRenderer::LODTreeInstanceData& data : trees.GetWindInstances())
+            EXPECT_EQ(&other, (SpeedTreeWindAsset*)data.windAsset);
         terrain.RemoveFromManager();
     }
 }

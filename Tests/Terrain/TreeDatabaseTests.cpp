@@ -572,3 +572,256 @@ TEST_F(TreeDatabaseTest, LODTreesBecomeANodePerMeshRendererAndABillboardNodeOfTh
     queue.Cleanup();
 }
 } // namespace
+
+namespace
+{
+// Renderer lists kept in step with single tree edits: a tree added or changed by a script is drawn from
+// the same frame on by the renderers a fresh build would make, and the other trees' renderers stay.
+class TreeEditInPlaceTest : public TreeDatabaseTest
+{
+protected:
+    TreeInstance Tree(float x, float z, float width, float height, float rotation, int prototype = 0)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(x, 0.0f, z);
+        tree.widthScale = width;
+        tree.heightScale = height;
+        tree.rotation = rotation;
+        tree.index = prototype;
+        return tree;
+    }
+
+    static std::vector<BaseRenderer*> RenderersOf(const TreeRenderer& trees)
+    {
+        std::vector<BaseRenderer*> renderers;
+        for (const SceneNode& node : trees.GetLODNodes())
+            renderers.push_back(node.renderer);
+        return renderers;
+    }
+
+    // Node by node: what the lists hold now against what building them anew from the database gives.
+    static void ExpectAsBuiltAnew(TreeRenderer& trees, TreeDatabase& database, const Vector3f& at, const char* step)
+    {
+        TreeRenderer fresh(database, at);
+        fresh.PopulateRenderers();
+        const dynamic_array<SceneNode, alignof(void*)>& nodes = trees.GetLODNodes();
+        const dynamic_array<SceneNode, alignof(void*)>& expected = fresh.GetLODNodes();
+        ASSERT_EQ(expected.size(), nodes.size()) << step;
+        ASSERT_EQ(nodes.size(), trees.GetLODBounds().size()) << step;
+        for (size_t t = 0; t < database.GetInstances().size(); ++t)
+            EXPECT_EQ(fresh.GetInstanceToNode()[t], trees.GetInstanceToNode()[t]) << step << " tree " << t;
+        const LODGroupManager& manager = *trees.GetLODGroupManagerPtr();
+        const LODGroupManager& freshManager = *fresh.GetLODGroupManagerPtr();
+        for (size_t n = 0; n < nodes.size(); ++n)
+        {
+            const TreeIntermediateRenderer& r = *static_cast<TreeIntermediateRenderer*>(nodes[n].renderer);
+            const TreeIntermediateRenderer& e = *static_cast<TreeIntermediateRenderer*>(expected[n].renderer);
+            ASSERT_EQ(e.GetKind(), r.GetKind()) << step << " node " << n;
+            EXPECT_EQ(e.GetTreeIndex(), r.GetTreeIndex()) << step << " node " << n;
+            EXPECT_EQ(expected[n].lodIndexMask, nodes[n].lodIndexMask) << step << " node " << n;
+            EXPECT_EQ(expected[n].disable, nodes[n].disable) << step << " node " << n;
+            EXPECT_EQ(expected[n].lodGroupIndex, nodes[n].lodGroupIndex) << step << " node " << n;
+            EXPECT_EQ(manager.GetManagerIndex(), (int)nodes[n].lodManagerIndex) << step << " node " << n;
+            const TransformInfo& info = r.GetRendererData().transformInfo;
+            const TransformInfo& want = e.GetRendererData().transformInfo;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(want.worldMatrix.m_Data[i], info.worldMatrix.m_Data[i], 1e-5f) << step << " node " << n << " [" << i << "]";
+            EXPECT_EQ(want.transformType, info.transformType) << step << " node " << n;
+            const AABB& bounds = trees.GetLODBounds()[n];
+            const AABB& wantBounds = fresh.GetLODBounds()[n];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(wantBounds.m_Center[axis], bounds.m_Center[axis], 1e-4f) << step << " node " << n;
+                EXPECT_NEAR(wantBounds.m_Extent[axis], bounds.m_Extent[axis], 1e-4f) << step << " node " << n;
+                EXPECT_NEAR(want.worldAABB.m_Center[axis], info.worldAABB.m_Center[axis], 1e-4f) << step << " node " << n;
+            }
+            if (r.GetKind() == TreeIntermediateRenderer::kBillboard)
+            {
+                const BillboardTreeInstanceRenderer& b = static_cast<const BillboardTreeInstanceRenderer&>(r);
+                const BillboardTreeInstanceRenderer& w = static_cast<const BillboardTreeInstanceRenderer&>(e);
+                EXPECT_EQ(w.GetWidth(), b.GetWidth()) << step << " node " << n;
+                EXPECT_EQ(w.GetHeight(), b.GetHeight()) << step << " node " << n;
+                EXPECT_EQ(w.GetRotation(), b.GetRotation()) << step << " node " << n;
+            }
+            const LODGroupManager::LODSelectionData& slot = manager.GetSelectionData(nodes[n].lodGroupIndex);
+            const LODGroupManager::LODSelectionData& wantSlot = freshManager.GetSelectionData(expected[n].lodGroupIndex);
+            EXPECT_NEAR(wantSlot.worldSpaceSize, slot.worldSpaceSize, 1e-5f) << step << " node " << n;
+            EXPECT_NEAR(wantSlot.maxDistance, slot.maxDistance, 1e-4f) << step << " node " << n;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(wantSlot.worldReferencePoint[axis], slot.worldReferencePoint[axis], 1e-5f) << step << " node " << n;
+        }
+        EXPECT_EQ(freshManager.GetSlotCount(), manager.GetSlotCount()) << step;
+    }
+};
+
+TEST_F(TreeEditInPlaceTest, AnAddedTreeJoinsTheListsAtOnceAndAChangedOneIsMovedInPlace)
+{
+    // The prefab's mesh renderer sits half a unit above the prefab's origin: re-placed trees keep it.
+    GameObject& prefab = NewLODPrefab(false);
+    static_cast<Transform*>(prefab.QueryComponentTransform())->SetPosition(Vector3f(0, 0.5f, 0));
+    Material& material = NewMaterial(nullptr);
+    GameObject& legacy = NewLegacyPrefab(&NewBoxMesh(Vector3f(-1, 0, -1), Vector3f(1, 2, 1)), {&material});
+    TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+    SetPrototypes(data, {&prefab, &legacy});
+    TreeDatabase& database = TreesOf(data);
+    ASSERT_TRUE(database.AddTree(Tree(0.5f, 0.5f, 1.0f, 1.0f, 0.0f)));
+    ASSERT_TRUE(database.AddTree(Tree(0.2f, 0.7f, 1.2f, 0.8f, 0.5f)));
+
+    const Vector3f at(0, 1, 0);
+    Terrain& terrain = NewTerrain(&data, at);
+    terrain.SetDrawHeightmap(false);
+    Camera& camera = NewCamera();
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    Terrain::Renderer* set = terrain.GetRenderer(&camera, false);
+    ASSERT_TRUE(set != nullptr && set->trees != nullptr);
+    TreeRenderer& trees = *set->trees;
+    const std::vector<BaseRenderer*> before = RenderersOf(trees);
+    ASSERT_EQ(4u, before.size());
+
+    // Added: two more nodes now, without a rebuild pending, and the others' renderers untouched.
+    ASSERT_TRUE(database.AddTree(Tree(0.8f, 0.3f, 1.5f, 1.5f, 1.0f)));
+    EXPECT_FALSE(trees.NeedsRepopulate());
+    EXPECT_EQ(0, terrain.GetDirtyFlags() & TerrainData::kTreeInstances);
+    std::vector<BaseRenderer*> now = RenderersOf(trees);
+    ASSERT_EQ(6u, now.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), now.begin()));
+    ExpectAsBuiltAnew(trees, database, at, "added");
+    // The same frame's culling takes the new tree's nodes.
+    dynamic_array<SceneNode, alignof(void*)> collected(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    GetITerrainManager()->CollectTreeRenderers(&camera, collected, bounds);
+    ASSERT_EQ(6u, collected.size());
+    EXPECT_EQ(now[5], collected[5].renderer);
+    // A legacy tree joins the binary tree; the LOD lists stay.
+    ASSERT_TRUE(database.AddTree(Tree(0.1f, 0.1f, 1.0f, 1.0f, 0.0f, 1)));
+    ASSERT_NE(nullptr, trees.GetBinaryTree());
+    EXPECT_EQ(std::vector<uint32_t>{3u}, std::vector<uint32_t>(trees.GetBinaryTree()->instances.begin(), trees.GetBinaryTree()->instances.end()));
+    EXPECT_FALSE(trees.NeedsRepopulate());
+    ASSERT_TRUE(database.AddTree(Tree(0.3f, 0.9f, 0.7f, 1.1f, 2.0f)));
+    now = RenderersOf(trees);
+    ASSERT_EQ(8u, now.size());
+    EXPECT_EQ(6, trees.GetInstanceToNode()[4]);
+    ExpectAsBuiltAnew(trees, database, at, "added after a legacy tree");
+    // The next frame keeps them all.
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    ASSERT_EQ(&trees, terrain.GetRenderer(&camera, false)->trees);
+    EXPECT_EQ(now, RenderersOf(trees));
+
+    // Changed scale and turn, and a tree scaled to nothing (disabled): the renderers move in place.
+    const struct
+    {
+        int index;
+        float width, height, rotation;
+    } changes[] = {{0, 2.0f, 1.5f, 1.25f}, {1, 0.0f, 1.0f, 0.5f}, {2, 0.5f, 3.0f, 4.0f}};
+    for (const auto& c : changes)
+    {
+        TreeInstance changed = database.GetInstances()[(size_t)c.index];
+        changed.widthScale = c.width;
+        changed.heightScale = c.height;
+        changed.rotation = c.rotation;
+        database.SetTree(c.index, changed);
+        EXPECT_FALSE(trees.NeedsRepopulate()) << c.index;
+        EXPECT_EQ(now, RenderersOf(trees)) << c.index;
+    }
+    ExpectAsBuiltAnew(trees, database, at, "changed");
+    EXPECT_TRUE(trees.GetLODNodes()[2].disable);
+
+    // A script gives the prefab's billboard another asset: the next frame's billboards show it, with its
+    // material and its box.
+    BillboardRenderer* billboard = database.GetRuntimePrototypes()[0].billboardRenderer;
+    ASSERT_NE(nullptr, billboard);
+    BillboardAsset& larger = Produce<BillboardAsset>(kClassID_BillboardAsset);
+    larger.SetWidth(8.0f);
+    larger.SetHeight(16.0f);
+    Material& look = NewMaterial(nullptr);
+    larger.SetMaterial(PPtr<Material>(&look));
+    billboard->SetBillboard(PPtr<BillboardAsset>(&larger));
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    EXPECT_EQ(now, RenderersOf(trees));
+    for (const SceneNode& node : trees.GetLODNodes())
+        if (static_cast<TreeIntermediateRenderer*>(node.renderer)->GetKind() == TreeIntermediateRenderer::kBillboard)
+        {
+            EXPECT_EQ(&larger, static_cast<BillboardTreeInstanceRenderer*>(node.renderer)->GetBillboardAsset());
+            EXPECT_EQ(&look, (Material*)node.renderer->GetMaterial(0));
+        }
+    ExpectAsBuiltAnew(trees, database, at, "billboard asset swapped");
+}
+
+TEST_F(TreeEditInPlaceTest, TheFirstTreeOfAnEmptyAssetHasTheTreeRenderersMadeAnew)
+{
+    GameObject& prefab = NewLODPrefab(false);
+    TerrainData& data = NewTerrainData(33, Vector3f(10, 10, 10));
+    SetPrototypes(data, {&prefab});
+    TreeDatabase& database = TreesOf(data);
+    ASSERT_TRUE(database.AddTree(Tree(0.5f, 0.5f, 1.0f, 1.0f, 0.0f)));
+    Terrain& terrain = NewTerrain(&data);
+    terrain.SetDrawHeightmap(false);
+    Camera& camera = NewCamera();
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    ASSERT_NE(nullptr, terrain.GetRenderer(&camera, false)->trees);
+    // Every tree removed (rebuilt before the next draw), then one added: the set's tree renderer goes
+    // and the next frame makes one holding the new tree.
+    EXPECT_EQ(1, database.RemoveTrees(Vector2f(0.5f, 0.5f), 1.0f, -1));
+    ASSERT_TRUE(database.AddTree(Tree(0.25f, 0.25f, 1.0f, 1.0f, 0.0f)));
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, false)->trees);
+    GetITerrainManager()->CullAllTerrains(&camera, parameters);
+    TreeRenderer* trees = terrain.GetRenderer(&camera, false)->trees;
+    ASSERT_NE(nullptr, trees);
+    ASSERT_EQ(2u, trees->GetLODNodes().size());
+    EXPECT_NEAR(2.5f, trees->GetLODBounds()[0].m_Center.x, 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// The LOD trees' build forms a tree's matrices and transform type by shortcuts: they must give what the
+// general forms give.
+TEST(TreeInstanceMatrices, BothMatricesAtOnceEqualTheTurnedAndUprightOnesAndTheirTransformType)
+{
+    TreeDatabase::Prototype q;
+    q.kind = TreeDatabase::Prototype::kLODTree;
+    const struct
+    {
+        Vector3f prototypeScale;
+        float width, height, rotation;
+    } cases[] = {
+        {Vector3f(1, 1, 1), 1.0f, 1.0f, 0.0f},     {Vector3f(1, 1, 1), 1.2f, 1.2f, 1.0f},
+        {Vector3f(2, 1, 2), 0.8f, 1.5f, -2.5f},    {Vector3f(1, 1, 1), 0.0f, 1.0f, 3.14159265f},
+        {Vector3f(1, 3, 1), 1.0f, 1.0f, 100.0f},   {Vector3f(-1, 1, 1), 1.0f, 1.0f, 0.7f},
+        {Vector3f(1, 1, 1), 1.000001f, 1.0f, 0.2f}, {Vector3f(1, 1, 1), 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        q.scale = c.prototypeScale;
+        TreeInstance tree;
+        tree.widthScale = c.width;
+        tree.heightScale = c.height;
+        tree.rotation = c.rotation;
+        const Vector3f at(3, -1, 7);
+        Matrix4x4f turned, upright, wantTurned, wantUpright;
+        q.GetTreeInstanceMatrices(turned, upright, at, tree);
+        q.GetTreeInstanceMatrix(wantTurned, at, tree, false);
+        q.GetTreeInstanceMatrix(wantUpright, at, tree, true);
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_EQ(wantTurned.m_Data[i], turned.m_Data[i]) << "turned [" << i << "] at rotation " << c.rotation;
+            EXPECT_EQ(wantUpright.m_Data[i], upright.m_Data[i]) << "upright [" << i << "] at rotation " << c.rotation;
+        }
+        const Vector3f s(upright.m_Data[0], upright.m_Data[5], upright.m_Data[10]);
+        EXPECT_EQ(ComputeTransformType(wantUpright, Vector3f::epsilon), TreeUprightTransformType(s)) << c.width << " " << c.height;
+    }
+    // A legacy tree's matrix has no turn.
+    q.kind = TreeDatabase::Prototype::kLegacyMesh;
+    TreeInstance tree;
+    tree.rotation = 1.0f;
+    Matrix4x4f turned, upright, want;
+    q.GetTreeInstanceMatrices(turned, upright, Vector3f(0, 0, 0), tree);
+    q.GetTreeInstanceMatrix(want, Vector3f(0, 0, 0), tree, false);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(want.m_Data[i], turned.m_Data[i]) << i;
+}
+} // namespace

@@ -1236,15 +1236,11 @@ TEST_F(TreePixelTest, ALODTreeShowsItsMeshNearAndItsBillboardInItsLastLevel)
     world.Get(2, 2) = 0.0f;
     world.Get(0, 3) = -25.0f;
     world.Get(1, 3) = -0.5f;
-    const struct
-    {
-        float cameraZ;
-        bool mesh, billboard;
-    } cases[] = {{49.0f, true, false}, {30.0f, false, true}, {-500.0f, false, false}};
-    for (const auto& c : cases)
-    {
-        transform->SetPosition(Vector3f(50, 0.5f, c.cameraZ));
-        std::vector<BaseRenderer*> visible;
+    // Culls and draws the trees the camera at z sees; the counts of red (mesh) and green (billboard) pixels.
+    std::vector<BaseRenderer*> visible;
+    auto draw = [&](float cameraZ, size_t& red, size_t& green) {
+        transform->SetPosition(Vector3f(50, 0.5f, cameraZ));
+        visible.clear();
         {
             CullResults results;
             camera->Cull(results, false);
@@ -1276,14 +1272,41 @@ TEST_F(TreePixelTest, ALODTreeShowsItsMeshNearAndItsBillboardInItsLastLevel)
         const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
         ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
         m_Queue.Cleanup();
-        bool red = false, green = false;
+        red = green = 0;
         for (size_t i = 0; i < pixels.size(); i += 4)
         {
-            red = red || (pixels[i] > 200 && pixels[i + 1] < 50);
-            green = green || (pixels[i + 1] > 200 && pixels[i] < 50);
+            red += pixels[i] > 200 && pixels[i + 1] < 50 ? 1 : 0;
+            green += pixels[i + 1] > 200 && pixels[i] < 50 ? 1 : 0;
         }
-        EXPECT_EQ(c.mesh, red) << "camera at z " << c.cameraZ;
-        EXPECT_EQ(c.billboard, green) << "camera at z " << c.cameraZ;
+    };
+    const struct
+    {
+        float cameraZ;
+        bool mesh, billboard;
+    } cases[] = {{49.0f, true, false}, {30.0f, false, true}, {-500.0f, false, false}};
+    size_t red = 0, green = 0;
+    for (const auto& c : cases)
+    {
+        draw(c.cameraZ, red, green);
+        EXPECT_EQ(c.mesh, red > 0) << "camera at z " << c.cameraZ;
+        EXPECT_EQ(c.billboard, green > 0) << "camera at z " << c.cameraZ;
     }
+
+    // A second tree added (as a script adds one) is drawn by the next frame's culling, by renderers
+    // taken into the lists beside the first tree's, which stay.
+    draw(49.0f, red, green);
+    const size_t oneTree = red;
+    const std::vector<BaseRenderer*> before = visible;
+    ASSERT_EQ(1u, before.size());
+    tree.position = Vector3f(0.51f, 0, 0.5f);
+    ASSERT_TRUE(trees.AddTree(tree));
+    Terrain::Renderer* set = terrain->GetRenderer(camera, false);
+    ASSERT_TRUE(set != nullptr && set->trees != nullptr);
+    EXPECT_FALSE(set->trees->NeedsRepopulate()) << "taken in, not rebuilt";
+    EXPECT_EQ(4u, set->trees->GetLODNodes().size());
+    draw(49.0f, red, green);
+    EXPECT_GT(red, oneTree + oneTree / 2) << "the added tree is drawn";
+    ASSERT_EQ(2u, visible.size());
+    EXPECT_EQ(before[0], visible[0]) << "the first tree keeps its renderer";
 }
 } // namespace TreeRendererTests

@@ -230,21 +230,27 @@ LODGroupManager::~LODGroupManager()
 
 int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint, float worldSpaceSize)
 {
+    return AddLODGroup(MakeGroupShape(group), worldReferencePoint, worldSpaceSize);
+}
+
+int LODGroupManager::AddLODGroup(const GroupShape& shape, const Vector3f& worldReferencePoint, float worldSpaceSize)
+{
     const int index = (int)m_SelectionData.size();
     // A scene node keeps its group's slot in 16 bits: a slot past that would name another group.
     if (index > kMaxLODGroupSlot)
     {
         DebugStringToFile(Format("Too many LOD groups: LODGroup '%s' is not added (at most %d are active at once).",
-                                 group.GetName(), kMaxLODGroupSlot),
-                          0, __FILE__, __LINE__, kLogModeError, group.GetInstanceID());
+                                 shape.group->GetName(), kMaxLODGroupSlot),
+                          0, __FILE__, __LINE__, kLogModeError, shape.group->GetInstanceID());
         return 0;
     }
-    m_SelectionData.push_back(EmptySelectionData());
+    m_SelectionData.resize_uninitialized((size_t)index + 1);
+    LODSelectionData& slot = m_SelectionData[(size_t)index];
+    FillSelectionData(slot, shape, worldReferencePoint, worldSpaceSize);
+    slot.forceLODMask = 0;
     m_CullRecords.push_back(LODCullRecord{worldReferencePoint, 0.0f});
-    UpdateLODGroupParameters(index, group, worldReferencePoint, worldSpaceSize);
     for (size_t i = 0; i < m_CameraLODData.size(); ++i)
         m_CameraLODData[i]->AddAtBack(0, 0.0f);
-    m_SelectionData[(size_t)index].forceLODMask = 0;
     RefreshCullRecord((size_t)index);
     return index;
 }
@@ -264,15 +270,12 @@ void LODGroupManager::RemoveLODGroup(int index)
         m_CameraLODData[i]->RemoveAtIndex((unsigned)index);
 }
 
-void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const Vector3f& worldReferencePoint,
-                                               float worldSpaceSize)
+LODGroupManager::GroupShape LODGroupManager::MakeGroupShape(LODGroup& group)
 {
-    LODSelectionData& slot = m_SelectionData[(size_t)index];
+    GroupShape shape;
     const int count = group.GetLODCount() < kMaximumLODLevels ? group.GetLODCount() : kMaximumLODLevels;
-    slot.worldReferencePoint = worldReferencePoint;
-    slot.lodGroup = &group;
-    slot.worldSpaceSize = worldSpaceSize;
-    slot.lodCount = (uint32_t)count;
+    shape.group = &group;
+    shape.lodCount = (uint32_t)count;
 
     // A last level of exactly one billboard renderer is not the last mesh level.
     bool billboard = false;
@@ -292,6 +295,7 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const
         if (progressLevels < 0)
             progressLevels = 0;
     }
+    shape.progressLevels = progressLevels;
     bool animated = group.GetAnimateCrossFading();
     if (animated && count == kMaximumLODLevels)
     {
@@ -299,11 +303,41 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const
                           0, __FILE__, __LINE__, kLogModeWarning, group.GetInstanceID());
         animated = false;
     }
+    shape.animated = animated;
+    shape.fades = group.GetFadeMode() != LODGroup::kFadeModeNone;
+    for (int i = 0; i < kMaximumLODLevels; ++i)
+    {
+        shape.heights[i] = 0.0f;
+        shape.bandHeights[i] = 0.0f;
+        shape.bands[i] = false;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const LODGroup::LOD& level = group.GetLOD(i);
+        shape.heights[i] = level.screenRelativeHeight;
+        if (level.fadeTransitionWidth > 1e-5f)
+        {
+            const float h = level.screenRelativeHeight;
+            const float above = i == 0 ? 1.0f : group.GetLOD(i - 1).screenRelativeHeight;
+            shape.bandHeights[i] = h + level.fadeTransitionWidth * (above - h);
+            shape.bands[i] = true;
+        }
+    }
+    return shape;
+}
 
+void LODGroupManager::FillSelectionData(LODSelectionData& slot, const GroupShape& shape, const Vector3f& worldReferencePoint,
+                                        float worldSpaceSize)
+{
+    const int count = (int)shape.lodCount;
+    slot.worldReferencePoint = worldReferencePoint;
+    slot.lodGroup = shape.group;
+    slot.worldSpaceSize = worldSpaceSize;
+    slot.lodCount = shape.lodCount;
     float maxDistance = 0.0f;
     for (int i = 0; i < count; ++i)
     {
-        slot.lodDistances[i] = worldSpaceSize / group.GetLOD(i).screenRelativeHeight;
+        slot.lodDistances[i] = worldSpaceSize / shape.heights[i];
         slot.lodFadeData[i] = 0;
         if (slot.lodDistances[i] > maxDistance)
             maxDistance = slot.lodDistances[i];
@@ -313,25 +347,28 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const
         slot.lodDistances[i] = 0.0f;
         slot.lodFadeData[i] = 0;
     }
-    if (std::fabs(worldSpaceSize) > 1e-6f && group.GetFadeMode() != LODGroup::kFadeModeNone)
+    if (std::fabs(worldSpaceSize) > 1e-6f && shape.fades)
     {
         for (int i = 0; i < count; ++i)
         {
-            const LODGroup::LOD& level = group.GetLOD(i);
-            if (i < progressLevels)
+            if (i < shape.progressLevels)
                 slot.lodFadeData[i] = kFadeDataSpeedTree;
-            else if (animated)
-                slot.lodFadeData[i] = i == progressLevels ? kFadeDataAnimatedFirst : kFadeDataAnimated;
-            else if (level.fadeTransitionWidth > 1e-5f)
+            else if (shape.animated)
+                slot.lodFadeData[i] = i == shape.progressLevels ? kFadeDataAnimatedFirst : kFadeDataAnimated;
+            else if (shape.bands[i])
             {
-                const float h = level.screenRelativeHeight;
-                const float above = i == 0 ? 1.0f : group.GetLOD(i - 1).screenRelativeHeight;
-                const float band = worldSpaceSize / h - worldSpaceSize / (h + level.fadeTransitionWidth * (above - h));
+                const float band = worldSpaceSize / shape.heights[i] - worldSpaceSize / shape.bandHeights[i];
                 slot.lodFadeData[i] = FloatAsFadeData(band);
             }
         }
     }
     slot.maxDistance = maxDistance;
+}
+
+void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const Vector3f& worldReferencePoint,
+                                               float worldSpaceSize)
+{
+    FillSelectionData(m_SelectionData[(size_t)index], MakeGroupShape(group), worldReferencePoint, worldSpaceSize);
     RefreshCullRecord((size_t)index);
 }
 

@@ -56,6 +56,22 @@ public:
         uint32_t forceLODMask; // when not 0, the slot's mask instead of selecting
     };
 
+    // What the records of one group share wherever it stands and however large it is: worked out once,
+    // it registers many groups of one kind (a terrain's trees of one prefab) without reading the
+    // group again for each.
+    struct GroupShape
+    {
+        LODGroup* group;
+        uint32_t lodCount;
+        int32_t progressLevels; // levels reporting their progress (SpeedTree fading)
+        bool animated;
+        bool fades;
+        float heights[kMaximumLODLevels];     // each level's screen-relative height
+        float bandHeights[kMaximumLODLevels]; // where its cross-fade band starts
+        bool bands[kMaximumLODLevels];        // whether it has one
+    };
+    static GroupShape MakeGroupShape(LODGroup& group);
+
     struct CameraLODData
     {
         const Camera* camera;
@@ -87,6 +103,7 @@ public:
     size_t GetSlotCount() const { return m_SelectionData.size(); }
     const LODSelectionData& GetSelectionData(int index) const { return m_SelectionData[(size_t)index]; }
     int AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint, float worldSpaceSize);
+    int AddLODGroup(const GroupShape& shape, const Vector3f& worldReferencePoint, float worldSpaceSize);
     // The last slot (and its per-camera values) moves into index; its group is told.
     void RemoveLODGroup(int index);
     void UpdateLODGroupParameters(int index, LODGroup& group, const Vector3f& worldReferencePoint, float worldSpaceSize);
@@ -126,6 +143,8 @@ private:
 
     void CalculateLODMasks(const CullingParameters& params, float deltaTime, uint8_t* masks, float* fades);
     void RefreshCullRecord(size_t index);
+    static void FillSelectionData(LODSelectionData& slot, const GroupShape& shape, const Vector3f& worldReferencePoint,
+                                  float worldSpaceSize);
 
     // What selection reads first of every slot, packed: most groups of a large scene are beyond
     // their last level, and reading only these 16 bytes of them keeps the pass out of the full

@@ -153,6 +153,14 @@ static class TerrainTrees
         taller.heightScale = 3;
         data.SetTreeInstance(0, taller);
         Log("tree 0 height scale " + F(data.GetTreeInstance(0).heightScale));
+        try
+        {
+            data.SetTreeInstance(-1, taller);
+        }
+        catch (IndexOutOfRangeException e)
+        {
+            Log("index -1: " + e.GetType().Name + ", trees still " + data.treeInstanceCount);
+        }
 
         TreeInstance[] all = data.treeInstances;
         TreeInstance[] more = new TreeInstance[all.Length + 2];
