@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -83,6 +84,12 @@ void TreeRenderer::InitializePrototypeInfos()
     {
         const TreeDatabase::Prototype& q = prototypes[i];
         PrototypeInfo& info = m_PrototypeInfos[i];
+        if (q.kind == TreeDatabase::Prototype::kLegacyMesh)
+        {
+            info.legacyMesh = PPtr<Mesh>(q.GetLegacyMesh());
+            info.legacyMaterials = q.materials;
+            continue;
+        }
         LODGroup* group = q.kind == TreeDatabase::Prototype::kLODTree ? q.GetLODGroup() : nullptr;
         if (group == nullptr)
             continue;
@@ -131,7 +138,7 @@ void TreeRenderer::PopulateRenderers()
     if (m_Database == nullptr)
         return;
     // Made again over existing lists, the old renderers would never run their destructors.
-    if (!m_LODNodes.empty() || !m_WindInstances.empty())
+    if (!m_LODNodes.empty() || !m_WindInstances.empty() || !m_LegacyNodes.empty())
         ClearRenderers();
     if (m_Allocator == nullptr)
         m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
@@ -148,6 +155,8 @@ void TreeRenderer::PopulateRenderers()
         const int index = trees[i].index;
         if (index >= 0 && (size_t)index < prototypes.size() && prototypes[(size_t)index].kind == TreeDatabase::Prototype::kLODTree)
             CreateLODRenderersForTree((int)i);
+        else if (index >= 0 && (size_t)index < prototypes.size())
+            CreateMeshTreeRendererForTree((int)i);
     }
     // Made anew, the renderers take the current probe block.
     const int base = m_ProbeBase, count = m_ProbeCount;
@@ -254,7 +263,11 @@ void TreeRenderer::ClearRenderers()
         TreeRendererLOD::CurrentAllocator current(m_Allocator.get());
         for (SceneNode& node : m_LODNodes)
             delete static_cast<TreeIntermediateRenderer*>(node.renderer);
+        for (SceneNode& node : m_LegacyNodes)
+            delete static_cast<TreeIntermediateRenderer*>(node.renderer);
     }
+    m_LegacyNodes.clear();
+    m_LegacyBounds.clear();
     m_LODNodes.clear();
     m_LODBounds.clear();
     if (m_LODGroupManager != nullptr)
@@ -278,16 +291,21 @@ void TreeRenderer::RetireRenderers()
 {
     // The nodes of this frame's culling may still reach the render loops after a script destroyed
     // the terrain (or moved it, which rebuilds every camera's renderers) from a culling callback.
-    if (m_LODNodes.empty() || m_Allocator == nullptr || m_CollectedFrame != GetTerrainRenderedFrameCount())
+    // Without the terrain manager (shut down) no culling runs and nobody would release them.
+    if ((m_LODNodes.empty() && m_LegacyNodes.empty()) || m_Allocator == nullptr || m_CollectedFrame != GetTerrainRenderedFrameCount() ||
+        GetITerrainManager() == nullptr)
         return;
     TreeRendererLOD::RetiredRenderers retired;
     retired.frame = m_CollectedFrame;
-    for (SceneNode& node : m_LODNodes)
-    {
-        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
-        renderer->Orphan(m_Layer);
-        retired.renderers.push_back(renderer);
-    }
+    for (dynamic_array<SceneNode, alignof(void*)>* list : {&m_LODNodes, &m_LegacyNodes})
+        for (SceneNode& node : *list)
+        {
+            TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
+            renderer->Orphan(m_Layer);
+            retired.renderers.push_back(renderer);
+        }
+    m_LegacyNodes.clear();
+    m_LegacyBounds.clear();
     retired.allocator = std::move(m_Allocator);
     TreeRendererLOD::Retired().push_back(std::move(retired));
     m_LODNodes.clear();
@@ -306,6 +324,9 @@ void TreeRenderer::ReleaseRetiredRenderers(bool all)
             delete renderer;
         retired.erase(retired.begin() + (std::ptrdiff_t)i);
     }
+    // Emptied, the list gives its memory back too: nothing is left over at shut-down.
+    if (retired.empty())
+        std::vector<TreeRendererLOD::RetiredRenderers>().swap(retired);
 }
 
 void TreeRenderer::RenderLODTrees(int layer)
@@ -330,6 +351,7 @@ void TreeRenderer::UpdateProbeIndex(int base, int count)
         return;
     m_ProbeBase = base;
     m_ProbeCount = count;
+    UpdateLegacyProbeIndex(base, count);
     for (SceneNode& node : m_LODNodes)
     {
         TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
@@ -348,8 +370,19 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>
     if (m_NeedsRepopulate)
         return;
     m_CollectedFrame = GetTerrainRenderedFrameCount();
-    nodes.reserve(nodes.size() + m_LODNodes.size());
-    bounds.reserve(bounds.size() + m_LODBounds.size());
+    // The close legacy trees of this frame's pass (none when it did not run for this frame).
+    const bool full = m_FullTreesFrame == m_CollectedFrame;
+    nodes.reserve(nodes.size() + (full ? m_FullTrees.size() : 0) + m_LODNodes.size());
+    bounds.reserve(bounds.size() + (full ? m_FullTrees.size() : 0) + m_LODBounds.size());
+    if (full)
+        for (uint32_t tree : m_FullTrees)
+        {
+            const int32_t n = tree < m_InstanceToNode.size() ? m_InstanceToNode[tree] : -1;
+            if (n < 0 || (size_t)n >= m_LegacyNodes.size())
+                continue;
+            nodes.push_back(m_LegacyNodes[(size_t)n]);
+            bounds.push_back(m_LegacyBounds[(size_t)n]);
+        }
     for (size_t i = 0; i < m_LODNodes.size(); ++i)
     {
         nodes.push_back(m_LODNodes[i]);
