@@ -75,24 +75,30 @@ AABB TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const A
 
 // ---- legacy mesh ----------------------------------------------------------------------------------
 
-LegacyTreeInstanceRenderer::LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, Mesh* mesh,
-                                                       const dynamic_array<PPtr<Material> >& materials,
+LegacyTreeInstanceRenderer::LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int prototype, Mesh* mesh,
                                                        const Matrix4x4f& matrix, const AABB& localBounds)
-    : TreeIntermediateRenderer(kLegacy, owner, treeIndex), m_Materials(&materials)
+    : TreeIntermediateRenderer(kLegacy, owner, treeIndex), m_Prototype(prototype)
 {
     Initialize(matrix, localBounds, PPtr<Material>(), 0, kShadowCastingOn, true);
     m_Mesh = PPtr<Mesh>(mesh);
 }
 
-int LegacyTreeInstanceRenderer::GetMaterialCount() const
+const dynamic_array<PPtr<Material> >* LegacyTreeInstanceRenderer::GetMaterials() const
 {
     // An orphan's list went with its tree renderer.
-    return IsOrphaned() ? 0 : (int)m_Materials->size();
+    return IsOrphaned() ? nullptr : m_TreeRenderer->GetLegacyMaterials(m_Prototype);
+}
+
+int LegacyTreeInstanceRenderer::GetMaterialCount() const
+{
+    const dynamic_array<PPtr<Material> >* materials = GetMaterials();
+    return materials != nullptr ? (int)materials->size() : 0;
 }
 
 PPtr<Material> LegacyTreeInstanceRenderer::GetMaterial(int index) const
 {
-    return !IsOrphaned() && index >= 0 && (size_t)index < m_Materials->size() ? (*m_Materials)[(size_t)index] : PPtr<Material>();
+    const dynamic_array<PPtr<Material> >* materials = GetMaterials();
+    return materials != nullptr && index >= 0 && (size_t)index < materials->size() ? (*materials)[(size_t)index] : PPtr<Material>();
 }
 
 int LegacyTreeInstanceRenderer::GetSubsetIndex(int index) const
@@ -131,10 +137,11 @@ int LegacyTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const De
 {
     Mesh* mesh = m_Mesh;
     const MeshNodeServices* services = GetMeshNodeServices();
-    if (IsOrphaned() || mesh == nullptr || services == nullptr || services->fillMeshNode == nullptr)
+    const dynamic_array<PPtr<Material> >* list = GetMaterials();
+    if (list == nullptr || mesh == nullptr || services == nullptr || services->fillMeshNode == nullptr)
         return -1;
     // A copy a script destroyed draws nothing (not the default material in its place).
-    const dynamic_array<PPtr<Material> >& materials = *m_Materials;
+    const dynamic_array<PPtr<Material> >& materials = *list;
     bool any = false;
     for (const PPtr<Material>& m : materials)
         any = any || (Material*)m != nullptr;

@@ -52,13 +52,13 @@ protected:
 };
 
 // The whole mesh of one legacy tree, drawn while the tree is nearer than the full-tree distance. Its
-// materials are the prototype's copies as the tree renderer keeps them; the per-tree values the
+// materials are its prototype's copies as the tree renderer keeps them; the per-tree values the
 // frame pass writes live in a property sheet of its own, made when the tree is first drawn whole.
 class LegacyTreeInstanceRenderer : public TreeIntermediateRenderer
 {
 public:
-    LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, Mesh* mesh, const dynamic_array<PPtr<Material> >& materials,
-                               const Matrix4x4f& matrix, const AABB& localBounds);
+    LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int prototype, Mesh* mesh, const Matrix4x4f& matrix,
+                               const AABB& localBounds);
 
     int GetMaterialCount() const override;
     PPtr<Material> GetMaterial(int index) const override;
@@ -74,7 +74,9 @@ public:
     void EndTreeValues();
 
 private:
-    const dynamic_array<PPtr<Material> >* m_Materials;
+    // Looked up through the tree renderer each time: its lists may be made again meanwhile.
+    const dynamic_array<PPtr<Material> >* GetMaterials() const;
+    int32_t m_Prototype;
 };
 
 // One mesh renderer of a LOD tree prefab at one tree instance, with the prefab renderer's materials

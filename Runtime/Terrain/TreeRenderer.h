@@ -152,6 +152,11 @@ public:
     const dynamic_array<SceneNode, alignof(void*)>& GetLODNodes() const { return m_LODNodes; }
     const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
     const dynamic_array<SceneNode, alignof(void*)>& GetLegacyNodes() const { return m_LegacyNodes; }
+    // The material copies a legacy prototype's renderers draw (null for an index without an info).
+    const dynamic_array<PPtr<Material> >* GetLegacyMaterials(int prototype) const
+    {
+        return prototype >= 0 && (size_t)prototype < m_PrototypeInfos.size() ? &m_PrototypeInfos[(size_t)prototype].legacyMaterials : nullptr;
+    }
     const dynamic_array<AABB>& GetLegacyBounds() const { return m_LegacyBounds; }
     const dynamic_array<LODTreeInstanceData>& GetWindInstances() const { return m_WindInstances; }
     const dynamic_array<int32_t>& GetInstanceToNode() const { return m_InstanceToNode; }

@@ -16,7 +16,7 @@ void TreeRenderer::CreateMeshTreeRendererForTree(int i)
     matrix.SetTranslate(GetTreePosition(tree));
     TreeIntermediateRenderer::s_Allocator = m_Allocator.get();
     LegacyTreeInstanceRenderer* renderer =
-        new LegacyTreeInstanceRenderer(*this, i, mesh, info.legacyMaterials, matrix, GetTreeBounds(tree));
+        new LegacyTreeInstanceRenderer(*this, i, tree.index, mesh, matrix, GetTreeBounds(tree));
     TreeIntermediateRenderer::s_Allocator = nullptr;
     if (renderer == nullptr)
         return;

@@ -817,6 +817,7 @@ TEST_F(TreeBillboardTest, ACloseLegacyTreeIsOnePersistentRendererWithItsValuesIn
     AddRenderersToRenderNodeQueue(one.data(), 1, queue);
     ASSERT_EQ(1u, (unsigned)queue.GetNodeCount());
     ASSERT_EQ(sheets[0], queue.GetNode(0).rendererData.customProperties);
+    EXPECT_EQ((uint32_t)(kBatchingFlagNotStaticBatched | kBatchingFlagMultiNode), queue.GetNode(0).batchingFlags);
     Move(Vector3f(500, 1, 0), -20.0f);
     renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 5);
     const std::vector<BaseRenderer*> third = WholeTrees(renderer);
