@@ -1,6 +1,7 @@
-// Legacy trees as a camera sees them: the frame's distances, which trees are queued whole (within
+// Legacy trees as a camera sees them: the frame's distances, which trees are drawn whole (within
 // the billboard distance, in the view, the full-tree test strict) through the terrain manager's cull,
-// the per-tree shader values, and the queued trees drawn on llvmpipe. Far trees: the imposter
+// each by one persistent renderer handed to the culling with its own sheet of per-tree shader values,
+// and those trees drawn on llvmpipe. Far trees: the imposter
 // texture's layout and redraws, the cells' cached billboard meshes, the loose meshes, the squash
 // across the billboard distance, and billboards and squashed trees drawn on llvmpipe.
 #include <cmath>
