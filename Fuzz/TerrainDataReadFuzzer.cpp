@@ -1,7 +1,7 @@
 // Random bytes read as a terrain asset or a terrain component through the streamed and the tolerant
 // readers, in either byte order, then repaired, awoken and used as the renderer, scripts and
 // navigation would: heights read and written, patch errors recomputed, patch vertices filled, heights
-// sampled; a terrain's lightmaps and bounds.
+// sampled, the read trees given renderers by a legacy prefab; a terrain's lightmaps and bounds.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a terrain
 // component instead of an asset), the rest is the object data.
@@ -22,13 +22,20 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -36,6 +43,7 @@ namespace
 {
 TypeTree g_Tree;
 TypeTree g_TerrainTree;
+int g_TreePrefab = 0; // a legacy tree prefab (a triangle mesh, one material), made once
 
 TerrainData* NewTerrainData()
 {
@@ -231,6 +239,25 @@ void ExerciseTerrainData(TerrainData& data)
         treeRenderer.TreeUpdated(0);
         treeRenderer.TreeUpdated((int)trees.GetInstances().size());
     }
+    // The read trees (any positions, scales and colours) drawn by a legacy prefab for each read
+    // prototype: one renderer a tree, handed over and made again.
+    if (!trees.GetPrototypes().empty() && trees.GetPrototypes().size() <= 64)
+    {
+        dynamic_array<TreePrototype> prototypes(trees.GetPrototypes());
+        for (TreePrototype& p : prototypes)
+            p.prefab = PPtr<GameObject>(g_TreePrefab);
+        trees.SetTreePrototypes(prototypes);
+        TreeRenderer legacy(trees, Vector3f(0, 0, 0));
+        legacy.PopulateRenderers();
+        legacy.UpdateProbeIndex(0, 3);
+        legacy.UpdateLegacyMeshPointers();
+        for (const SceneNode& node : legacy.GetLegacyNodes())
+            sink = sink + (float)static_cast<TreeIntermediateRenderer*>(node.renderer)->GetMaterialCount();
+        for (const AABB& b : legacy.GetLegacyBounds())
+            sink = sink + b.m_Extent.y;
+        legacy.ReloadTrees();
+        legacy.PopulateRenderers();
+    }
     SplatDatabase& splats = data.GetSplatDatabase();
     splats.SetBaseMapResolutionRaw(16);
     if (Texture2D* baseMap = splats.GetBasemap())
@@ -254,10 +281,49 @@ void RegisterClasses()
     RegisterClass_Texture();
     RegisterClass_Texture2D();
     RegisterClass_Mesh();
+    RegisterClass_MeshFilter();
+    RegisterClass_Renderer();
+    RegisterClass_MeshRenderer();
+    RegisterClass_TextAsset();
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_CGProgram();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
     FuzzSupport::InitializeRegisteredClasses();
     Object::CallPostInitializeClass();
+}
+
+template<class T>
+T& MakeObject(int classID)
+{
+    return *static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+void MakeTreePrefab()
+{
+    GameObject& go = MakeObject<GameObject>(kClassID_GameObject);
+    go.Reset();
+    Transform& t = MakeObject<Transform>(kClassID_Transform);
+    GameObject::AddComponentInternal(go, t);
+    t.Reset();
+    t.AwakeFromLoad(1);
+    MeshRenderer& r = MakeObject<MeshRenderer>(kClassID_MeshRenderer);
+    GameObject::AddComponentInternal(go, r);
+    r.Reset();
+    Material& material = MakeObject<Material>(kClassID_Material);
+    material.Reset();
+    r.SetMaterialCount(1);
+    r.SetMaterial(PPtr<Material>(&material), 0);
+    Mesh& mesh = MakeObject<Mesh>(kClassID_Mesh);
+    const Vector3f positions[3] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 3, 0)};
+    mesh.SetVertices(positions, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh.SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    MeshFilter& filter = MakeObject<MeshFilter>(kClassID_MeshFilter);
+    GameObject::AddComponentInternal(go, filter);
+    filter.SetSharedMesh(PPtr<Mesh>(&mesh));
+    g_TreePrefab = go.GetInstanceID();
 }
 } // namespace
 
@@ -278,6 +344,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GenerateTypeTree(*sample, g_TerrainTree, kNoTransferInstructionFlags);
     DestroySingleObject(sample);
     SetLogEntryHandler(&QuietTerrainConsole);
+    MakeTreePrefab();
     return 0;
 }
 

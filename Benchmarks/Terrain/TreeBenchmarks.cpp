@@ -422,7 +422,8 @@ BENCHMARK(BM_PlainDetailPlacements64000)->Unit(benchmark::kMillisecond);
 } // namespace TreeBenchmarks
 
 // The tree renderer's frame over 10,000 and 50,000 legacy trees spread over a 2 km terrain (whole
-// trees near the camera, cached billboard cells farther out up to the tree distance), beside a plain
+// trees near the camera, their renderers handed to the culling, cached billboard cells farther out up
+// to the tree distance), beside a plain
 // loop taking every tree's x-z distance and testing the near ones' boxes against the frustum.
 #include <benchmark/benchmark.h>
 
@@ -552,10 +553,16 @@ void BM_TreeFramePass(benchmark::State& state)
     forest.renderer->Render(forest.camera, kTreeDistance, kBillboardDistance, kCrossFade, 0);
     forest.camera->ClearIntermediateRenderers();
     size_t whole = 0, cells = 0;
+    // The whole trees' renderers are handed to the culling as a frame does.
+    dynamic_array<SceneNode, alignof(void*)> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
     for (auto _ : state)
     {
         forest.renderer->Render(forest.camera, kTreeDistance, kBillboardDistance, kCrossFade, 0);
-        whole = forest.renderer->GetFullTrees().size();
+        nodes.clear();
+        bounds.clear();
+        forest.renderer->CollectTreeRenderers(nodes, bounds);
+        whole = nodes.size();
         cells = forest.renderer->GetBillboardNodes().size();
         forest.camera->ClearIntermediateRenderers();
     }

@@ -111,6 +111,109 @@ void TreeIntermediateRenderer::InitializePlaced(const Matrix4x4f& matrix, int tr
     m_BoundsDirty = false;
 }
 
+// ---- legacy mesh ----------------------------------------------------------------------------------
+
+LegacyTreeInstanceRenderer::LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int prototype, Mesh* mesh,
+                                                       const Matrix4x4f& matrix, const AABB& localBounds)
+    : TreeIntermediateRenderer(kLegacy, owner, treeIndex), m_Prototype(prototype)
+{
+    Initialize(matrix, localBounds, PPtr<Material>(), 0, kShadowCastingOn, true);
+    m_Mesh = PPtr<Mesh>(mesh);
+}
+
+const dynamic_array<PPtr<Material> >* LegacyTreeInstanceRenderer::GetMaterials() const
+{
+    // An orphan's list went with its tree renderer.
+    return IsOrphaned() ? nullptr : m_TreeRenderer->GetLegacyMaterials(m_Prototype);
+}
+
+int LegacyTreeInstanceRenderer::GetMaterialCount() const
+{
+    const dynamic_array<PPtr<Material> >* materials = GetMaterials();
+    return materials != nullptr ? (int)materials->size() : 0;
+}
+
+PPtr<Material> LegacyTreeInstanceRenderer::GetMaterial(int index) const
+{
+    const dynamic_array<PPtr<Material> >* materials = GetMaterials();
+    return materials != nullptr && index >= 0 && (size_t)index < materials->size() ? (*materials)[(size_t)index] : PPtr<Material>();
+}
+
+int LegacyTreeInstanceRenderer::GetSubsetIndex(int index) const
+{
+    // Copies past the mesh's sub-meshes draw its last one, as a mesh renderer's extra materials do.
+    Mesh* mesh = m_Mesh;
+    const int subMeshes = mesh != nullptr ? std::max(1, (int)mesh->GetSubMeshCount()) : 1;
+    return std::min(index, subMeshes - 1);
+}
+
+void LegacyTreeInstanceRenderer::Update(bool shadows)
+{
+    m_RendererData.castShadows = shadows ? kShadowCastingOn : kShadowCastingOff;
+    m_RendererData.receiveShadows = shadows ? 1u : 0u;
+}
+
+void LegacyTreeInstanceRenderer::SetMesh(Mesh* mesh)
+{
+    m_Mesh = PPtr<Mesh>(mesh);
+}
+
+ShaderPropertySheet& LegacyTreeInstanceRenderer::BeginTreeValues()
+{
+    // Without the renderer's own reference, only a draw still queued shares the sheet.
+    AssignExternalCustomProperties(nullptr);
+    return *GetWritableSharedProperties();
+}
+
+void LegacyTreeInstanceRenderer::EndTreeValues()
+{
+    m_Properties->ComputeHash();
+    AssignExternalCustomProperties(m_Properties);
+}
+
+int LegacyTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    Mesh* mesh = m_Mesh;
+    const MeshNodeServices* services = GetMeshNodeServices();
+    const dynamic_array<PPtr<Material> >* list = GetMaterials();
+    if (list == nullptr || mesh == nullptr || services == nullptr || services->fillMeshNode == nullptr)
+        return -1;
+    // A copy a script destroyed draws nothing (not the default material in its place).
+    const dynamic_array<PPtr<Material> >& materials = *list;
+    bool any = false;
+    for (const PPtr<Material>& m : materials)
+        any = any || (Material*)m != nullptr;
+    if (!any)
+        return -1;
+    mesh->CreateMeshIfNeeded();
+    const int index = FlattenToRenderQueue(queue, source);
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode((unsigned)index);
+    int kept = 0;
+    for (int i = 0; i < node.materialCount; ++i)
+    {
+        if ((size_t)i >= materials.size() || (Material*)materials[(size_t)i] == nullptr)
+        {
+            if (node.materials[i].sharedMaterialData != nullptr)
+                node.materials[i].sharedMaterialData->Release(kMemMaterial);
+            continue;
+        }
+        node.materials[kept] = node.materials[i];
+        node.subsetIndices[kept] = node.subsetIndices[i];
+        ++kept;
+    }
+    node.materialCount = kept;
+    if (kept == 0 || !services->fillMeshNode(queue, node, *mesh, 0, *source.allocator))
+    {
+        ReleaseFlattenedReferences(node);
+        return -1;
+    }
+    node.meshID = mesh->GetInternalMeshID();
+    node.batchingFlags = kBatchingFlagNotStaticBatched | kBatchingFlagMultiNode;
+    return index;
+}
+
 // ---- LOD mesh -------------------------------------------------------------------------------------
 
 LODTreeRendererSource::LODTreeRendererSource(MeshRenderer& source)

@@ -1,11 +1,13 @@
 #pragma once
-// The renderers a tree renderer hands to the scene culling for LOD trees: one per mesh renderer of
-// the prefab's LOD group, placed at the tree instance, and one for the billboard that is the group's
+// The renderers a tree renderer hands to the scene culling: one per close legacy tree (its whole
+// mesh with the prototype's material copies), and for LOD trees one per mesh renderer of the
+// prefab's LOD group, placed at the tree instance, and one for the billboard that is the group's
 // last level. They come from the tree renderer's linear allocator (no heap allocation per tree) and
 // are only destroyed all together when the lists are rebuilt. What they draw is read through
 // references at draw time, so a script that destroys the prefab's mesh, renderer or billboard asset
 // leaves renderers that add no node rather than ones that point at freed objects.
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class BillboardAsset;
@@ -65,6 +67,34 @@ struct LODTreeRendererSource
     uint8_t lightProbeUsage, reflectionProbeUsage, castShadows;
     bool receiveShadows;
     bool materialWithoutWind;
+};
+
+// The whole mesh of one legacy tree, drawn while the tree is nearer than the full-tree distance. Its
+// materials are its prototype's copies as the tree renderer keeps them; the per-tree values the
+// frame pass writes live in a property sheet of its own, made when the tree is first drawn whole.
+class LegacyTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int prototype, Mesh* mesh, const Matrix4x4f& matrix,
+                               const AABB& localBounds);
+
+    int GetMaterialCount() const override;
+    PPtr<Material> GetMaterial(int index) const override;
+    int GetSubsetIndex(int index) const override;
+    int AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source) override;
+
+    // Casts and receives shadows only when fully faded in.
+    void Update(bool shadows);
+    void SetMesh(Mesh* mesh);
+    // The sheet of the per-tree values, written in place unless a queued draw still holds it (then
+    // a copy is written); EndTreeValues makes it the renderer's properties again.
+    ShaderPropertySheet& BeginTreeValues();
+    void EndTreeValues();
+
+private:
+    // Looked up through the tree renderer each time: its lists may be made again meanwhile.
+    const dynamic_array<PPtr<Material> >* GetMaterials() const;
+    int32_t m_Prototype;
 };
 
 // One mesh renderer of a LOD tree prefab at one tree instance, with the prefab renderer's materials

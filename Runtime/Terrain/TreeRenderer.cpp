@@ -17,8 +17,10 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeImposter.h"
+#include "Runtime/Terrain/TreeInstanceRenderers.h"
 #include "Runtime/Terrain/WindZone.h"
 
 namespace TreeRendering
@@ -182,7 +184,7 @@ void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* planes, cons
         m_Distances[i] = dist;
         if (!(dist < treeSqr))
             continue;
-        // Whole trees are queued on the camera as they are, so they are culled here too.
+        // Trees out of view are left out here: fewer nodes reach the culling, which would drop them.
         const AABB b = GetTreeBounds(trees[i]);
         if (!IntersectAABBFrustumFull(AABB(b.m_Center + w, b.m_Extent), planes))
             continue;
@@ -234,6 +236,7 @@ void TreeRenderer::Render(Camera* camera, const std::vector<Light*>& lights, flo
                           float billboardDistance, float crossFade, int layer)
 {
     m_FullTrees.clear();
+    m_FullTreesFrame = GetTerrainRenderedFrameCount();
     m_Loose.clear();
     m_LooseMeshCount = 0;
     if (m_Database == nullptr || camera == nullptr)
@@ -244,6 +247,8 @@ void TreeRenderer::Render(Camera* camera, const std::vector<Light*>& lights, flo
         PopulateRenderers();
         m_NeedsRepopulate = false;
     }
+    else
+        UpdateLegacyMeshPointers();
     RenderLODTrees(layer);
     if (m_Tree == nullptr)
         return;
@@ -310,13 +315,18 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
     float heightFactor = 0.0f, upBlend = 1.0f;
     if (m_ImpostersThisFrame && m_Imposter != nullptr)
         m_Imposter->GetBillboardParams(heightFactor, upBlend);
+    // Only trees with a renderer stay in the list (a prototype without a mesh has none).
+    size_t kept = 0;
+    for (uint32_t i : m_FullTrees)
+        if (i < m_InstanceToNode.size() && m_InstanceToNode[i] >= 0 && (size_t)m_InstanceToNode[i] < m_LegacyNodes.size())
+            m_FullTrees[kept++] = i;
+    m_FullTrees.resize_uninitialized(kept);
     for (uint32_t i : m_FullTrees)
     {
         const TreeInstance& tree = trees[i];
         const TreeDatabase::Prototype& q = prototypes[(size_t)tree.index];
-        Mesh* mesh = q.GetLegacyMesh();
-        if (mesh == nullptr || tree.widthScale == 0.0f || tree.heightScale == 0.0f)
-            continue;
+        SceneNode& node = m_LegacyNodes[(size_t)m_InstanceToNode[i]];
+        LegacyTreeInstanceRenderer* renderer = static_cast<LegacyTreeInstanceRenderer*>(node.renderer);
         const float dist = std::sqrt(m_Distances[i]);
         float s = 1.0f;
         if (d.crossFade > 0.000001f)
@@ -354,7 +364,8 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
         Matrix4x4f bendMatrix = Matrix4x4f::identity;
         if (std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.z) && std::isfinite(rotation.w))
             QuaternionToMatrix(rotation, bendMatrix);
-        ShaderPropertySheet sheet(kMemTempAlloc);
+        ShaderPropertySheet& sheet = renderer->BeginTreeValues();
+        sheet.ReservePropertyCount(6);
         sheet.SetMatrix(names.bendTree, bendMatrix);
         sheet.SetVector(names.color, Vector4f(color.r, color.g, color.b, color.a), ShaderPropertySheet::kSetFlagGammaValue);
         sheet.SetVector(names.scale, Vector4f(tree.widthScale * q.scale.x, tree.heightScale * q.scale.y,
@@ -362,21 +373,8 @@ void TreeRenderer::DrawFullTrees(Camera* camera, const Distances& d, int layer)
         sheet.SetVector(names.squashPlane, Vector4f(forward, tree.widthScale * q.treeWidth * 0.5f * upBlend));
         sheet.SetFloat(names.squashAmount, squash);
         sheet.SetVector(names.wind, wind);
-        Matrix4x4f matrix;
-        matrix.SetTranslate(w);
-        const AABB local = GetTreeBounds(tree);
-        const int subMeshes = std::max(1, (int)mesh->GetSubMeshCount());
-        for (size_t m = 0; m < q.materials.size(); ++m)
-        {
-            // A copy a script destroyed draws nothing.
-            Material* material = q.materials[m];
-            if (material == nullptr)
-                continue;
-            MeshIntermediateRenderer* r = AddMeshIntermediateRenderer(
-                matrix, mesh, local, PPtr<Material>(material), layer, shadows ? kShadowCastingOn : kShadowCastingOff,
-                shadows, std::min((int)m, subMeshes - 1), camera);
-            if (r != nullptr)
-                r->CopyCustomPropertiesFrom(sheet);
-        }
+        renderer->EndTreeValues();
+        renderer->Update(shadows);
+        node.layer = layer;
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 // One terrain's legacy mesh trees as one camera sees them: the binary tree over the trees is walked
 // from the camera, cells beyond the tree distance or outside the view are skipped, and each tree
-// nearer than the full-tree distance is queued on the camera as a one-frame mesh renderer per
-// material, with the per-tree values tree shaders read ("_TreeInstanceScale", "_TreeInstanceColor",
-// "_TerrainEngineBendTree", "_SquashPlaneNormal", "_SquashAmount", "_Wind"); the lights tree shaders
-// read are global values the pass writes. Farther trees, up to
+// nearer than the full-tree distance is drawn by its own persistent renderer (handed to the scene
+// culling with CollectTreeRenderers), whose sheet takes the per-tree values tree shaders read
+// ("_TreeInstanceScale", "_TreeInstanceColor", "_TerrainEngineBendTree", "_SquashPlaneNormal",
+// "_SquashAmount", "_Wind"); the lights tree shaders read are global values the pass writes. Farther trees, up to
 // the tree distance, are billboards showing the imposter texture's strips: one cached mesh per cell
 // wholly past the full-tree distance, and loose meshes for the far trees of cells that straddle it.
 #include <memory>
@@ -69,7 +69,7 @@ public:
     Vector3f GetTreePosition(const TreeInstance& instance) const;
     AABB GetTreeBounds(const TreeInstance& instance) const;
     const TreeBinaryTree* GetBinaryTree() const { return m_Tree.get(); }
-    // The trees queued as whole meshes by the last Render, in order.
+    // The trees drawn as whole meshes by the last Render, in order (their renderers reach the culling in it).
     const dynamic_array<uint32_t>& GetFullTrees() const { return m_FullTrees; }
 
     // Billboards. A mesh holds 4 vertices a tree under 16-bit indices: at most this many trees.
@@ -96,6 +96,9 @@ public:
     };
     struct PrototypeInfo
     {
+        // Legacy prototypes: the mesh and the material copies their renderers draw.
+        PPtr<Mesh> legacyMesh;
+        dynamic_array<PPtr<Material> > legacyMaterials{kMemTerrain};
         dynamic_array<RendererLODInfo> renderers{kMemTerrain};
         PPtr<SpeedTreeWindAsset> windAsset;
         PPtr<BillboardAsset> billboardAsset;
@@ -130,6 +133,10 @@ public:
     // Moves and resizes the renderers of LOD tree `index` in place; false when the tree is no LOD tree
     // or its renderers cannot be found (the caller rebuilds).
     bool UpdateLODTree(int index);
+    // One renderer for a legacy tree, at the tree's position (TreeRendererLegacy.cpp).
+    void CreateMeshTreeRendererForTree(int index);
+    // A prototype whose mesh changed gives its renderers the new one.
+    void UpdateLegacyMeshPointers();
     // The layer and LOD settings of this frame, and the prefabs' wind and billboard assets as they are now.
     void RenderLODTrees(int layer);
     // A wind or billboard asset a script swapped on a prefab reaches the renderers made from it.
@@ -152,6 +159,13 @@ public:
     int GetRememberedLayer() const { return m_Layer; }
     const dynamic_array<SceneNode, alignof(void*)>& GetLODNodes() const { return m_LODNodes; }
     const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
+    const dynamic_array<SceneNode, alignof(void*)>& GetLegacyNodes() const { return m_LegacyNodes; }
+    // The material copies a legacy prototype's renderers draw (null for an index without an info).
+    const dynamic_array<PPtr<Material> >* GetLegacyMaterials(int prototype) const
+    {
+        return prototype >= 0 && (size_t)prototype < m_PrototypeInfos.size() ? &m_PrototypeInfos[(size_t)prototype].legacyMaterials : nullptr;
+    }
+    const dynamic_array<AABB>& GetLegacyBounds() const { return m_LegacyBounds; }
     const dynamic_array<LODTreeInstanceData>& GetWindInstances() const { return m_WindInstances; }
     const dynamic_array<int32_t>& GetInstanceToNode() const { return m_InstanceToNode; }
     bool NeedsRepopulate() const { return m_NeedsRepopulate; }
@@ -203,4 +217,9 @@ private:
     dynamic_array<LODTreeInstanceData> m_WindInstances{kMemTerrain};
     dynamic_array<SceneNode, alignof(void*)> m_LODNodes{kMemTerrain};
     dynamic_array<AABB> m_LODBounds{kMemTerrain};
+    // One node per legacy tree with a mesh; only those of the full-tree list reach the culling.
+    dynamic_array<SceneNode, alignof(void*)> m_LegacyNodes{kMemTerrain};
+    dynamic_array<AABB> m_LegacyBounds{kMemTerrain};
+    int32_t m_FullTreesFrame = -1; // the frame whose pass made the full-tree list
+    void UpdateLegacyProbeIndex(int base, int count);
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/LOD/LODGroup.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -120,6 +121,12 @@ float GroupSize(const TreeDatabase::Prototype& q, const TreeInstance& tree, cons
 {
     return std::max(std::max(q.scale.x, q.scale.z) * tree.widthScale, q.scale.y * tree.heightScale) * group.GetSize();
 }
+
+// A tree drawn whole by a legacy renderer when near (made only when its prototype has a mesh).
+bool IsLegacyMeshTree(const std::vector<TreeDatabase::Prototype>& prototypes, int index)
+{
+    return index >= 0 && (size_t)index < prototypes.size() && prototypes[(size_t)index].kind == TreeDatabase::Prototype::kLegacyMesh;
+}
 } // namespace TreeRendererLOD
 
 void TreeRenderer::InitializePrototypeInfos()
@@ -133,6 +140,12 @@ void TreeRenderer::InitializePrototypeInfos()
     {
         const TreeDatabase::Prototype& q = prototypes[i];
         PrototypeInfo& info = m_PrototypeInfos[i];
+        if (q.kind == TreeDatabase::Prototype::kLegacyMesh)
+        {
+            info.legacyMesh = PPtr<Mesh>(q.GetLegacyMesh());
+            info.legacyMaterials = q.materials;
+            continue;
+        }
         LODGroup* group = q.kind == TreeDatabase::Prototype::kLODTree ? q.GetLODGroup() : nullptr;
         if (group == nullptr)
             continue;
@@ -221,7 +234,7 @@ void TreeRenderer::PopulateRenderers()
     if (m_Database == nullptr)
         return;
     // Made again over existing lists, the old renderers would never run their destructors.
-    if (!m_LODNodes.empty() || !m_WindInstances.empty())
+    if (!m_LODNodes.empty() || !m_WindInstances.empty() || !m_LegacyNodes.empty())
         ClearRenderers();
     if (m_LODGroupManager == nullptr)
         m_LODGroupManager.reset(new LODGroupManager(kMemTerrain));
@@ -232,18 +245,20 @@ void TreeRenderer::PopulateRenderers()
     for (size_t p = 0; p < prototypes.size(); ++p)
         MakeLODSetup((int)p, setups[p]);
     // Every list sized once for all trees.
-    size_t nodes = 0, winds = 0;
+    size_t nodes = 0, winds = 0, legacy = 0;
     for (const TreeInstance& tree : trees)
         if (tree.index >= 0 && (size_t)tree.index < setups.size())
         {
             const LODSetup& setup = setups[(size_t)tree.index];
             nodes += setup.NodeCount();
             winds += setup.group != nullptr && setup.wind ? 1 : 0;
+            legacy += TreeRendererLOD::IsLegacyMeshTree(prototypes, tree.index) ? 1 : 0;
         }
     // The first block, which resets keep, holds all the renderers: a rebuild of as many trees allocates
     // nothing. Later blocks (more trees than at the last build) have the default size.
     const size_t bytes = nodes * (std::max(sizeof(LODTreeInstanceRenderer), sizeof(BillboardTreeInstanceRenderer)) +
-                                  alignof(TreeIntermediateRenderer));
+                                  alignof(TreeIntermediateRenderer)) +
+                         legacy * (sizeof(LegacyTreeInstanceRenderer) + alignof(TreeIntermediateRenderer));
     if (m_Allocator == nullptr || m_AllocatorFirstBlock < bytes)
     {
         m_Allocator.reset(new ForwardLinearAllocator(TreeRendererLOD::kAllocatorBlockSize, kMemTerrain));
@@ -252,6 +267,8 @@ void TreeRenderer::PopulateRenderers()
     }
     m_LODNodes.reserve(nodes);
     m_LODBounds.reserve(nodes);
+    m_LegacyNodes.reserve(legacy);
+    m_LegacyBounds.reserve(legacy);
     m_WindInstances.reserve(winds);
     m_LODGroupManager->ReserveInternalArrays((unsigned)trees.size() + 1);
     m_InstanceToNode.resize_initialized(trees.size(), -1);
@@ -261,6 +278,8 @@ void TreeRenderer::PopulateRenderers()
         const int index = trees[i].index;
         if (index >= 0 && (size_t)index < setups.size() && setups[(size_t)index].group != nullptr)
             CreateLODRenderersForTree((int)i, setups[(size_t)index]);
+        else if (TreeRendererLOD::IsLegacyMeshTree(prototypes, index))
+            CreateMeshTreeRendererForTree((int)i);
     }
     // Made anew, the renderers take the current probe block.
     const int base = m_ProbeBase, count = m_ProbeCount;
@@ -381,6 +400,14 @@ void TreeRenderer::InjectTree()
         return;
     }
     m_InstanceToNode.push_back(-1);
+    if (q.kind == TreeDatabase::Prototype::kLegacyMesh)
+    {
+        const size_t firstLegacy = m_LegacyNodes.size();
+        CreateMeshTreeRendererForTree(i);
+        for (size_t n = firstLegacy; n < m_LegacyNodes.size(); ++n)
+            TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(m_LegacyNodes[n].renderer), m_ProbeBase, m_ProbeCount);
+        return;
+    }
     if (q.kind != TreeDatabase::Prototype::kLODTree)
         return;
     const size_t firstNode = m_LODNodes.size(), firstWind = m_WindInstances.size();
@@ -473,7 +500,11 @@ void TreeRenderer::ClearRenderers()
         TreeRendererLOD::CurrentAllocator current(m_Allocator.get());
         for (SceneNode& node : m_LODNodes)
             delete static_cast<TreeIntermediateRenderer*>(node.renderer);
+        for (SceneNode& node : m_LegacyNodes)
+            delete static_cast<TreeIntermediateRenderer*>(node.renderer);
     }
+    m_LegacyNodes.clear();
+    m_LegacyBounds.clear();
     m_LODNodes.resize_uninitialized(0);
     m_LODBounds.resize_uninitialized(0);
     if (m_LODGroupManager != nullptr)
@@ -497,16 +528,21 @@ void TreeRenderer::RetireRenderers()
 {
     // The nodes of this frame's culling may still reach the render loops after a script destroyed
     // the terrain (or moved it, which rebuilds every camera's renderers) from a culling callback.
-    if (m_LODNodes.empty() || m_Allocator == nullptr || m_CollectedFrame != GetTerrainRenderedFrameCount())
+    // Without the terrain manager (shut down) no culling runs and nobody would release them.
+    if ((m_LODNodes.empty() && m_LegacyNodes.empty()) || m_Allocator == nullptr || m_CollectedFrame != GetTerrainRenderedFrameCount() ||
+        GetITerrainManager() == nullptr)
         return;
     TreeRendererLOD::RetiredRenderers retired;
     retired.frame = m_CollectedFrame;
-    for (SceneNode& node : m_LODNodes)
-    {
-        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
-        renderer->Orphan(m_Layer);
-        retired.renderers.push_back(renderer);
-    }
+    for (dynamic_array<SceneNode, alignof(void*)>* list : {&m_LODNodes, &m_LegacyNodes})
+        for (SceneNode& node : *list)
+        {
+            TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
+            renderer->Orphan(m_Layer);
+            retired.renderers.push_back(renderer);
+        }
+    m_LegacyNodes.clear();
+    m_LegacyBounds.clear();
     retired.allocator = std::move(m_Allocator);
     TreeRendererLOD::Retired().push_back(std::move(retired));
     m_LODNodes.clear();
@@ -525,6 +561,9 @@ void TreeRenderer::ReleaseRetiredRenderers(bool all)
             delete renderer;
         retired.erase(retired.begin() + (std::ptrdiff_t)i);
     }
+    // Emptied, the list gives its memory back too: nothing is left over at shut-down.
+    if (retired.empty())
+        std::vector<TreeRendererLOD::RetiredRenderers>().swap(retired);
 }
 
 void TreeRenderer::RenderLODTrees(int layer)
@@ -608,6 +647,7 @@ void TreeRenderer::UpdateProbeIndex(int base, int count)
         return;
     m_ProbeBase = base;
     m_ProbeCount = count;
+    UpdateLegacyProbeIndex(base, count);
     for (SceneNode& node : m_LODNodes)
         TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(node.renderer), base, count);
 }
@@ -618,8 +658,19 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>
     if (m_NeedsRepopulate)
         return;
     m_CollectedFrame = GetTerrainRenderedFrameCount();
-    nodes.reserve(nodes.size() + m_LODNodes.size());
-    bounds.reserve(bounds.size() + m_LODBounds.size());
+    // The close legacy trees of this frame's pass (none when it did not run for this frame).
+    const bool full = m_FullTreesFrame == m_CollectedFrame;
+    nodes.reserve(nodes.size() + (full ? m_FullTrees.size() : 0) + m_LODNodes.size());
+    bounds.reserve(bounds.size() + (full ? m_FullTrees.size() : 0) + m_LODBounds.size());
+    if (full)
+        for (uint32_t tree : m_FullTrees)
+        {
+            const int32_t n = tree < m_InstanceToNode.size() ? m_InstanceToNode[tree] : -1;
+            if (n < 0 || (size_t)n >= m_LegacyNodes.size())
+                continue;
+            nodes.push_back(m_LegacyNodes[(size_t)n]);
+            bounds.push_back(m_LegacyBounds[(size_t)n]);
+        }
     for (size_t i = 0; i < m_LODNodes.size(); ++i)
     {
         nodes.push_back(m_LODNodes[i]);

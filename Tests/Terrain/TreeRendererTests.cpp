@@ -1,6 +1,7 @@
-// Legacy trees as a camera sees them: the frame's distances, which trees are queued whole (within
+// Legacy trees as a camera sees them: the frame's distances, which trees are drawn whole (within
 // the billboard distance, in the view, the full-tree test strict) through the terrain manager's cull,
-// the per-tree shader values, and the queued trees drawn on llvmpipe. Far trees: the imposter
+// each by one persistent renderer handed to the culling with its own sheet of per-tree shader values,
+// and those trees drawn on llvmpipe. Far trees: the imposter
 // texture's layout and redraws, the cells' cached billboard meshes, the loose meshes, the squash
 // across the billboard distance, and billboards and squashed trees drawn on llvmpipe.
 #include <cmath>
@@ -46,6 +47,28 @@ TEST(TreeRendererDistances, CrossFadeIsCutToTheGapAndWithoutImpostersTheBillboar
         EXPECT_EQ(c.expectBillboard, d.billboardDistance);
         EXPECT_EQ(c.expectFade, d.crossFade);
     }
+}
+
+// The renderers of the trees the last pass drew whole, in its order, as the culling is handed them.
+std::vector<BaseRenderer*> WholeTrees(TreeRenderer& renderer)
+{
+    dynamic_array<SceneNode, alignof(void*)> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    std::vector<BaseRenderer*> whole;
+    for (const SceneNode& node : nodes)
+        if (static_cast<TreeIntermediateRenderer*>(node.renderer)->GetKind() == TreeIntermediateRenderer::kLegacy)
+            whole.push_back(node.renderer);
+    return whole;
+}
+
+size_t RenderNodesOf(std::vector<BaseRenderer*> renderers)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), queue);
+    const size_t count = queue.GetNodeCount();
+    queue.Cleanup();
+    return count;
 }
 
 // Trees of one legacy prototype (a unit box standing on y 0) on a flat 100 x 100 terrain.
@@ -140,9 +163,10 @@ TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInView
     std::sort(whole.begin(), whole.end());
     EXPECT_EQ(expected, whole);
 
-    const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
-    ASSERT_EQ(expected.size(), queued.GetSceneNodes().size());
-    BaseRenderer* r = queued.GetSceneNodes()[0].renderer;
+    const std::vector<BaseRenderer*> queued = WholeTrees(*set->trees);
+    ASSERT_EQ(expected.size(), queued.size());
+    EXPECT_EQ(expected.size(), RenderNodesOf(queued));
+    BaseRenderer* r = queued[0];
     const ShaderPropertySheet* sheet = r->GetRendererData().customProperties;
     ASSERT_NE(nullptr, sheet);
     const int scale = sheet->FindVectorPropertyIndex(ShaderPropertySheet::FastPropertyName("_TreeInstanceScale"));
@@ -166,8 +190,73 @@ TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInView
     ASSERT_NE(nullptr, copy);
     DestroySingleObject(copy);
     GetITerrainManager()->CullAllTerrains(&camera, parameters);
-    EXPECT_TRUE(camera.GetIntermediateRenderers().GetSceneNodes().empty());
+    const std::vector<BaseRenderer*> left = WholeTrees(*set->trees);
+    EXPECT_FALSE(left.empty());
+    EXPECT_EQ(0u, RenderNodesOf(left));
     camera.GetIntermediateRenderers().Clear(0);
+}
+
+TEST_F(TreeRendererTest, HeldLegacyTreeNodesStayValidWhenScriptsDestroyTheMeshOrMoveTheTerrain)
+{
+    Mesh& mesh = NewTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255));
+    GameObject& prefab = NewTreePrefab(m_Objects, mesh);
+    TerrainData& data = NewTerrainData(33, Vector3f(100, 10, 100));
+    TreeDatabase& trees = data.GetTreeDatabase();
+    dynamic_array<TreePrototype> prototypes(kMemTempAlloc);
+    TreePrototype p;
+    p.prefab = PPtr<GameObject>(&prefab);
+    prototypes.push_back(p);
+    trees.SetTreePrototypes(prototypes);
+    for (float z : {0.2f, 0.3f})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(0.5f, 0, z);
+        ASSERT_TRUE(trees.AddTree(tree));
+    }
+    Terrain& terrain = NewTerrain(&data);
+    terrain.SetTreeBillboardDistance(50.0f);
+    terrain.SetDrawHeightmap(false);
+    Camera& camera = NewCamera();
+    static_cast<Transform*>(camera.GetGameObject()->QueryComponentTransform())->SetPosition(Vector3f(50, 1, 0));
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    // The scene's culling takes the close trees' nodes from the terrain manager.
+    const auto cull = [&](std::vector<BaseRenderer*>& held) {
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        dynamic_array<SceneNode, alignof(void*)> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        GetITerrainManager()->CollectTreeRenderers(&camera, nodes, bounds);
+        held.clear();
+        for (const SceneNode& node : nodes)
+            held.push_back(node.renderer);
+    };
+    std::vector<BaseRenderer*> held;
+    cull(held);
+    ASSERT_EQ(2u, held.size());
+    EXPECT_EQ(2u, RenderNodesOf(held));
+    std::vector<BaseRenderer*> again;
+    cull(again);
+    EXPECT_EQ(held, again) << "the same renderers every frame";
+
+    // The mesh destroyed by a script: the renderers stay and add no node.
+    DestroySingleObject(&mesh);
+    EXPECT_EQ(0u, RenderNodesOf(held));
+    cull(again);
+    EXPECT_EQ(0u, RenderNodesOf(again));
+
+    // A script moving the terrain in a culling callback rebuilds every renderer set: the nodes the
+    // culling holds stay valid, drawing nothing, until a later frame's collection lets them go.
+    terrain.Flush();
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, false));
+    EXPECT_EQ(0u, RenderNodesOf(again));
+    for (BaseRenderer* r : again)
+    {
+        EXPECT_EQ(0, r->GetMaterialCount());
+        EXPECT_TRUE(static_cast<TreeIntermediateRenderer*>(r)->IsOrphaned());
+    }
+    ++s_Frame;
+    cull(held);
+    EXPECT_TRUE(held.empty()) << "a prototype without its mesh makes no renderers";
 }
 
 struct TreePixelClasses
@@ -249,9 +338,7 @@ TEST_F(TreePixelTest, ANearTreeDrawsWholeAndOnePastTheBillboardDistanceNot)
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     channels.Bind(kShaderChannelColor, kVertexCompColor);
     m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
-    std::vector<BaseRenderer*> renderers;
-    for (const SceneNode& node : camera->GetIntermediateRenderers().GetSceneNodes())
-        renderers.push_back(node.renderer);
+    std::vector<BaseRenderer*> renderers = WholeTrees(renderer);
     AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
     ASSERT_EQ(renderers.size(), (size_t)m_Queue.GetNodeCount());
     m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
@@ -612,12 +699,13 @@ TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceSquashesTreesInAndOnlyWhol
     renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
     ASSERT_EQ(3u, renderer.GetFullTrees().size());
     EXPECT_EQ(1u, renderer.GetLooseBillboards().size() + (renderer.GetBillboardNodes().empty() ? 0 : 1));
-    const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
-    ASSERT_EQ(3u, queued.GetSceneNodes().size()) << "no billboard shader here: only whole trees queue";
+    EXPECT_TRUE(camera.GetIntermediateRenderers().GetSceneNodes().empty()) << "no billboard shader here: none queues";
+    const std::vector<BaseRenderer*> queued = WholeTrees(renderer);
+    ASSERT_EQ(3u, queued.size());
     for (size_t k = 0; k < 3; ++k)
     {
         const uint32_t i = renderer.GetFullTrees()[k];
-        BaseRenderer* r = queued.GetSceneNodes()[k].renderer;
+        BaseRenderer* r = queued[k];
         const ShaderPropertySheet* sheet = r->GetRendererData().customProperties;
         ASSERT_NE(nullptr, sheet);
         const int squash = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_SquashAmount"), ShaderPropertySheet::kShaderPropFloat);
@@ -646,12 +734,12 @@ TEST_F(TreeBillboardTest, WholeLegacyTreesTakeNoProbeOfTheTreeBlockAndShadowOnly
         camera.GetIntermediateRenderers().Clear(0);
         renderer.UpdateProbeIndex(b.base, b.count);
         renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
-        const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
-        ASSERT_EQ(2u, queued.GetSceneNodes().size());
+        const std::vector<BaseRenderer*> queued = WholeTrees(renderer);
+        ASSERT_EQ(2u, queued.size());
         for (size_t k = 0; k < 2; ++k)
         {
             const uint32_t i = renderer.GetFullTrees()[k];
-            const SharedRendererData& data = queued.GetSceneNodes()[k].renderer->GetRendererData();
+            const SharedRendererData& data = queued[k]->GetRendererData();
             EXPECT_EQ((uint32_t)kLightProbeUsageOff, data.lightProbeUsage) << b.base << " tree " << i;
             EXPECT_EQ(0u, data.useExplicitLightProbe) << b.base << " tree " << i;
             const bool whole = i == 0;
@@ -660,6 +748,149 @@ TEST_F(TreeBillboardTest, WholeLegacyTreesTakeNoProbeOfTheTreeBlockAndShadowOnly
         }
     }
     camera.GetIntermediateRenderers().Clear(0);
+}
+
+Vector4f SheetVector(const ShaderPropertySheet& sheet, const char* name);
+
+TEST_F(TreeBillboardTest, ACloseLegacyTreeIsOnePersistentRendererWithItsValuesInItsOwnSheet)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.02f);
+    Place(trees, 0.5f, 0.03f);
+    Place(trees, 0.5f, 0.5f); // far: a billboard, its renderer not handed over
+    trees.GetInstances()[1].widthScale = 4.0f;
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    // Every legacy tree has its renderer, before any frame in no layer.
+    renderer.PopulateRenderers();
+    ASSERT_EQ(trees.GetInstances().size(), renderer.GetInstanceToNode().size());
+    for (size_t i = 0; i < trees.GetInstances().size(); ++i)
+    {
+        const int32_t n = renderer.GetInstanceToNode()[i];
+        ASSERT_TRUE(n >= 0 && (size_t)n < renderer.GetLegacyNodes().size()) << i;
+        const TreeIntermediateRenderer* r = static_cast<TreeIntermediateRenderer*>(renderer.GetLegacyNodes()[(size_t)n].renderer);
+        EXPECT_EQ((int)i, r->GetTreeIndex());
+        EXPECT_EQ(TreeIntermediateRenderer::kLegacy, r->GetKind());
+        EXPECT_EQ(0u, r->GetLayerMask());
+    }
+
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 5);
+    const std::vector<BaseRenderer*> first = WholeTrees(renderer);
+    ASSERT_EQ(2u, first.size());
+    std::vector<const ShaderPropertySheet*> sheets;
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const uint32_t i = renderer.GetFullTrees()[k];
+        EXPECT_EQ(renderer.GetLegacyNodes()[(size_t)renderer.GetInstanceToNode()[i]].renderer, first[k]);
+        EXPECT_EQ(5, first[k]->GetLayer());
+        EXPECT_EQ(1u << 5, static_cast<TreeIntermediateRenderer*>(first[k])->GetLayerMask());
+        const ShaderPropertySheet* sheet = first[k]->GetRendererData().customProperties;
+        ASSERT_NE(nullptr, sheet);
+        EXPECT_EQ(trees.GetInstances()[i].widthScale, SheetVector(*sheet, "_TreeInstanceScale").x) << i;
+        sheets.push_back(sheet);
+    }
+    EXPECT_NE(sheets[0], sheets[1]) << "each tree has its own sheet";
+    dynamic_array<SceneNode, alignof(void*)> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+    for (size_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(5, nodes[k].layer);
+        // Placed at its tree, the box scaled by it.
+        const Vector3f w = renderer.GetTreePosition(trees.GetInstances()[renderer.GetFullTrees()[k]]);
+        EXPECT_NEAR(w.x, bounds[k].m_Center.x, 1e-3f);
+        EXPECT_NEAR(w.z, bounds[k].m_Center.z, 1e-3f);
+        EXPECT_NEAR(1.5f, bounds[k].m_Extent.y, 1e-4f);
+    }
+
+    // The next frame (the camera turned a little) finds the same renderers and writes their sheets in place.
+    Move(Vector3f(500, 1, 0), 2.0f);
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 5);
+    const std::vector<BaseRenderer*> second = WholeTrees(renderer);
+    ASSERT_EQ(first, second);
+    EXPECT_EQ(sheets[0], second[0]->GetRendererData().customProperties);
+    const Vector4f turned = SheetVector(*sheets[0], "_SquashPlaneNormal");
+
+    // A draw queued from the sheet keeps what it was given: the next frame writes a copy.
+    RenderNodeQueue queue(kMemTempAlloc);
+    std::vector<BaseRenderer*> one(1, second[0]);
+    AddRenderersToRenderNodeQueue(one.data(), 1, queue);
+    ASSERT_EQ(1u, (unsigned)queue.GetNodeCount());
+    ASSERT_EQ(sheets[0], queue.GetNode(0).rendererData.customProperties);
+    EXPECT_EQ((uint32_t)(kBatchingFlagNotStaticBatched | kBatchingFlagMultiNode), queue.GetNode(0).batchingFlags);
+    Move(Vector3f(500, 1, 0), -20.0f);
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 5);
+    const std::vector<BaseRenderer*> third = WholeTrees(renderer);
+    ASSERT_EQ(first, third);
+    const ShaderPropertySheet* now = third[0]->GetRendererData().customProperties;
+    ASSERT_NE(nullptr, now);
+    EXPECT_NE(sheets[0], now);
+    EXPECT_EQ(turned, SheetVector(*queue.GetNode(0).rendererData.customProperties, "_SquashPlaneNormal"));
+    EXPECT_NE(turned, SheetVector(*now, "_SquashPlaneNormal"));
+    queue.Cleanup();
+}
+
+// A tree added after the lists were made gets its own persistent renderer in the same frame; the
+// renderers of the trees there before stay where they are.
+TEST_F(TreeBillboardTest, AnAddedCloseLegacyTreeIsDrawnWholeByARendererOfItsOwnAtOnce)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.02f);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    const std::vector<BaseRenderer*> before = WholeTrees(renderer);
+    ASSERT_EQ(1u, before.size());
+
+    Place(trees, 0.5f, 0.03f);
+    renderer.InjectTree();
+    ASSERT_EQ(2u, renderer.GetInstanceToNode().size());
+    const int32_t n = renderer.GetInstanceToNode()[1];
+    ASSERT_TRUE(n >= 0 && (size_t)n < renderer.GetLegacyNodes().size());
+    const TreeIntermediateRenderer* added = static_cast<TreeIntermediateRenderer*>(renderer.GetLegacyNodes()[(size_t)n].renderer);
+    EXPECT_EQ(1, added->GetTreeIndex());
+    EXPECT_EQ(TreeIntermediateRenderer::kLegacy, added->GetKind());
+
+    renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
+    const std::vector<BaseRenderer*> after = WholeTrees(renderer);
+    ASSERT_EQ(2u, after.size());
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), before[0])) << "the first tree keeps its renderer";
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), static_cast<const BaseRenderer*>(added)));
+    dynamic_array<SceneNode, alignof(void*)> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(2u, nodes.size());
+}
+
+TEST_F(TreeBillboardTest, CrossingTheBillboardDistanceChangesTheSameRenderersShadows)
+{
+    TreeDatabase& trees = NewTrees();
+    Place(trees, 0.5f, 0.03f);
+    TreeRenderer& renderer = Renderer(trees);
+    Camera& camera = Viewer(Vector3f(500, 1, 0));
+    // Billboard distance 50, cross-fade 20: whole at 30, fading at 60, a billboard at 75, whole again.
+    const struct
+    {
+        float cameraZ;
+        bool whole, shadows;
+    } frames[] = {{0, true, true}, {-30, true, false}, {-45, false, false}, {0, true, true}, {-30, true, false}};
+    BaseRenderer* seen = nullptr;
+    for (const auto& f : frames)
+    {
+        Move(Vector3f(500, 1, f.cameraZ));
+        renderer.Render(&camera, 2000.0f, 50.0f, 20.0f, 0);
+        const std::vector<BaseRenderer*> whole = WholeTrees(renderer);
+        ASSERT_EQ(f.whole ? 1u : 0u, whole.size()) << f.cameraZ;
+        if (!f.whole)
+            continue;
+        if (seen == nullptr)
+            seen = whole[0];
+        EXPECT_EQ(seen, whole[0]) << f.cameraZ;
+        const SharedRendererData& data = whole[0]->GetRendererData();
+        EXPECT_EQ(f.shadows, data.castShadows == kShadowCastingOn) << f.cameraZ;
+        EXPECT_EQ(f.shadows, data.receiveShadows != 0) << f.cameraZ;
+    }
 }
 
 float g_SwayTime = 0.0f;
@@ -706,8 +937,8 @@ TEST_F(TreeBillboardTest, BendingTreesSwayByNoiseAtTheirPlaceAndTheSceneTime)
         camera.GetIntermediateRenderers().Clear(0);
         renderer.Render(&camera, 2000.0f, 50.0f, 0.0f, 0);
         ASSERT_EQ(2u, renderer.GetFullTrees().size());
-        const IntermediateRenderers& queued = camera.GetIntermediateRenderers();
-        ASSERT_EQ(2u, queued.GetSceneNodes().size());
+        const std::vector<BaseRenderer*> queued = WholeTrees(renderer);
+        ASSERT_EQ(2u, queued.size());
         for (size_t k = 0; k < 2; ++k)
         {
             const Vector3f w = renderer.GetTreePosition(trees.GetInstances()[renderer.GetFullTrees()[k]]);
@@ -724,7 +955,7 @@ TEST_F(TreeBillboardTest, BendingTreesSwayByNoiseAtTheirPlaceAndTheSceneTime)
                                                  c.bendFactor * 7.0f * 0.017453292f * lean) * expected;
             Matrix4x4f want;
             QuaternionToMatrix(expected, want);
-            const ShaderPropertySheet* sheet = queued.GetSceneNodes()[k].renderer->GetRendererData().customProperties;
+            const ShaderPropertySheet* sheet = queued[k]->GetRendererData().customProperties;
             ASSERT_NE(nullptr, sheet);
             const int index = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_TerrainEngineBendTree"),
                                                        ShaderPropertySheet::kShaderPropMatrix);
@@ -993,12 +1224,12 @@ TEST_F(TreePixelTest, FarTreesDrawAsBillboardsAndTreesCrossingTheBillboardDistan
 
     // The two whole trees seen from aside (z across, y up): the one past the billboard distance is
     // pulled in toward its plane.
-    const IntermediateRenderers& queued = camera->GetIntermediateRenderers();
-    ASSERT_EQ(2u, queued.GetSceneNodes().size());
+    const std::vector<BaseRenderer*> queued = WholeTrees(*renderer);
+    ASSERT_EQ(2u, queued.size());
     int widths[2] = {0, 0};
     for (size_t k = 0; k < 2; ++k)
     {
-        BaseRenderer* r = queued.GetSceneNodes()[k].renderer;
+        BaseRenderer* r = queued[k];
         const ShaderPropertySheet* sheet = r->GetRendererData().customProperties;
         ASSERT_NE(nullptr, sheet);
         const int squashIndex = sheet->FindPropertyIndex(ShaderPropertySheet::FastPropertyName("_SquashAmount"),
