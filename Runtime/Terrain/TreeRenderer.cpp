@@ -184,13 +184,15 @@ void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane* planes, cons
         m_Distances[i] = dist;
         if (!(dist < treeSqr))
             continue;
-        // Trees out of view are left out here: fewer nodes reach the culling, which would drop them.
-        const AABB b = GetTreeBounds(trees[i]);
-        if (!IntersectAABBFrustumFull(AABB(b.m_Center + w, b.m_Extent), planes))
-            continue;
+        // Whole trees go to the culling however they lie: out of view they may still cast shadows
+        // into it. Billboards are drawn here, so only those in view are kept.
         if (dist < fullSqr)
+        {
             m_FullTrees.push_back(i);
-        else if (m_ImpostersThisFrame)
+            continue;
+        }
+        const AABB b = GetTreeBounds(trees[i]);
+        if (m_ImpostersThisFrame && IntersectAABBFrustumFull(AABB(b.m_Center + w, b.m_Extent), planes))
             m_Loose.push_back(i);
     }
 }

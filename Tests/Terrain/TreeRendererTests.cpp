@@ -117,7 +117,7 @@ class TreeRendererTest : public TerrainTest
 {
 };
 
-TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInViewWithTheirValues)
+TEST_F(TreeRendererTest, TheCullHandsOnWholeTreesWithinTheBillboardDistanceWithTheirValues)
 {
     Mesh& mesh = NewTreeMesh(m_Objects, ColorRGBA32(255, 0, 0, 255));
     GameObject& prefab = NewTreePrefab(m_Objects, mesh);
@@ -128,12 +128,14 @@ TEST_F(TreeRendererTest, TheCullQueuesWholeTreesWithinTheBillboardDistanceInView
     p.prefab = PPtr<GameObject>(&prefab);
     prototypes.push_back(p);
     trees.SetTreePrototypes(prototypes);
-    // The camera stands at (50, 1, 0) looking along +z; the billboard distance is 50.
+    // The camera stands at (50, 1, 0) looking along +z; the billboard distance is 50. The last tree is
+    // near but out of view: whole all the same, for the culling to leave undrawn (its shadow may
+    // still fall into the view).
     const struct
     {
         float x, z;
         bool whole;
-    } placed[] = {{0.5f, 0.2f, true}, {0.5f, 0.49f, true}, {0.5f, 0.5f, false}, {0.5f, 0.9f, false}, {0.1f, 0.05f, false}};
+    } placed[] = {{0.5f, 0.2f, true}, {0.5f, 0.49f, true}, {0.5f, 0.5f, false}, {0.5f, 0.9f, false}, {0.1f, 0.05f, true}};
     for (const auto& t : placed)
     {
         TreeInstance tree;
