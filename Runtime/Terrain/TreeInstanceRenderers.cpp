@@ -89,26 +89,13 @@ AABB TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const A
     return info.worldAABB;
 }
 
-void TreeIntermediateRenderer::InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds,
-                                                const AABB& worldBounds, PPtr<Material> material, ShadowCastingMode castShadows,
-                                                bool receiveShadows)
+void TreeIntermediateRenderer::AssignProbe(int base, int count)
 {
-    // As Initialize at layer 0.
-    m_Material = material;
-    m_Layer = 0;
-    m_RendererData.castShadows = (uint32_t)castShadows & 3u;
-    m_RendererData.receiveShadows = receiveShadows ? 1 : 0;
-    m_RendererData.skinnedMotionVectors = 0;
-    m_RendererData.motionVectors = 0;
-    TransformInfo& info = m_RendererData.transformInfo;
-    info.worldMatrix = matrix;
-    m_RendererData.prevWorldMatrix = matrix;
-    info.transformType = transformType;
-    info.localAABB = localBounds;
-    info.worldAABB = worldBounds;
-    m_RendererData.isVisibleInScene = 1;
-    m_TransformDirty = false;
-    m_BoundsDirty = false;
+    if (m_RendererData.lightProbeUsage == kLightProbeUsageOff)
+        return;
+    const bool explicitProbe = base >= 0 && m_TreeIndex < count;
+    m_RendererData.useExplicitLightProbe = explicitProbe ? 1u : 0u;
+    m_RendererData.lastLightProbeTetIndex = explicitProbe ? base + m_TreeIndex : -1;
 }
 
 // ---- legacy mesh ----------------------------------------------------------------------------------
@@ -246,8 +233,8 @@ LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int treeIn
     }
     AABB world;
     TransformAABB(source.localBounds, matrix, world);
-    InitializePlaced(matrix, transformType, source.localBounds, world, PPtr<Material>(), (ShadowCastingMode)source.castShadows,
-                     source.receiveShadows);
+    InitializePlaced(matrix, transformType, source.localBounds, world, PPtr<Material>(), 0,
+                     (ShadowCastingMode)source.castShadows, source.receiveShadows);
 }
 
 int LODTreeInstanceRenderer::GetMaterialCount() const

@@ -33,10 +33,9 @@ public:
 
     // Stores the matrix and local bounds; the world bounds.
     AABB UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds);
-    // Initialize with the transform type and world bounds the caller already has (shared by a tree's
-    // renderers).
-    void InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds, const AABB& worldBounds,
-                          PPtr<Material> material, ShadowCastingMode castShadows, bool receiveShadows);
+    // A probe-lit renderer of tree i < count samples the baked probe base + i; the others find theirs
+    // as usual.
+    void AssignProbe(int base, int count);
 
     Kind GetKind() const { return (Kind)m_Kind; }
     int GetTreeIndex() const { return m_TreeIndex; }

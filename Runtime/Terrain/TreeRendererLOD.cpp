@@ -99,16 +99,6 @@ void PrepareSheets(TreeRenderer::LODTreeInstanceData& data)
 }
 
 // A probe-lit renderer of a tree inside the terrain's probe block samples the tree's own probe.
-void AssignProbe(TreeIntermediateRenderer& renderer, int base, int count)
-{
-    SharedRendererData& data = renderer.GetWritableRendererData();
-    if (data.lightProbeUsage == kLightProbeUsageOff)
-        return;
-    const bool explicitProbe = base >= 0 && renderer.GetTreeIndex() < count;
-    data.useExplicitLightProbe = explicitProbe ? 1u : 0u;
-    data.lastLightProbeTetIndex = explicitProbe ? base + renderer.GetTreeIndex() : -1;
-}
-
 bool IsIdentity(const Matrix4x4f& m)
 {
     for (int i = 0; i < 16; ++i)
@@ -360,8 +350,8 @@ void TreeRenderer::CreateLODRenderersForTree(int i, const LODSetup& setup)
             // Upright, its box only scales and moves.
             const AABB& local = setup.billboardBounds;
             const AABB world(Scale(local.m_Center, s) + p, Scale(local.m_Extent, Abs(s)));
-            renderer->InitializePlaced(upright, transformType, local, world, setup.billboardMaterial, setup.billboardShadows,
-                                       setup.billboardReceivesShadows);
+            renderer->InitializePlaced(upright, transformType, local, world, setup.billboardMaterial, 0,
+                                       setup.billboardShadows, setup.billboardReceivesShadows);
             renderer->SetBillboardAsset(setup.billboardAsset);
             node.renderer = renderer;
             node.lodIndexMask = setup.billboardMask;
@@ -405,7 +395,7 @@ void TreeRenderer::InjectTree()
         const size_t firstLegacy = m_LegacyNodes.size();
         CreateMeshTreeRendererForTree(i);
         for (size_t n = firstLegacy; n < m_LegacyNodes.size(); ++n)
-            TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(m_LegacyNodes[n].renderer), m_ProbeBase, m_ProbeCount);
+            static_cast<TreeIntermediateRenderer*>(m_LegacyNodes[n].renderer)->AssignProbe(m_ProbeBase, m_ProbeCount);
         return;
     }
     if (q.kind != TreeDatabase::Prototype::kLODTree)
@@ -415,7 +405,7 @@ void TreeRenderer::InjectTree()
     for (size_t w = firstWind; w < m_WindInstances.size(); ++w)
         TreeRendererLOD::PrepareSheets(m_WindInstances[w]);
     for (size_t n = firstNode; n < m_LODNodes.size(); ++n)
-        TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer), m_ProbeBase, m_ProbeCount);
+        static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer)->AssignProbe(m_ProbeBase, m_ProbeCount);
 }
 
 bool TreeRenderer::UpdateLODTree(int i)
@@ -649,7 +639,7 @@ void TreeRenderer::UpdateProbeIndex(int base, int count)
     m_ProbeCount = count;
     UpdateLegacyProbeIndex(base, count);
     for (SceneNode& node : m_LODNodes)
-        TreeRendererLOD::AssignProbe(*static_cast<TreeIntermediateRenderer*>(node.renderer), base, count);
+        static_cast<TreeIntermediateRenderer*>(node.renderer)->AssignProbe(base, count);
 }
 
 void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode, alignof(void*)>& nodes, dynamic_array<AABB>& bounds)

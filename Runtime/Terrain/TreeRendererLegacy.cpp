@@ -62,13 +62,5 @@ void TreeRenderer::UpdateLegacyProbeIndex(int base, int count)
 {
     // Whole legacy trees use no light probes unless their renderers were set to: those take the block's.
     for (SceneNode& node : m_LegacyNodes)
-    {
-        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
-        SharedRendererData& data = renderer->GetWritableRendererData();
-        if (data.lightProbeUsage == kLightProbeUsageOff)
-            continue;
-        const bool explicitProbe = base >= 0 && renderer->GetTreeIndex() < count;
-        data.useExplicitLightProbe = explicitProbe ? 1u : 0u;
-        data.lastLightProbeTetIndex = explicitProbe ? base + renderer->GetTreeIndex() : -1;
-    }
+        static_cast<TreeIntermediateRenderer*>(node.renderer)->AssignProbe(base, count);
 }

@@ -63,6 +63,16 @@ IntermediateRenderer::~IntermediateRenderer()
 void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material,
                                       int layer, ShadowCastingMode castShadows, bool receiveShadows)
 {
+    AABB worldBounds;
+    TransformAABB(localBounds, matrix, worldBounds);
+    InitializePlaced(matrix, ComputeTransformType(matrix, Vector3f::epsilon), localBounds, worldBounds, material, layer,
+                     castShadows, receiveShadows);
+}
+
+void IntermediateRenderer::InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds,
+                                            const AABB& worldBounds, PPtr<Material> material, int layer,
+                                            ShadowCastingMode castShadows, bool receiveShadows)
+{
     m_Material = material;
     m_Layer = layer >= 0 && layer < 32 ? layer : 0;
     m_RendererData.castShadows = (uint32_t)castShadows & 3u;
@@ -73,9 +83,9 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
     TransformInfo& info = m_RendererData.transformInfo;
     info.worldMatrix = matrix;
     m_RendererData.prevWorldMatrix = matrix;
-    info.transformType = ComputeTransformType(matrix, Vector3f::epsilon);
+    info.transformType = transformType;
     info.localAABB = localBounds;
-    TransformAABB(localBounds, matrix, info.worldAABB);
+    info.worldAABB = worldBounds;
     RendererBecameVisible();
     m_TransformDirty = false;
     m_BoundsDirty = false;

@@ -23,6 +23,10 @@ public:
 
     void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material, int layer,
                     ShadowCastingMode castShadows, bool receiveShadows);
+    // As Initialize, with the transform type and world bounds the caller already has (renderers
+    // sharing one placement work them out once).
+    void InitializePlaced(const Matrix4x4f& matrix, int transformType, const AABB& localBounds, const AABB& worldBounds,
+                          PPtr<Material> material, int layer, ShadowCastingMode castShadows, bool receiveShadows);
 
     void RendererBecameVisible() override { m_RendererData.isVisibleInScene = 1; }
     void RendererBecameInvisible() override { m_RendererData.isVisibleInScene = 0; }
