@@ -772,25 +772,39 @@ int NavMeshAgent::UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, 
     *outTransform = nullptr;
     if (!InCrowdSystem())
         return 0;
-    const dtCrowdAgent* ag = crowd.getAgent(m_AgentHandle);
-    if (!ag)
+    if (crowd.getAgent(m_AgentHandle) == nullptr)
         return 0;
     Transform* t = FirstTransform(*GetGameObject());
     if (t == nullptr)
         return 0;
+    *outTransform = t;
+    return UpdateTransformGetMessageMask(crowd, dt, *t);
+}
+
+int NavMeshAgent::UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform& transform)
+{
+    if (!InCrowdSystem())
+        return 0;
+    const dtCrowdAgent* ag = crowd.getAgent(m_AgentHandle);
+    if (!ag)
+        return 0;
     int mask = 0;
     if (GetUpdatePosition())
     {
-        t->SetPositionWithoutNotification(
-            OffsetFromGround(*t, AgentVector(ag->npos), -m_BaseOffset));
+        const Vector3f p = OffsetFromGround(transform, AgentVector(ag->npos), -m_BaseOffset);
+        // A tree's root, as agents mostly are, holds its world position as its local one: stored
+        // straight, without the parent's entry a world write reads first.
+        if (transform.GetIndexInternal() == 0)
+            TransformInternal::StoreLocalPosition(*transform.GetHierarchyInternal(), 0, p);
+        else
+            transform.SetPositionWithoutNotification(p);
         mask |= 1;
     }
     if (GetUpdateRotation())
     {
-        UpdateRotation(*t, *ag, dt);
+        UpdateRotation(transform, *ag, dt);
         mask |= 2;
     }
-    *outTransform = t;
     return mask;
 }
 

@@ -101,6 +101,8 @@ public:
     int UpdateTransformGetMessageMask(float dt, Transform** outTransform);
     // The same with the crowd the manager already holds, for its loop over every agent.
     int UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform** outTransform);
+    // The same again for the object's transform, which the caller already knows.
+    int UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform& transform);
     void OnTransformChanged(int mask);
 
     // Settings.

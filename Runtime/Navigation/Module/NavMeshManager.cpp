@@ -18,6 +18,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/Transform/TransformHierarchy.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshMemory.h"
@@ -153,6 +154,7 @@ NavMeshManager::~NavMeshManager()
     for (NavMeshAgent* agent : m_Agents)
         agent->RegistryIndex() = -1;
     m_Agents.clear();
+    m_WriteBackEntries.clear();
     for (NavMeshObstacleInfo& info : m_Obstacles)
         info.obstacle->RegistryIndex() = -1;
     m_Obstacles.clear();
@@ -367,6 +369,8 @@ void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
                           agent.GetGameObject()->GetInstanceID());
     index = (int)m_Agents.size();
     m_Agents.push_back(&agent);
+    m_WriteBackEntries.resize(m_Agents.size());
+    m_WriteBackEntries.back() = AgentWriteBackEntry();
 }
 
 void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
@@ -437,6 +441,9 @@ void NavMeshManager::UnregisterAgent(int& index)
     m_Agents[(size_t)index] = last;
     last->RegistryIndex() = index;
     m_Agents.pop_back();
+    m_WriteBackEntries.resize(m_Agents.size() + 1);
+    m_WriteBackEntries[(size_t)index] = m_WriteBackEntries.back();
+    m_WriteBackEntries.pop_back();
     index = -1;
 }
 
@@ -457,10 +464,36 @@ void NavMeshManager::SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, 
 
 namespace
 {
+// Asks the cache for the lines of the first Bytes bytes at p (at most four lines and the last byte); p
+// may be stale or null, nothing is read through it. Written out and always inlined: the compiler takes a
+// loop or a function of nothing but fetches for one without effect and drops it.
+template<size_t Bytes>
+inline __attribute__((always_inline)) void FetchAhead(const void* p)
+{
+    if (p == nullptr)
+        return;
+    const char* c = static_cast<const char*>(p);
+    __builtin_prefetch(c);
+    if (Bytes > 64)
+        __builtin_prefetch(c + 64);
+    if (Bytes > 128)
+        __builtin_prefetch(c + 128);
+    if (Bytes > 192)
+        __builtin_prefetch(c + 192);
+    if (Bytes > 1)
+        __builtin_prefetch(c + Bytes - 1);
+}
+
+// How many agents ahead the passes ask for the next agents' pieces: far enough for the fetches to
+// arrive, near enough to stay in the first-level cache.
+const int kFetchDistance = 4;
+
 struct WriteBackJobs
 {
     const dtCrowd* crowd;
     NavMeshAgent* const* agents;
+    NavMeshManager::AgentWriteBackEntry* entries;
+    bool trusted;
     Transform** transforms;
     int* masks;
     int* transformIDs;
@@ -469,19 +502,56 @@ struct WriteBackJobs
     float dt;
 };
 
+inline __attribute__((always_inline)) void FetchAgentAhead(const NavMeshAgent* agent, const NavMeshManager::AgentWriteBackEntry& e)
+{
+    FetchAhead<sizeof(NavMeshAgent)>(agent);
+    FetchAhead<sizeof(Transform)>(e.transform);
+    FetchAhead<sizeof(TransformHierarchy)>(e.hierarchy);
+    FetchAhead<sizeof(math::trsX)>(e.values);
+    FetchAhead<64>(e.crowdAgent);
+}
+
 void WriteBackJob(void* data, unsigned job)
 {
     WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
-    // The agents and their game objects a few steps ahead: each agent's pieces lie apart in memory.
     const int end = jobs.begin[job] + jobs.count[job];
+    const dtCrowd& crowd = *jobs.crowd;
+    for (int i = jobs.begin[job]; i < end && i < jobs.begin[job] + kFetchDistance; ++i)
+        FetchAgentAhead(jobs.agents[i], jobs.entries[i]);
     for (int i = jobs.begin[job]; i < end; ++i)
     {
-        if (i + 4 < end)
-            __builtin_prefetch(jobs.agents[i + 4]);
-        if (i + 2 < end)
-            __builtin_prefetch(jobs.agents[i + 2]->GetGameObjectPtr());
-        jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(*jobs.crowd, jobs.dt, &jobs.transforms[i]);
-        jobs.transformIDs[i] = jobs.transforms[i] != nullptr ? jobs.transforms[i]->GetInstanceID() : 0;
+        if (i + kFetchDistance < end)
+            FetchAgentAhead(jobs.agents[i + kFetchDistance], jobs.entries[i + kFetchDistance]);
+        NavMeshAgent& agent = *jobs.agents[i];
+        NavMeshManager::AgentWriteBackEntry& e = jobs.entries[i];
+        const GameObject* go = agent.GetGameObjectPtr();
+        Transform* t = nullptr;
+        // The transform found last time while nothing was destroyed since: its object is alive, and it
+        // is still the one of the agent's object (an object has one transform).
+        if (jobs.trusted && e.transform != nullptr && go != nullptr && e.gameObject == go &&
+            e.transform->GetGameObjectPtr() == go)
+        {
+            t = e.transform;
+            jobs.masks[i] = agent.UpdateTransformGetMessageMask(crowd, jobs.dt, *t);
+        }
+        else
+        {
+            jobs.masks[i] = agent.UpdateTransformGetMessageMask(crowd, jobs.dt, &t);
+            e.gameObject = go;
+            e.transform = t;
+            e.transformID = t != nullptr ? t->GetInstanceID() : 0;
+            e.components = go != nullptr && go->GetComponentCount() != 0 ? go->GetComponentContainerInternal().data() : nullptr;
+        }
+        jobs.transforms[i] = t;
+        jobs.transformIDs[i] = e.transformID;
+        if (t != nullptr)
+        {
+            TransformHierarchy* h = t->GetHierarchyInternal();
+            e.hierarchy = h;
+            e.values = h != nullptr ? &h->localTRS[t->GetIndexInternal()] : nullptr;
+        }
+        const dtCrowdAgent* ag = agent.InCrowdSystem() ? crowd.getAgent(agent.GetHandle()) : nullptr;
+        e.crowdAgent = ag != nullptr ? ag->npos : nullptr;
     }
 }
 } // namespace
@@ -511,9 +581,12 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     transforms.resize((size_t)n);
     masks.resize((size_t)n);
     transformIDs.resize((size_t)n);
+    m_WriteBackEntries.resize((size_t)n);
     WriteBackJobs jobs;
     jobs.crowd = m_Crowd;
     jobs.agents = m_Agents.data();
+    jobs.entries = m_WriteBackEntries.data();
+    jobs.trusted = Object::GetDestroyedCount() == m_WriteBackDestroyedCount;
     jobs.transforms = transforms.data();
     jobs.masks = masks.data();
     jobs.transformIDs = transformIDs.data();
@@ -525,6 +598,8 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     JobFence fence;
     ScheduleJobForEachInternal(fence, &WriteBackJob, &jobs, (unsigned)count, nullptr);
     SyncFence(fence);
+    // Every entry now holds a live transform of its agent's object.
+    m_WriteBackDestroyedCount = Object::GetDestroyedCount();
     MessageHandler* handler = GameObject::GetMessageHandlerPtr();
     if (handler != nullptr)
         handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
@@ -534,6 +609,16 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     bool lookUp = false;
     for (int i = 0; i < n; ++i)
     {
+        // A receiver may change the registry too: the entries ahead are fetched only while it stands.
+        if (i + kFetchDistance < n && m_WriteBackEntries.size() == (size_t)n)
+        {
+            const AgentWriteBackEntry& e = m_WriteBackEntries[(size_t)(i + kFetchDistance)];
+            FetchAhead<sizeof(Transform)>(transforms[(size_t)(i + kFetchDistance)]);
+            // The record and, for a transform of its own (the usual agent's), the arrays after it.
+            FetchAhead<192>(e.hierarchy);
+            FetchAhead<sizeof(GameObject)>(e.gameObject);
+            FetchAhead<64>(e.components);
+        }
         Transform* t = transforms[(size_t)i];
         if (masks[(size_t)i] == 0 || t == nullptr)
             continue;
