@@ -464,23 +464,25 @@ void NavMeshManager::SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, 
 
 namespace
 {
-// Asks the cache for the lines of the first Bytes bytes at p (at most four lines and the last byte); p
-// may be stale or null, nothing is read through it. Written out and always inlined: the compiler takes a
-// loop or a function of nothing but fetches for one without effect and drops it.
+// Asks the cache for each line the Bytes bytes at p touch; p may be stale or null, nothing is read
+// through it. Written out and always inlined: the compiler takes a loop or a function of nothing but
+// fetches for one without effect and drops it.
 template<size_t Bytes>
 inline __attribute__((always_inline)) void FetchAhead(const void* p)
 {
+    static_assert(Bytes > 0 && Bytes <= 256, "at most five lines");
     if (p == nullptr)
         return;
     const char* c = static_cast<const char*>(p);
+    const size_t lines = (((uintptr_t)p & 63) + Bytes + 63) / 64;
     __builtin_prefetch(c);
-    if (Bytes > 64)
+    if (lines > 1)
         __builtin_prefetch(c + 64);
-    if (Bytes > 128)
+    if (lines > 2)
         __builtin_prefetch(c + 128);
-    if (Bytes > 192)
+    if (lines > 3)
         __builtin_prefetch(c + 192);
-    if (Bytes > 1)
+    if (lines > 4)
         __builtin_prefetch(c + Bytes - 1);
 }
 
@@ -504,11 +506,13 @@ struct WriteBackJobs
 
 inline __attribute__((always_inline)) void FetchAgentAhead(const NavMeshAgent* agent, const NavMeshManager::AgentWriteBackEntry& e)
 {
+    // The fields the pass reads lie in the agent's whole record, the transform's first 64 bytes, the
+    // hierarchy's header, the node's values and the crowd entry's position and velocity.
     FetchAhead<sizeof(NavMeshAgent)>(agent);
-    FetchAhead<sizeof(Transform)>(e.transform);
+    FetchAhead<64>(e.transform);
     FetchAhead<sizeof(TransformHierarchy)>(e.hierarchy);
     FetchAhead<sizeof(math::trsX)>(e.values);
-    FetchAhead<64>(e.crowdAgent);
+    FetchAhead<48>(e.crowdAgent);
 }
 
 void WriteBackJob(void* data, unsigned job)
@@ -613,11 +617,11 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
         if (i + kFetchDistance < n && m_WriteBackEntries.size() == (size_t)n)
         {
             const AgentWriteBackEntry& e = m_WriteBackEntries[(size_t)(i + kFetchDistance)];
-            FetchAhead<sizeof(Transform)>(transforms[(size_t)(i + kFetchDistance)]);
+            FetchAhead<64>(transforms[(size_t)(i + kFetchDistance)]);
             // The record and, for a transform of its own (the usual agent's), the arrays after it.
             FetchAhead<192>(e.hierarchy);
-            FetchAhead<sizeof(GameObject)>(e.gameObject);
-            FetchAhead<64>(e.components);
+            FetchAhead<64>(e.gameObject);
+            FetchAhead<32>(e.components);
         }
         Transform* t = transforms[(size_t)i];
         if (masks[(size_t)i] == 0 || t == nullptr)
