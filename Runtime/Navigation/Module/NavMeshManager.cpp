@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Navigation/Module/FetchAhead.h"
 #include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
@@ -18,7 +19,6 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/ObjectModel/Transform/TransformHierarchy.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshMemory.h"
@@ -370,7 +370,7 @@ void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
     index = (int)m_Agents.size();
     m_Agents.push_back(&agent);
     m_WriteBackEntries.resize(m_Agents.size());
-    m_WriteBackEntries.back() = AgentWriteBackEntry();
+    m_WriteBackEntries.back() = NavMeshAgentWriteBackEntry();
 }
 
 void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
@@ -464,99 +464,17 @@ void NavMeshManager::SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, 
 
 namespace
 {
-// Asks the cache for each line the Bytes bytes at p touch; p may be stale or null, nothing is read
-// through it. Written out and always inlined: the compiler takes a loop or a function of nothing but
-// fetches for one without effect and drops it.
-template<size_t Bytes>
-inline __attribute__((always_inline)) void FetchAhead(const void* p)
-{
-    static_assert(Bytes > 0 && Bytes <= 256, "at most five lines");
-    if (p == nullptr)
-        return;
-    const char* c = static_cast<const char*>(p);
-    const size_t lines = (((uintptr_t)p & 63) + Bytes + 63) / 64;
-    __builtin_prefetch(c);
-    if (lines > 1)
-        __builtin_prefetch(c + 64);
-    if (lines > 2)
-        __builtin_prefetch(c + 128);
-    if (lines > 3)
-        __builtin_prefetch(c + 192);
-    if (lines > 4)
-        __builtin_prefetch(c + Bytes - 1);
-}
-
-// How many agents ahead the passes ask for the next agents' pieces: far enough for the fetches to
-// arrive, near enough to stay in the first-level cache.
-const int kFetchDistance = 4;
-
 struct WriteBackJobs
 {
-    const dtCrowd* crowd;
-    NavMeshAgent* const* agents;
-    NavMeshManager::AgentWriteBackEntry* entries;
-    bool trusted;
-    Transform** transforms;
-    int* masks;
-    int* transformIDs;
+    NavMeshAgentWriteBack pass;
     int begin[DT_CROWD_MAX_JOBS];
     int count[DT_CROWD_MAX_JOBS];
-    float dt;
 };
-
-inline __attribute__((always_inline)) void FetchAgentAhead(const NavMeshAgent* agent, const NavMeshManager::AgentWriteBackEntry& e)
-{
-    // The fields the pass reads lie in the agent's whole record, the transform's first 64 bytes, the
-    // hierarchy's header, the node's values and the crowd entry's position and velocity.
-    FetchAhead<sizeof(NavMeshAgent)>(agent);
-    FetchAhead<64>(e.transform);
-    FetchAhead<sizeof(TransformHierarchy)>(e.hierarchy);
-    FetchAhead<sizeof(math::trsX)>(e.values);
-    FetchAhead<48>(e.crowdAgent);
-}
 
 void WriteBackJob(void* data, unsigned job)
 {
-    WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
-    const int end = jobs.begin[job] + jobs.count[job];
-    const dtCrowd& crowd = *jobs.crowd;
-    for (int i = jobs.begin[job]; i < end && i < jobs.begin[job] + kFetchDistance; ++i)
-        FetchAgentAhead(jobs.agents[i], jobs.entries[i]);
-    for (int i = jobs.begin[job]; i < end; ++i)
-    {
-        if (i + kFetchDistance < end)
-            FetchAgentAhead(jobs.agents[i + kFetchDistance], jobs.entries[i + kFetchDistance]);
-        NavMeshAgent& agent = *jobs.agents[i];
-        NavMeshManager::AgentWriteBackEntry& e = jobs.entries[i];
-        const GameObject* go = agent.GetGameObjectPtr();
-        Transform* t = nullptr;
-        // The transform found last time while nothing was destroyed since: its object is alive, and it
-        // is still the one of the agent's object (an object has one transform).
-        if (jobs.trusted && e.transform != nullptr && go != nullptr && e.gameObject == go &&
-            e.transform->GetGameObjectPtr() == go)
-        {
-            t = e.transform;
-            jobs.masks[i] = agent.UpdateTransformGetMessageMask(crowd, jobs.dt, *t);
-        }
-        else
-        {
-            jobs.masks[i] = agent.UpdateTransformGetMessageMask(crowd, jobs.dt, &t);
-            e.gameObject = go;
-            e.transform = t;
-            e.transformID = t != nullptr ? t->GetInstanceID() : 0;
-            e.components = go != nullptr && go->GetComponentCount() != 0 ? go->GetComponentContainerInternal().data() : nullptr;
-        }
-        jobs.transforms[i] = t;
-        jobs.transformIDs[i] = e.transformID;
-        if (t != nullptr)
-        {
-            TransformHierarchy* h = t->GetHierarchyInternal();
-            e.hierarchy = h;
-            e.values = h != nullptr ? &h->localTRS[t->GetIndexInternal()] : nullptr;
-        }
-        const dtCrowdAgent* ag = agent.InCrowdSystem() ? crowd.getAgent(agent.GetHandle()) : nullptr;
-        e.crowdAgent = ag != nullptr ? ag->npos : nullptr;
-    }
+    const WriteBackJobs& jobs = *static_cast<const WriteBackJobs*>(data);
+    NavMeshAgent::WriteBackRange(jobs.pass, jobs.begin[job], jobs.begin[job] + jobs.count[job]);
 }
 } // namespace
 
@@ -587,14 +505,14 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     transformIDs.resize((size_t)n);
     m_WriteBackEntries.resize((size_t)n);
     WriteBackJobs jobs;
-    jobs.crowd = m_Crowd;
-    jobs.agents = m_Agents.data();
-    jobs.entries = m_WriteBackEntries.data();
-    jobs.trusted = Object::GetDestroyedCount() == m_WriteBackDestroyedCount;
-    jobs.transforms = transforms.data();
-    jobs.masks = masks.data();
-    jobs.transformIDs = transformIDs.data();
-    jobs.dt = dt;
+    jobs.pass.crowd = m_Crowd;
+    jobs.pass.dt = dt;
+    jobs.pass.agents = m_Agents.data();
+    jobs.pass.entries = m_WriteBackEntries.data();
+    jobs.pass.trusted = Object::GetDestroyedCount() == m_WriteBackDestroyedCount;
+    jobs.pass.transforms = transforms.data();
+    jobs.pass.masks = masks.data();
+    jobs.pass.transformIDs = transformIDs.data();
     const int count = CalculateWriteBackJobCount(n);
     PrepareJobSizes(n, count, jobs.count);
     for (int i = 0, at = 0; i < count; at += jobs.count[i++])
@@ -614,10 +532,10 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     for (int i = 0; i < n; ++i)
     {
         // A receiver may change the registry too: the entries ahead are fetched only while it stands.
-        if (i + kFetchDistance < n && m_WriteBackEntries.size() == (size_t)n)
+        if (i + kWriteBackFetchDistance < n && m_WriteBackEntries.size() == (size_t)n)
         {
-            const AgentWriteBackEntry& e = m_WriteBackEntries[(size_t)(i + kFetchDistance)];
-            FetchAhead<64>(transforms[(size_t)(i + kFetchDistance)]);
+            const NavMeshAgentWriteBackEntry& e = m_WriteBackEntries[(size_t)(i + kWriteBackFetchDistance)];
+            FetchAhead<64>(transforms[(size_t)(i + kWriteBackFetchDistance)]);
             // The record and, for a transform of its own (the usual agent's), the arrays after it.
             FetchAhead<192>(e.hierarchy);
             FetchAhead<64>(e.gameObject);

@@ -18,6 +18,7 @@ class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
 class NavMeshAgent;
+struct NavMeshAgentWriteBackEntry;
 class NavMeshCarving;
 class NavMeshObstacle;
 class Transform;
@@ -176,20 +177,6 @@ public:
     // The write-back alone: each agent's transform from the crowd in jobs of about ten agents, then one
     // transform-changed message per agent with the agents' own handler off.
     void WriteBackAgentTransforms(float dt);
-    // What the write-back last found for an agent, kept in registry order: the transform is trusted only
-    // while nothing was destroyed since and it still belongs to the agent's object; the addresses are only
-    // fetched ahead, never read through, so a stale one costs a wasted fetch at most. Without them each
-    // agent's pieces are reached one after the other in memory.
-    struct AgentWriteBackEntry
-    {
-        const GameObject* gameObject = nullptr;
-        Transform* transform = nullptr;
-        int transformID = 0;
-        const void* hierarchy = nullptr;
-        const void* values = nullptr;
-        const void* components = nullptr;
-        const void* crowdAgent = nullptr;
-    };
     // Fills a path from polygons computed elsewhere (an agent's corridor).
     static void SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, int count, const Vector3f& source,
                                 const Vector3f& target, int status);
@@ -250,8 +237,9 @@ private:
     NavMeshSceneDataRegistry m_SceneRegistry;
     std::vector<OffMeshLink*> m_Links;
     std::vector<NavMeshAgent*> m_Agents;
-    // Trusted while nothing was destroyed since this count was taken.
-    std::vector<AgentWriteBackEntry> m_WriteBackEntries;
+    // The write-back's entry of each agent, beside m_Agents; trusted while nothing was destroyed since
+    // this count was taken.
+    std::vector<NavMeshAgentWriteBackEntry> m_WriteBackEntries;
     uint32_t m_WriteBackDestroyedCount = 0;
     // Kept between write-back passes so that a frame allocates nothing.
     std::vector<Transform*> m_WriteBackTransforms;
