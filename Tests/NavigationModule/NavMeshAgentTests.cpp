@@ -262,6 +262,50 @@ TEST_F(NavMeshAgentTest, AReceiverDestroyingAnotherAgentsObjectLeavesTheRestOfTh
     }
 }
 
+TEST_F(NavMeshAgentTest, EveryTransformIsWrittenBeforeTheFirstMessageAndEachIsToldOnceInRegistryOrder)
+{
+    LoadRoom();
+    GameObject::RegisterMessageHandler(OffMeshLink::GetClassIDStatic(), kTransformChanged, &OnLinkTransformChanged,
+                                       kMessageParameterInt);
+    GameObject::InitializeMessageHandlers();
+    std::vector<NavMeshAgent*> agents;
+    std::vector<int> objects;
+    for (int i = 0; i < 3; ++i)
+    {
+        agents.push_back(&NewAgent(Vector3f(2.0f + 3.0f * (float)i, 0, 5)));
+        ASSERT_TRUE(agents.back()->InCrowdSystem());
+        objects.push_back(agents.back()->GetGameObject()->GetInstanceID());
+        std::string error;
+        ASSERT_NE(nullptr, AddComponent(*agents.back()->GetGameObject(), "OffMeshLink", &error)) << error;
+    }
+    // Twice: the second frame goes by the transforms the first one found.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (NavMeshAgent* agent : agents)
+            TransformOf(*agent).SetPositionWithoutNotification(TransformOf(*agent).GetPosition() + Vector3f(0.5f, 0, 0.5f));
+        std::vector<int> told;
+        std::vector<Vector3f> seenByTheFirst;
+        gOnTransformChanged = [&](Object& receiver) {
+            const int go = static_cast<Ostra::Component&>(receiver).GetGameObject()->GetInstanceID();
+            told.push_back((int)(std::find(objects.begin(), objects.end(), go) - objects.begin()));
+            if (told.size() == 1)
+                for (NavMeshAgent* agent : agents)
+                    seenByTheFirst.push_back(TransformOf(*agent).GetPosition());
+        };
+        Manager().Update();
+        gOnTransformChanged = nullptr;
+        EXPECT_EQ((std::vector<int>{0, 1, 2}), told) << "frame " << frame;
+        ASSERT_EQ(agents.size(), seenByTheFirst.size());
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            EXPECT_NEAR(agents[i]->GetGroundPosition().x, seenByTheFirst[i].x, 1e-4f) << "frame " << frame << ", agent " << i;
+            EXPECT_NEAR(agents[i]->GetGroundPosition().z, seenByTheFirst[i].z, 1e-4f) << "frame " << frame << ", agent " << i;
+        }
+    }
+    for (NavMeshAgent* agent : agents)
+        DestroyObjectHighLevel(agent->GetGameObject());
+}
+
 TEST_F(NavMeshAgentTest, TheWriteBackFindsEachAgentsTransformAfterTheRegistryOrTheObjectChanged)
 {
     LoadRoom();
