@@ -262,6 +262,109 @@ TEST_F(NavMeshAgentTest, AReceiverDestroyingAnotherAgentsObjectLeavesTheRestOfTh
     }
 }
 
+TEST_F(NavMeshAgentTest, EveryTransformIsWrittenBeforeTheFirstMessageAndEachIsToldOnceInRegistryOrder)
+{
+    LoadRoom();
+    GameObject::RegisterMessageHandler(OffMeshLink::GetClassIDStatic(), kTransformChanged, &OnLinkTransformChanged,
+                                       kMessageParameterInt);
+    GameObject::InitializeMessageHandlers();
+    std::vector<NavMeshAgent*> agents;
+    std::vector<int> objects;
+    for (int i = 0; i < 3; ++i)
+    {
+        agents.push_back(&NewAgent(Vector3f(2.0f + 3.0f * (float)i, 0, 5)));
+        ASSERT_TRUE(agents.back()->InCrowdSystem());
+        objects.push_back(agents.back()->GetGameObject()->GetInstanceID());
+        std::string error;
+        ASSERT_NE(nullptr, AddComponent(*agents.back()->GetGameObject(), "OffMeshLink", &error)) << error;
+    }
+    // Twice: the second frame goes by the transforms the first one found.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (NavMeshAgent* agent : agents)
+            TransformOf(*agent).SetPositionWithoutNotification(TransformOf(*agent).GetPosition() + Vector3f(0.5f, 0, 0.5f));
+        std::vector<int> told;
+        std::vector<Vector3f> seenByTheFirst;
+        gOnTransformChanged = [&](Object& receiver) {
+            const int go = static_cast<Ostra::Component&>(receiver).GetGameObject()->GetInstanceID();
+            told.push_back((int)(std::find(objects.begin(), objects.end(), go) - objects.begin()));
+            if (told.size() == 1)
+                for (NavMeshAgent* agent : agents)
+                    seenByTheFirst.push_back(TransformOf(*agent).GetPosition());
+        };
+        Manager().Update();
+        gOnTransformChanged = nullptr;
+        EXPECT_EQ((std::vector<int>{0, 1, 2}), told) << "frame " << frame;
+        ASSERT_EQ(agents.size(), seenByTheFirst.size());
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            EXPECT_NEAR(agents[i]->GetGroundPosition().x, seenByTheFirst[i].x, 1e-4f) << "frame " << frame << ", agent " << i;
+            EXPECT_NEAR(agents[i]->GetGroundPosition().z, seenByTheFirst[i].z, 1e-4f) << "frame " << frame << ", agent " << i;
+        }
+    }
+    for (NavMeshAgent* agent : agents)
+        DestroyObjectHighLevel(agent->GetGameObject());
+}
+
+TEST_F(NavMeshAgentTest, TheWriteBackFindsEachAgentsTransformAfterTheRegistryOrTheObjectChanged)
+{
+    LoadRoom();
+    // Three agents written back once, then one change; a frame later each agent still in the crowd has its
+    // own transform (moved away silently meanwhile) put back on its simulated ground point.
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<NavMeshAgent*>&)> change;
+    } cases[] = {
+        {"the first switched off (the last takes its place)", [](std::vector<NavMeshAgent*>& a) { a[0]->SetEnabled(false); }},
+        {"the second switched off and on again (it goes last)",
+         [](std::vector<NavMeshAgent*>& a) {
+             a[1]->SetEnabled(false);
+             a[1]->SetEnabled(true);
+         }},
+        {"the second's transform given way to a rect transform",
+         [](std::vector<NavMeshAgent*>& a) {
+             std::string error;
+             ASSERT_NE(nullptr, AddComponent(*a[1]->GetGameObject(), "RectTransform", &error)) << error;
+         }},
+        {"the third's transform put under a turned parent",
+         [this](std::vector<NavMeshAgent*>& a) {
+             GameObject& parent = CreateGameObject("Parent", "Transform", nullptr);
+             m_Objects.push_back(parent.GetInstanceID());
+             Transform& p = *parent.QueryComponent<Transform>();
+             p.SetPosition(Vector3f(1, 0, 1));
+             p.SetRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+             ASSERT_TRUE(TransformOf(*a[2]).SetParent(&p));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 3; ++i)
+        {
+            agents.push_back(&NewAgent(Vector3f(2.0f + 3.0f * (float)i, 0, 5)));
+            ASSERT_TRUE(agents.back()->InCrowdSystem());
+        }
+        Manager().Update();
+        c.change(agents);
+        for (NavMeshAgent* agent : agents)
+            TransformOf(*agent).SetPositionWithoutNotification(TransformOf(*agent).GetPosition() + Vector3f(0.5f, 0, 0.5f));
+        Manager().Update();
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            if (!agents[i]->InCrowdSystem())
+                continue;
+            const Vector3f ground = agents[i]->GetGroundPosition();
+            const Vector3f at = TransformOf(*agents[i]).GetPosition();
+            EXPECT_NEAR(ground.x, at.x, 1e-4f) << c.name << ", agent " << i;
+            EXPECT_NEAR(ground.z, at.z, 1e-4f) << c.name << ", agent " << i;
+            EXPECT_NEAR(2.0f + 3.0f * (float)i, at.x, 0.1f) << c.name << ", agent " << i;
+        }
+        for (NavMeshAgent* agent : agents)
+            DestroyObjectHighLevel(agent->GetGameObject());
+    }
+}
+
 TEST_F(NavMeshAgentTest, TheCrowdSeesTheScaledSize)
 {
     LoadRoom();

@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -29,6 +30,7 @@ inline void Start()
     RegisterClass_GameObject();
     RegisterClass_Component();
     RegisterClass_Transform();
+    RegisterClass_RectTransform();
     RegisterClass_Behaviour();
     RegisterClass_EditorExtension();
     RegisterClass_NamedObject();

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Navigation/Module/FetchAhead.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
@@ -15,6 +16,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/Transform/TransformHierarchy.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(NavMeshAgent)
@@ -772,26 +774,97 @@ int NavMeshAgent::UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, 
     *outTransform = nullptr;
     if (!InCrowdSystem())
         return 0;
-    const dtCrowdAgent* ag = crowd.getAgent(m_AgentHandle);
-    if (!ag)
+    if (crowd.getAgent(m_AgentHandle) == nullptr)
         return 0;
     Transform* t = FirstTransform(*GetGameObject());
     if (t == nullptr)
         return 0;
+    *outTransform = t;
+    return UpdateTransformGetMessageMask(crowd, dt, *t);
+}
+
+int NavMeshAgent::UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform& transform)
+{
+    if (!InCrowdSystem())
+        return 0;
+    const dtCrowdAgent* ag = crowd.getAgent(m_AgentHandle);
+    if (!ag)
+        return 0;
     int mask = 0;
     if (GetUpdatePosition())
     {
-        t->SetPositionWithoutNotification(
-            OffsetFromGround(*t, AgentVector(ag->npos), -m_BaseOffset));
+        const Vector3f p = OffsetFromGround(transform, AgentVector(ag->npos), -m_BaseOffset);
+        // A tree's root, as agents mostly are, holds its world position as its local one: stored
+        // straight, without the parent's entry a world write reads first.
+        if (transform.GetIndexInternal() == 0)
+            TransformInternal::StoreLocalPosition(*transform.GetHierarchyInternal(), 0, p);
+        else
+            transform.SetPositionWithoutNotification(p);
         mask |= 1;
     }
     if (GetUpdateRotation())
     {
-        UpdateRotation(*t, *ag, dt);
+        UpdateRotation(transform, *ag, dt);
         mask |= 2;
     }
-    *outTransform = t;
     return mask;
+}
+
+namespace
+{
+inline __attribute__((always_inline)) void FetchAgentAhead(const NavMeshAgent* agent, const NavMeshAgentWriteBackEntry& e)
+{
+    // The fields the pass reads lie in the agent's whole record, the transform's first 64 bytes, the
+    // hierarchy's header, the node's values and the crowd entry's position and velocity.
+    FetchAhead<sizeof(NavMeshAgent)>(agent);
+    FetchAhead<64>(e.transform);
+    FetchAhead<sizeof(TransformHierarchy)>(e.hierarchy);
+    FetchAhead<sizeof(math::trsX)>(e.values);
+    FetchAhead<48>(e.crowdAgent);
+}
+} // namespace
+
+// Flattened: the per-agent work above comes inline, so that the loop carries no call per agent.
+__attribute__((flatten)) void NavMeshAgent::WriteBackRange(const NavMeshAgentWriteBack& pass, int begin, int end)
+{
+    const dtCrowd& crowd = *pass.crowd;
+    for (int i = begin; i < end && i < begin + kWriteBackFetchDistance; ++i)
+        FetchAgentAhead(pass.agents[i], pass.entries[i]);
+    for (int i = begin; i < end; ++i)
+    {
+        if (i + kWriteBackFetchDistance < end)
+            FetchAgentAhead(pass.agents[i + kWriteBackFetchDistance], pass.entries[i + kWriteBackFetchDistance]);
+        NavMeshAgent& agent = *pass.agents[i];
+        NavMeshAgentWriteBackEntry& e = pass.entries[i];
+        const GameObject* go = agent.GetGameObjectPtr();
+        Transform* t = nullptr;
+        // The transform found last time while nothing was destroyed since: its object is alive, and it
+        // is still the one of the agent's object (an object has one transform).
+        if (pass.trusted && e.transform != nullptr && go != nullptr && e.gameObject == go &&
+            e.transform->GetGameObjectPtr() == go)
+        {
+            t = e.transform;
+            pass.masks[i] = agent.UpdateTransformGetMessageMask(crowd, pass.dt, *t);
+        }
+        else
+        {
+            pass.masks[i] = agent.UpdateTransformGetMessageMask(crowd, pass.dt, &t);
+            e.gameObject = go;
+            e.transform = t;
+            e.transformID = t != nullptr ? t->GetInstanceID() : 0;
+            e.components = go != nullptr && go->GetComponentCount() != 0 ? go->GetComponentContainerInternal().data() : nullptr;
+        }
+        pass.transforms[i] = t;
+        pass.transformIDs[i] = e.transformID;
+        if (t != nullptr)
+        {
+            TransformHierarchy* h = t->GetHierarchyInternal();
+            e.hierarchy = h;
+            e.values = h != nullptr ? &h->localTRS[t->GetIndexInternal()] : nullptr;
+        }
+        const dtCrowdAgent* ag = agent.InCrowdSystem() ? crowd.getAgent(agent.m_AgentHandle) : nullptr;
+        e.crowdAgent = ag != nullptr ? ag->npos : nullptr;
+    }
 }
 
 void NavMeshAgent::OnTransformChanged(int mask)

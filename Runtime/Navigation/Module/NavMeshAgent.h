@@ -26,6 +26,39 @@ struct OffMeshLinkData
     Vector3f endPos;
 };
 
+class GameObject;
+class NavMeshAgent;
+
+// What the manager's write-back last found for an agent, kept in registry order between passes: the
+// transform is trusted only while nothing was destroyed since and it still belongs to the agent's
+// object; the other addresses are only fetched ahead, never read through, so a stale one costs a wasted
+// fetch at most. Without them each agent's pieces are reached one after the other in memory.
+struct NavMeshAgentWriteBackEntry
+{
+    const GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
+    int transformID = 0;
+    const void* hierarchy = nullptr;
+    const void* values = nullptr;
+    const void* components = nullptr;
+    const void* crowdAgent = nullptr;
+};
+
+// One write-back pass over the registered agents: per agent its entry and, filled by the pass, the
+// transform written, its instance ID and the mask of changes to announce.
+struct NavMeshAgentWriteBack
+{
+    const dtCrowd* crowd;
+    float dt;
+    NavMeshAgent* const* agents;
+    NavMeshAgentWriteBackEntry* entries;
+    // False once anything was destroyed since the entries were filled.
+    bool trusted;
+    Transform** transforms;
+    int* masks;
+    int* transformIDs;
+};
+
 class NavMeshAgent : public Behaviour
 {
     DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour, 195, false, false)
@@ -101,6 +134,11 @@ public:
     int UpdateTransformGetMessageMask(float dt, Transform** outTransform);
     // The same with the crowd the manager already holds, for its loop over every agent.
     int UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform** outTransform);
+    // The same again for the object's transform, which the caller already knows.
+    int UpdateTransformGetMessageMask(const dtCrowd& crowd, float dt, Transform& transform);
+    // The write-back's agents [begin, end), in order; in one place with the per-agent work above so
+    // that the loop carries no call per agent.
+    static void WriteBackRange(const NavMeshAgentWriteBack& pass, int begin, int end);
     void OnTransformChanged(int mask);
 
     // Settings.

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Navigation/Module/FetchAhead.h"
 #include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
@@ -153,6 +154,7 @@ NavMeshManager::~NavMeshManager()
     for (NavMeshAgent* agent : m_Agents)
         agent->RegistryIndex() = -1;
     m_Agents.clear();
+    m_WriteBackEntries.clear();
     for (NavMeshObstacleInfo& info : m_Obstacles)
         info.obstacle->RegistryIndex() = -1;
     m_Obstacles.clear();
@@ -367,6 +369,8 @@ void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
                           agent.GetGameObject()->GetInstanceID());
     index = (int)m_Agents.size();
     m_Agents.push_back(&agent);
+    m_WriteBackEntries.resize(m_Agents.size());
+    m_WriteBackEntries.back() = NavMeshAgentWriteBackEntry();
 }
 
 void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
@@ -437,6 +441,9 @@ void NavMeshManager::UnregisterAgent(int& index)
     m_Agents[(size_t)index] = last;
     last->RegistryIndex() = index;
     m_Agents.pop_back();
+    m_WriteBackEntries.resize(m_Agents.size() + 1);
+    m_WriteBackEntries[(size_t)index] = m_WriteBackEntries.back();
+    m_WriteBackEntries.pop_back();
     index = -1;
 }
 
@@ -459,30 +466,15 @@ namespace
 {
 struct WriteBackJobs
 {
-    const dtCrowd* crowd;
-    NavMeshAgent* const* agents;
-    Transform** transforms;
-    int* masks;
-    int* transformIDs;
+    NavMeshAgentWriteBack pass;
     int begin[DT_CROWD_MAX_JOBS];
     int count[DT_CROWD_MAX_JOBS];
-    float dt;
 };
 
 void WriteBackJob(void* data, unsigned job)
 {
-    WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
-    // The agents and their game objects a few steps ahead: each agent's pieces lie apart in memory.
-    const int end = jobs.begin[job] + jobs.count[job];
-    for (int i = jobs.begin[job]; i < end; ++i)
-    {
-        if (i + 4 < end)
-            __builtin_prefetch(jobs.agents[i + 4]);
-        if (i + 2 < end)
-            __builtin_prefetch(jobs.agents[i + 2]->GetGameObjectPtr());
-        jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(*jobs.crowd, jobs.dt, &jobs.transforms[i]);
-        jobs.transformIDs[i] = jobs.transforms[i] != nullptr ? jobs.transforms[i]->GetInstanceID() : 0;
-    }
+    const WriteBackJobs& jobs = *static_cast<const WriteBackJobs*>(data);
+    NavMeshAgent::WriteBackRange(jobs.pass, jobs.begin[job], jobs.begin[job] + jobs.count[job]);
 }
 } // namespace
 
@@ -511,13 +503,16 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     transforms.resize((size_t)n);
     masks.resize((size_t)n);
     transformIDs.resize((size_t)n);
+    m_WriteBackEntries.resize((size_t)n);
     WriteBackJobs jobs;
-    jobs.crowd = m_Crowd;
-    jobs.agents = m_Agents.data();
-    jobs.transforms = transforms.data();
-    jobs.masks = masks.data();
-    jobs.transformIDs = transformIDs.data();
-    jobs.dt = dt;
+    jobs.pass.crowd = m_Crowd;
+    jobs.pass.dt = dt;
+    jobs.pass.agents = m_Agents.data();
+    jobs.pass.entries = m_WriteBackEntries.data();
+    jobs.pass.trusted = Object::GetDestroyedCount() == m_WriteBackDestroyedCount;
+    jobs.pass.transforms = transforms.data();
+    jobs.pass.masks = masks.data();
+    jobs.pass.transformIDs = transformIDs.data();
     const int count = CalculateWriteBackJobCount(n);
     PrepareJobSizes(n, count, jobs.count);
     for (int i = 0, at = 0; i < count; at += jobs.count[i++])
@@ -525,6 +520,8 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     JobFence fence;
     ScheduleJobForEachInternal(fence, &WriteBackJob, &jobs, (unsigned)count, nullptr);
     SyncFence(fence);
+    // Every entry now holds a live transform of its agent's object.
+    m_WriteBackDestroyedCount = Object::GetDestroyedCount();
     MessageHandler* handler = GameObject::GetMessageHandlerPtr();
     if (handler != nullptr)
         handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
@@ -534,6 +531,16 @@ void NavMeshManager::WriteBackAgentTransforms(float dt)
     bool lookUp = false;
     for (int i = 0; i < n; ++i)
     {
+        // A receiver may change the registry too: the entries ahead are fetched only while it stands.
+        if (i + kWriteBackFetchDistance < n && m_WriteBackEntries.size() == (size_t)n)
+        {
+            const NavMeshAgentWriteBackEntry& e = m_WriteBackEntries[(size_t)(i + kWriteBackFetchDistance)];
+            FetchAhead<64>(transforms[(size_t)(i + kWriteBackFetchDistance)]);
+            // The record and, for a transform of its own (the usual agent's), the arrays after it.
+            FetchAhead<192>(e.hierarchy);
+            FetchAhead<64>(e.gameObject);
+            FetchAhead<32>(e.components);
+        }
         Transform* t = transforms[(size_t)i];
         if (masks[(size_t)i] == 0 || t == nullptr)
             continue;

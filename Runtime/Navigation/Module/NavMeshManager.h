@@ -18,6 +18,7 @@ class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
 class NavMeshAgent;
+struct NavMeshAgentWriteBackEntry;
 class NavMeshCarving;
 class NavMeshObstacle;
 class Transform;
@@ -236,6 +237,10 @@ private:
     NavMeshSceneDataRegistry m_SceneRegistry;
     std::vector<OffMeshLink*> m_Links;
     std::vector<NavMeshAgent*> m_Agents;
+    // The write-back's entry of each agent, beside m_Agents; trusted while nothing was destroyed since
+    // this count was taken.
+    std::vector<NavMeshAgentWriteBackEntry> m_WriteBackEntries;
+    uint32_t m_WriteBackDestroyedCount = 0;
     // Kept between write-back passes so that a frame allocates nothing.
     std::vector<Transform*> m_WriteBackTransforms;
     std::vector<int> m_WriteBackMasks;
