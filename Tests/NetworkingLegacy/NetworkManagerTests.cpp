@@ -653,6 +653,16 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     EventRecorder::Events().clear();
 
     ASSERT_EQ(0, server->InitializeServer(8, 0, false));
+    // Three players: the row counts the server among them unless it is dedicated.
+    std::vector<NetworkManager*> players;
+    for (int i = 0; i < 3; ++i)
+    {
+        players.push_back(NewManager());
+        ASSERT_EQ(0, players.back()->Connect("127.0.0.1", PortOf(server), 0, "")) << i;
+    }
+    std::vector<NetworkManager*> everyone = players;
+    everyone.push_back(server);
+    ASSERT_TRUE(Step(everyone, [&] { return server->GetConnectionCount() == 3; }));
     registry->RegisterHost("Fuzzy Racing", "Test Game", "two words");
     ASSERT_TRUE(Step({server}, [&] {
         registry->NetworkUpdate();
@@ -667,9 +677,16 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_EQ(1u, table.GetRowCount());
     const DataStructures::Table::Row* row = table.GetRowByIndex(0, nullptr);
     ASSERT_GE(row->cells.size(), 12u);
+    // The master server's own four columns, the registration's eight cells, the sender's GUID.
+    ASSERT_EQ(13u, table.GetColumnCount());
+    const char* const cellNames[] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
+                                     "IP address", "Port", "Comment"};
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_STREQ(cellNames[i], table.ColumnName(4 + i)) << i;
+    EXPECT_EQ((std::vector<unsigned char>{2, 0, 0}), master.LastUpdateVersion());
     EXPECT_EQ(1.0, row->cells[2].i) << "updates";
     EXPECT_EQ("Test Game", row->cells[5].c);
-    EXPECT_EQ(1.0, row->cells[6].i);
+    EXPECT_EQ(4.0, row->cells[6].i);
     EXPECT_EQ(9.0, row->cells[7].i);
     EXPECT_EQ((double)server->GetPort(), row->cells[10].i);
     EXPECT_EQ("two words", row->cells[11].c);
@@ -685,7 +702,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
         return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[2].i == 2.0;
     }));
     ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
-    EXPECT_EQ(0.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
+    EXPECT_EQ(3.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
     EXPECT_EQ(8.0, table.GetRowByIndex(0, nullptr)->cells[7].i);
     // An update without a change sends nothing: the next changed one is the row's third.
     registry->SendHostUpdate();
@@ -694,7 +711,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_TRUE(Step({server}, [&] {
         registry->NetworkUpdate();
         DataStructures::Table now;
-        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 1.0;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 4.0;
     }));
     ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
     EXPECT_EQ(3.0, table.GetRowByIndex(0, nullptr)->cells[2].i);
@@ -703,7 +720,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_TRUE(Step({server}, [&] {
         registry->NetworkUpdate();
         DataStructures::Table now;
-        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 0.0;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 3.0;
     }));
 
     // Another game's query, through the client peer of its own interface.
@@ -721,7 +738,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_EQ(1u, hosts.size());
     EXPECT_EQ("Fuzzy Racing", hosts[0].gameType);
     EXPECT_EQ("Test Game", hosts[0].gameName);
-    EXPECT_EQ(0, hosts[0].connectedPlayers);
+    EXPECT_EQ(3, hosts[0].connectedPlayers);
     EXPECT_EQ(8, hosts[0].playerLimit);
     EXPECT_EQ(server->GetPort(), hosts[0].port);
     EXPECT_EQ("two words", hosts[0].comment);
@@ -1046,6 +1063,16 @@ TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
     EXPECT_EQ(3.0f, TransformOf(seen).GetPosition().z);
     ASSERT_NE(nullptr, client->ViewIDToNetworkView(second));
     EXPECT_EQ(1u, LogCapture::Count("Added RPC '__RPCNetworkInstantiate' to buffer."));
+    // A third peer's clone carries the same two IDs, the root's first.
+    NetworkManager* third = NewManager(1);
+    third->SetAssetToPrefab(map);
+    ASSERT_EQ(0, third->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client, third}, [&] { return third->ViewIDToNetworkView(second) != nullptr; }));
+    NetworkView* thirdRoot = third->ViewIDToNetworkView(first);
+    ASSERT_NE(nullptr, thirdRoot);
+    m_Objects.push_back(thirdRoot->GetGameObjectPtr()->GetInstanceID());
+    EXPECT_EQ(&TransformOf(thirdRoot), TransformOf(third->ViewIDToNetworkView(second)).GetParent());
+    third->Disconnect(0, true);
 
     // The client may not destroy the server's object: its own copy goes, the server's stays.
     client->DestroyDelayed(first);

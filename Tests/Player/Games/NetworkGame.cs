@@ -84,6 +84,8 @@ public class DemoMover : DavaVurudirov
         if (s_Owner != this)
             return;
         Debug.Log("Net: OnServerInitialized " + player + ", server " + Network.isServer + ", port " + Network.player.port);
+        // Too late for the security layer: the running peer refuses it.
+        Network.InitializeSecurity();
         MasterServer.RegisterHost("OstraNetTest", "Played game", "by two hosts");
     }
 
@@ -108,6 +110,9 @@ public class DemoMover : DavaVurudirov
             return;
         Debug.Log("Net: OnConnectedToServer as " + Network.player + ", client " + Network.isClient + ", server " +
                   Network.connections[0]);
+        Debug.Log("Net: external " + Network.player.externalIP + ", own port " +
+                  (Network.player.externalPort == Network.player.port) + ", average ping " +
+                  (Network.GetAveragePing(Network.connections[0]) >= 0));
         DemoNet.s_Connected = true;
     }
 
