@@ -2,6 +2,8 @@
 // stepped as the player loop steps it, with the connection events recorded as scripts would get them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -530,6 +532,63 @@ TEST_F(NetworkManagerTest, StoredSettingsReadBack)
     EXPECT_EQ(0, manager->GetDebugLevel());
     EXPECT_EQ(15.0f, manager->GetSendRate());
     EXPECT_TRUE(manager->GetAssetToPrefab().empty());
+}
+
+// Stored records cut short give the reader's error and nothing past it; of two prefabs stored under
+// one GUID the first stays.
+TEST_F(NetworkManagerTest, CutRecordsAndRepeatedPrefabGUIDs)
+{
+    NetworkManager* manager = NewManager();
+    manager->SetDebugLevel(2);
+    NetworkManager::AssetToPrefab map;
+    NetworkPrefabGUID first, second;
+    first.guid = OstraGUID(1, 2, 3, 4);
+    second.guid = OstraGUID(0x55555555u, 0x66666666u, 0x77777777u, 0x78787878u);
+    map[first] = PPtr<GameObject>(m_Objects[0]);
+    map[second] = PPtr<GameObject>(m_Objects[0] + 2);
+    manager->SetAssetToPrefab(map);
+    TypeTree managerTree;
+    GenerateTypeTree(*manager, managerTree);
+    NetworkView* view = NewViewObject(nullptr, "Stored", 7, kStateSyncUnreliable);
+    TypeTree viewTree;
+    GenerateTypeTree(*view, viewTree);
+
+    for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+    {
+        const std::string how = TestSupport::ReaderName(kind);
+        // The second GUID's bytes made the first's: one entry, the first prefab's.
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*manager, false);
+        const uint8_t secondBytes[4] = {0x55, 0x55, 0x55, 0x55};
+        uint8_t* at = std::search(bytes.begin(), bytes.end(), secondBytes, secondBytes + 4);
+        ASSERT_NE(bytes.end(), at) << how;
+        std::memcpy(at, &first.guid.data[0], sizeof(first.guid.data));
+        NetworkManager* copy = NewManager(0);
+        TestSupport::ReadObject(kind, bytes, managerTree, *copy);
+        ASSERT_EQ(1u, copy->GetAssetToPrefab().size()) << how;
+        EXPECT_EQ(m_Objects[0], copy->GetAssetToPrefab().begin()->second.GetInstanceID()) << how;
+
+        const dynamic_array<uint8_t> whole = TestSupport::WriteObject(*manager, false);
+        const dynamic_array<uint8_t> wholeView = TestSupport::WriteObject(*view, false);
+        for (size_t cut : {size_t(3), whole.size() / 2, whole.size() - 2})
+        {
+            LogCapture log;
+            dynamic_array<uint8_t> shorter(kMemTempAlloc);
+            shorter.assign(whole.begin(), whole.begin() + cut);
+            NetworkManager* cutCopy = NewManager(0);
+            TestSupport::ReadObject(kind, shorter, managerTree, *cutCopy);
+            EXPECT_EQ(1u, LogCapture::Count("[Position out of bounds!]")) << how << " manager cut at " << cut;
+            EXPECT_LE(cutCopy->GetAssetToPrefab().size(), 2u) << how << " manager cut at " << cut;
+        }
+        for (size_t cut : {size_t(2), wholeView.size() - 2})
+        {
+            LogCapture log;
+            dynamic_array<uint8_t> shorter(kMemTempAlloc);
+            shorter.assign(wholeView.begin(), wholeView.begin() + cut);
+            NetworkView* cutView = NewViewObject(nullptr, "Cut", 9, kStateSyncOff);
+            TestSupport::ReadObject(kind, shorter, viewTree, *cutView);
+            EXPECT_EQ(1u, LogCapture::Count("[Position out of bounds!]")) << how << " view cut at " << cut;
+        }
+    }
 }
 
 namespace
