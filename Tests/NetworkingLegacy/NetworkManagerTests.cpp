@@ -11,6 +11,7 @@
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/TableSerializer.h"
+#include "Runtime/Networking/Legacy/BitstreamPacker.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Foundation/Startup/AnimationStateNetworkInterface.h"
@@ -1096,6 +1097,47 @@ TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
     m_Objects.push_back(stranger.GetInstanceID());
     EXPECT_EQ(nullptr, server->Instantiate(stranger, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
     EXPECT_EQ(1u, LogCapture::Count("The object Not a prefab must be a prefab in the project view."));
+
+    // Payloads whose view-ID count runs past what they hold make nothing.
+    struct Forged
+    {
+        const char* what;
+        uint32_t count;
+        std::vector<uint32_t> allocatedIDs;
+    } forged[] = {
+        {"a billion IDs, none there", 1000000000u, {}},
+        {"three IDs, bits for two", 3u, {1u, 2u}},
+        // One long ID fills the bits two short ones would: the second read runs out.
+        {"two IDs, one there", 2u, {70000u}},
+    };
+    for (const Forged& f : forged)
+    {
+        const char* const refusal = "Network.Instantiate received a payload that does not hold what it announces.";
+        const size_t refusedBefore = LogCapture::Count(refusal);
+        RakNet::BitStream payload;
+        BitstreamPacker packer(payload, false);
+        uint32_t group = 0, count = f.count;
+        uint8_t index = 255;
+        float values[7] = {0, 0, 0, 0, 0, 0, 1};
+        packer.Serialize(group);
+        for (uint32_t word : guid.guid.data)
+            packer.Serialize(word);
+        packer.Serialize(index);
+        for (float& v : values)
+            packer.Serialize(v);
+        packer.Serialize(count);
+        for (uint32_t value : f.allocatedIDs)
+        {
+            NetworkViewID id;
+            id.SetAllocatedID(value);
+            packer.Serialize(id);
+        }
+        EXPECT_EQ(nullptr, server->NetworkInstantiateImpl(payload, server->GetOwnAddress(), 0, -1)) << f.what;
+        EXPECT_EQ(refusedBefore + 1, LogCapture::Count(refusal)) << f.what;
+        NetworkViewID id;
+        id.SetAllocatedID(f.allocatedIDs.empty() ? 1u : f.allocatedIDs[0]);
+        EXPECT_EQ(nullptr, server->ViewIDToNetworkView(id)) << f.what;
+    }
 
     Object* clone = server->Instantiate(*prefab, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0, 0, 0, 1), 0);
     ASSERT_NE(nullptr, clone);
