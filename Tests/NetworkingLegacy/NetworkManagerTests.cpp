@@ -951,6 +951,18 @@ TEST_F(NetworkManagerTest, ViewStatesTravelFromTheOwnerOnly)
                                             client->GetPlayerAddresses()[0].address, false));
         ASSERT_TRUE(Step({server, client}, [&] { return LogCapture::Count("which does not own it") == 1; })) << mode;
         EXPECT_EQ(0.0f, TransformOf(sent).GetLocalPosition().x) << mode;
+        // Nor for a view whose ID comes from the server's own batch.
+        const NetworkViewID allocated = server->AllocateViewID();
+        sent->SetViewID(allocated);
+        seen->SetViewID(allocated);
+        RakNet::BitStream forgedAllocated;
+        seen->Pack(forgedAllocated, nullptr, nullptr, 0, kMsgViewStateFull);
+        ASSERT_TRUE(client->GetPeer()->Send(&forgedAllocated, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                                            client->GetPlayerAddresses()[0].address, false));
+        ASSERT_TRUE(Step({server, client}, [&] {
+            return LogCapture::Count("State update for view ID " + allocated.ToString() + " from") == 1;
+        })) << mode;
+        EXPECT_EQ(0.0f, TransformOf(sent).GetLocalPosition().x) << mode;
         server->Disconnect(0, true);
         client->Disconnect(0, true);
     }
