@@ -2,6 +2,8 @@
 // stepped as the player loop steps it, with the connection events recorded as scripts would get them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/TableSerializer.h"
+#include "Runtime/Networking/Legacy/BitstreamPacker.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Foundation/Startup/AnimationStateNetworkInterface.h"
@@ -532,6 +535,63 @@ TEST_F(NetworkManagerTest, StoredSettingsReadBack)
     EXPECT_TRUE(manager->GetAssetToPrefab().empty());
 }
 
+// Stored records cut short give the reader's error and nothing past it; of two prefabs stored under
+// one GUID the first stays.
+TEST_F(NetworkManagerTest, CutRecordsAndRepeatedPrefabGUIDs)
+{
+    NetworkManager* manager = NewManager();
+    manager->SetDebugLevel(2);
+    NetworkManager::AssetToPrefab map;
+    NetworkPrefabGUID first, second;
+    first.guid = OstraGUID(1, 2, 3, 4);
+    second.guid = OstraGUID(0x55555555u, 0x66666666u, 0x77777777u, 0x78787878u);
+    map[first] = PPtr<GameObject>(m_Objects[0]);
+    map[second] = PPtr<GameObject>(m_Objects[0] + 2);
+    manager->SetAssetToPrefab(map);
+    TypeTree managerTree;
+    GenerateTypeTree(*manager, managerTree);
+    NetworkView* view = NewViewObject(nullptr, "Stored", 7, kStateSyncUnreliable);
+    TypeTree viewTree;
+    GenerateTypeTree(*view, viewTree);
+
+    for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
+    {
+        const std::string how = TestSupport::ReaderName(kind);
+        // The second GUID's bytes made the first's: one entry, the first prefab's.
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*manager, false);
+        const uint8_t secondBytes[4] = {0x55, 0x55, 0x55, 0x55};
+        uint8_t* at = std::search(bytes.begin(), bytes.end(), secondBytes, secondBytes + 4);
+        ASSERT_NE(bytes.end(), at) << how;
+        std::memcpy(at, &first.guid.data[0], sizeof(first.guid.data));
+        NetworkManager* copy = NewManager(0);
+        TestSupport::ReadObject(kind, bytes, managerTree, *copy);
+        ASSERT_EQ(1u, copy->GetAssetToPrefab().size()) << how;
+        EXPECT_EQ(m_Objects[0], copy->GetAssetToPrefab().begin()->second.GetInstanceID()) << how;
+
+        const dynamic_array<uint8_t> whole = TestSupport::WriteObject(*manager, false);
+        const dynamic_array<uint8_t> wholeView = TestSupport::WriteObject(*view, false);
+        for (size_t cut : {size_t(3), whole.size() / 2, whole.size() - 2})
+        {
+            LogCapture log;
+            dynamic_array<uint8_t> shorter(kMemTempAlloc);
+            shorter.assign(whole.begin(), whole.begin() + cut);
+            NetworkManager* cutCopy = NewManager(0);
+            TestSupport::ReadObject(kind, shorter, managerTree, *cutCopy);
+            EXPECT_EQ(1u, LogCapture::Count("[Position out of bounds!]")) << how << " manager cut at " << cut;
+            EXPECT_LE(cutCopy->GetAssetToPrefab().size(), 2u) << how << " manager cut at " << cut;
+        }
+        for (size_t cut : {size_t(2), wholeView.size() - 2})
+        {
+            LogCapture log;
+            dynamic_array<uint8_t> shorter(kMemTempAlloc);
+            shorter.assign(wholeView.begin(), wholeView.begin() + cut);
+            NetworkView* cutView = NewViewObject(nullptr, "Cut", 9, kStateSyncOff);
+            TestSupport::ReadObject(kind, shorter, viewTree, *cutView);
+            EXPECT_EQ(1u, LogCapture::Count("[Position out of bounds!]")) << how << " view cut at " << cut;
+        }
+    }
+}
+
 namespace
 {
 bool gQuitRequested = false;
@@ -653,6 +713,16 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     EventRecorder::Events().clear();
 
     ASSERT_EQ(0, server->InitializeServer(8, 0, false));
+    // Three players: the row counts the server among them unless it is dedicated.
+    std::vector<NetworkManager*> players;
+    for (int i = 0; i < 3; ++i)
+    {
+        players.push_back(NewManager());
+        ASSERT_EQ(0, players.back()->Connect("127.0.0.1", PortOf(server), 0, "")) << i;
+    }
+    std::vector<NetworkManager*> everyone = players;
+    everyone.push_back(server);
+    ASSERT_TRUE(Step(everyone, [&] { return server->GetConnectionCount() == 3; }));
     registry->RegisterHost("Fuzzy Racing", "Test Game", "two words");
     ASSERT_TRUE(Step({server}, [&] {
         registry->NetworkUpdate();
@@ -667,9 +737,16 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_EQ(1u, table.GetRowCount());
     const DataStructures::Table::Row* row = table.GetRowByIndex(0, nullptr);
     ASSERT_GE(row->cells.size(), 12u);
+    // The master server's own four columns, the registration's eight cells, the sender's GUID.
+    ASSERT_EQ(13u, table.GetColumnCount());
+    const char* const cellNames[] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
+                                     "IP address", "Port", "Comment"};
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_STREQ(cellNames[i], table.ColumnName(4 + i)) << i;
+    EXPECT_EQ((std::vector<unsigned char>{2, 0, 0}), master.LastUpdateVersion());
     EXPECT_EQ(1.0, row->cells[2].i) << "updates";
     EXPECT_EQ("Test Game", row->cells[5].c);
-    EXPECT_EQ(1.0, row->cells[6].i);
+    EXPECT_EQ(4.0, row->cells[6].i);
     EXPECT_EQ(9.0, row->cells[7].i);
     EXPECT_EQ((double)server->GetPort(), row->cells[10].i);
     EXPECT_EQ("two words", row->cells[11].c);
@@ -685,7 +762,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
         return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[2].i == 2.0;
     }));
     ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
-    EXPECT_EQ(0.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
+    EXPECT_EQ(3.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
     EXPECT_EQ(8.0, table.GetRowByIndex(0, nullptr)->cells[7].i);
     // An update without a change sends nothing: the next changed one is the row's third.
     registry->SendHostUpdate();
@@ -694,7 +771,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_TRUE(Step({server}, [&] {
         registry->NetworkUpdate();
         DataStructures::Table now;
-        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 1.0;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 4.0;
     }));
     ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
     EXPECT_EQ(3.0, table.GetRowByIndex(0, nullptr)->cells[2].i);
@@ -703,7 +780,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_TRUE(Step({server}, [&] {
         registry->NetworkUpdate();
         DataStructures::Table now;
-        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 0.0;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 3.0;
     }));
 
     // Another game's query, through the client peer of its own interface.
@@ -721,7 +798,7 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_EQ(1u, hosts.size());
     EXPECT_EQ("Fuzzy Racing", hosts[0].gameType);
     EXPECT_EQ("Test Game", hosts[0].gameName);
-    EXPECT_EQ(0, hosts[0].connectedPlayers);
+    EXPECT_EQ(3, hosts[0].connectedPlayers);
     EXPECT_EQ(8, hosts[0].playerLimit);
     EXPECT_EQ(server->GetPort(), hosts[0].port);
     EXPECT_EQ("two words", hosts[0].comment);
@@ -874,6 +951,18 @@ TEST_F(NetworkManagerTest, ViewStatesTravelFromTheOwnerOnly)
                                             client->GetPlayerAddresses()[0].address, false));
         ASSERT_TRUE(Step({server, client}, [&] { return LogCapture::Count("which does not own it") == 1; })) << mode;
         EXPECT_EQ(0.0f, TransformOf(sent).GetLocalPosition().x) << mode;
+        // Nor for a view whose ID comes from the server's own batch.
+        const NetworkViewID allocated = server->AllocateViewID();
+        sent->SetViewID(allocated);
+        seen->SetViewID(allocated);
+        RakNet::BitStream forgedAllocated;
+        seen->Pack(forgedAllocated, nullptr, nullptr, 0, kMsgViewStateFull);
+        ASSERT_TRUE(client->GetPeer()->Send(&forgedAllocated, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                                            client->GetPlayerAddresses()[0].address, false));
+        ASSERT_TRUE(Step({server, client}, [&] {
+            return LogCapture::Count("State update for view ID " + allocated.ToString() + " from") == 1;
+        })) << mode;
+        EXPECT_EQ(0.0f, TransformOf(sent).GetLocalPosition().x) << mode;
         server->Disconnect(0, true);
         client->Disconnect(0, true);
     }
@@ -1021,6 +1110,47 @@ TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
     EXPECT_EQ(nullptr, server->Instantiate(stranger, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), 0));
     EXPECT_EQ(1u, LogCapture::Count("The object Not a prefab must be a prefab in the project view."));
 
+    // Payloads whose view-ID count runs past what they hold make nothing.
+    struct Forged
+    {
+        const char* what;
+        uint32_t count;
+        std::vector<uint32_t> allocatedIDs;
+    } forged[] = {
+        {"a billion IDs, none there", 1000000000u, {}},
+        {"three IDs, bits for two", 3u, {1u, 2u}},
+        // One long ID fills the bits two short ones would: the second read runs out.
+        {"two IDs, one there", 2u, {70000u}},
+    };
+    for (const Forged& f : forged)
+    {
+        const char* const refusal = "Network.Instantiate received a payload that does not hold what it announces.";
+        const size_t refusedBefore = LogCapture::Count(refusal);
+        RakNet::BitStream payload;
+        BitstreamPacker packer(payload, false);
+        uint32_t group = 0, count = f.count;
+        uint8_t index = 255;
+        float values[7] = {0, 0, 0, 0, 0, 0, 1};
+        packer.Serialize(group);
+        for (uint32_t word : guid.guid.data)
+            packer.Serialize(word);
+        packer.Serialize(index);
+        for (float& v : values)
+            packer.Serialize(v);
+        packer.Serialize(count);
+        for (uint32_t value : f.allocatedIDs)
+        {
+            NetworkViewID id;
+            id.SetAllocatedID(value);
+            packer.Serialize(id);
+        }
+        EXPECT_EQ(nullptr, server->NetworkInstantiateImpl(payload, server->GetOwnAddress(), 0, -1)) << f.what;
+        EXPECT_EQ(refusedBefore + 1, LogCapture::Count(refusal)) << f.what;
+        NetworkViewID id;
+        id.SetAllocatedID(f.allocatedIDs.empty() ? 1u : f.allocatedIDs[0]);
+        EXPECT_EQ(nullptr, server->ViewIDToNetworkView(id)) << f.what;
+    }
+
     Object* clone = server->Instantiate(*prefab, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0, 0, 0, 1), 0);
     ASSERT_NE(nullptr, clone);
     m_Objects.push_back(clone->GetInstanceID());
@@ -1046,6 +1176,16 @@ TEST_F(NetworkManagerTest, InstantiatedPrefabsShareTheirViewIDs)
     EXPECT_EQ(3.0f, TransformOf(seen).GetPosition().z);
     ASSERT_NE(nullptr, client->ViewIDToNetworkView(second));
     EXPECT_EQ(1u, LogCapture::Count("Added RPC '__RPCNetworkInstantiate' to buffer."));
+    // A third peer's clone carries the same two IDs, the root's first.
+    NetworkManager* third = NewManager(1);
+    third->SetAssetToPrefab(map);
+    ASSERT_EQ(0, third->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client, third}, [&] { return third->ViewIDToNetworkView(second) != nullptr; }));
+    NetworkView* thirdRoot = third->ViewIDToNetworkView(first);
+    ASSERT_NE(nullptr, thirdRoot);
+    m_Objects.push_back(thirdRoot->GetGameObjectPtr()->GetInstanceID());
+    EXPECT_EQ(&TransformOf(thirdRoot), TransformOf(third->ViewIDToNetworkView(second)).GetParent());
+    third->Disconnect(0, true);
 
     // The client may not destroy the server's object: its own copy goes, the server's stays.
     client->DestroyDelayed(first);

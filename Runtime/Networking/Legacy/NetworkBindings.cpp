@@ -480,6 +480,30 @@ void Network_Set_Custom_PropProxyPassword(MonoString* value)
         manager->SetProxyPassword(value != nullptr ? BindingsInternal::ToUTF8(value) : std::string());
 }
 
+int Network_CUSTOM_GetAveragePing(int player)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetAveragePing(player) : -1;
+}
+
+void Network_CUSTOM_InitializeSecurity()
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->InitializeSecurity();
+}
+
+MonoString* NetworkPlayer_CUSTOM_Internal_GetExternalIP()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return scripting_string_new(manager != nullptr ? manager->GetExternalIP() : std::string());
+}
+
+int NetworkPlayer_CUSTOM_Internal_GetExternalPort()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetExternalPort() : 0;
+}
+
 const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::Internal_InitializeServer",
     "OstraEngine.Network::Internal_Connect",
@@ -544,6 +568,10 @@ const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::set_proxyPort",
     "OstraEngine.Network::get_proxyPassword",
     "OstraEngine.Network::set_proxyPassword",
+    "OstraEngine.Network::GetAveragePing",
+    "OstraEngine.Network::InitializeSecurity",
+    "OstraEngine.NetworkPlayer::Internal_GetExternalIP",
+    "OstraEngine.NetworkPlayer::Internal_GetExternalPort",
     nullptr,
 };
 const void* const s_NetworkBindingFunctions[] = {
@@ -610,6 +638,10 @@ const void* const s_NetworkBindingFunctions[] = {
     (const void*)&Network_Set_Custom_PropProxyPort,
     (const void*)&Network_Get_Custom_PropProxyPassword,
     (const void*)&Network_Set_Custom_PropProxyPassword,
+    (const void*)&Network_CUSTOM_GetAveragePing,
+    (const void*)&Network_CUSTOM_InitializeSecurity,
+    (const void*)&NetworkPlayer_CUSTOM_Internal_GetExternalIP,
+    (const void*)&NetworkPlayer_CUSTOM_Internal_GetExternalPort,
     nullptr,
 };
 } // namespace

@@ -18,6 +18,7 @@ public class DemoMover : DavaVurudirov
         if (s_Owner != null)
             return;
         s_Owner = this;
+        DemoNet.s_Started = Network.time;
         m_Server = Environment.GetEnvironmentVariable("OSTRA_TEST_NET_ROLE") == "server";
         int port = int.Parse(Environment.GetEnvironmentVariable("OSTRA_TEST_NET_PORT") ?? "0");
         MasterServer.ipAddress = "127.0.0.1";
@@ -84,6 +85,8 @@ public class DemoMover : DavaVurudirov
         if (s_Owner != this)
             return;
         Debug.Log("Net: OnServerInitialized " + player + ", server " + Network.isServer + ", port " + Network.player.port);
+        // Too late for the security layer: the running peer refuses it.
+        Network.InitializeSecurity();
         MasterServer.RegisterHost("OstraNetTest", "Played game", "by two hosts");
     }
 
@@ -108,6 +111,9 @@ public class DemoMover : DavaVurudirov
             return;
         Debug.Log("Net: OnConnectedToServer as " + Network.player + ", client " + Network.isClient + ", server " +
                   Network.connections[0]);
+        Debug.Log("Net: external " + Network.player.externalIP + ", own port " +
+                  (Network.player.externalPort == Network.player.port) + ", average ping " +
+                  (Network.GetAveragePing(Network.connections[0]) >= 0));
         DemoNet.s_Connected = true;
     }
 
@@ -132,6 +138,8 @@ public class DemoMover : DavaVurudirov
 public class DemoNet : DavaVurudirov
 {
     public static bool s_Connected;
+    // The network time of the game's first frame: no call it gets can be stamped before it.
+    public static double s_Started;
     static readonly Vector3 kFirst = new Vector3(0.5f, 1.0f, 2.0f);
     static readonly Vector3 kSecond = new Vector3(1.25f, 2.5f, -3.75f);
     NetworkViewID m_Made, m_MadePart;
@@ -200,7 +208,7 @@ public class DemoNet : DavaVurudirov
     void Hello(string text, int number, NetworkMessageInfo info)
     {
         Debug.Log("Net: Hello " + text + " " + number + " from " + info.sender + ", stamp " +
-                  (info.timestamp <= Network.time && info.timestamp > Network.time - 60.0));
+                  (info.timestamp <= Network.time && info.timestamp >= s_Started));
     }
 
     [RPC]

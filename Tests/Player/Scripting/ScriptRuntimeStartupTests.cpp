@@ -130,6 +130,38 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     EXPECT_EQ(obstacleExpected, obstacleDeclared);
     EXPECT_EQ(obstacleExpected, obstacleRegistered);
 
+    // The legacy network layer's table (one run of rows) names exactly the internal calls its script
+    // classes declare: a declaration without a row would fail in a game, a row without a declaration
+    // would bind nothing.
+    const std::set<std::string> kNetworkClasses = {"Network",    "NetworkPlayer", "NetworkViewID", "NetworkView",
+                                                   "BitStream",  "MasterServer",  "NetworkMessageInfo",
+                                                   "HostData"};
+    const auto isNetwork = [&](const std::string& name) {
+        const std::string prefix = "OstraEngine.";
+        const size_t colons = name.find("::");
+        return name.compare(0, prefix.size(), prefix) == 0 && colons != std::string::npos &&
+               kNetworkClasses.count(name.substr(prefix.size(), colons - prefix.size())) != 0;
+    };
+    std::set<std::string> networkRegistered, networkDeclared;
+    size_t firstNetworkRow = registered.size(), lastNetworkRow = 0;
+    for (size_t i = 0; i < registered.size(); ++i)
+        if (isNetwork(registered[i]))
+        {
+            networkRegistered.insert(registered[i]);
+            firstNetworkRow = std::min(firstNetworkRow, i);
+            lastNetworkRow = i;
+        }
+    for (const auto& entry : declared)
+        if (isNetwork(entry.first))
+            networkDeclared.insert(entry.first);
+    EXPECT_EQ(networkDeclared, networkRegistered);
+    ASSERT_LT(firstNetworkRow, registered.size());
+    EXPECT_EQ(networkRegistered.size(), lastNetworkRow - firstNetworkRow + 1) << "the network rows are one run";
+    for (const char* call : {"OstraEngine.Network::get_useProxy", "OstraEngine.NetworkView::Internal_RPC",
+                             "OstraEngine.BitStream::Serializei", "OstraEngine.MasterServer::RegisterHost",
+                             "OstraEngine.NetworkMessageInfo::NullNetworkView"})
+        EXPECT_EQ(1u, networkRegistered.count(call)) << call;
+
     // The 2D physics tables name exactly what its classes declare, one class after the other in
     // the classes' fixed order.
     const char* const k2DPhysicsTypes[] = {

@@ -69,6 +69,12 @@ bool LoopbackMasterServer::CopyTable(const std::string& name, Table& out)
     return true;
 }
 
+std::vector<unsigned char> LoopbackMasterServer::LastUpdateVersion()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastUpdateVersion;
+}
+
 void LoopbackMasterServer::Run()
 {
     while (m_Running)
@@ -96,6 +102,7 @@ void LoopbackMasterServer::Handle(Packet* p)
             ++m_Refused;
             return;
         }
+        m_LastUpdateVersion = update.version;
         Table& table = m_Tables[update.table];
         if (table.GetColumnCount() == 0)
         {

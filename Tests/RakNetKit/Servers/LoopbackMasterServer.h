@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/RakNet/DS_Table.h"
 #include "Platform/RakNet/RakPeerInterface.h"
@@ -33,6 +34,8 @@ public:
     // A copy of the table; false when there is none.
     bool CopyTable(const std::string& name, DataStructures::Table& out);
     unsigned long long RefusedRequests() const { return m_Refused; }
+    // The version bytes of the last row update taken.
+    std::vector<unsigned char> LastUpdateVersion();
 
 private:
     void Run();
@@ -45,6 +48,7 @@ private:
     std::map<std::string, unsigned> m_NextRowId;
     std::atomic<bool> m_Running{false};
     std::atomic<unsigned long long> m_Refused{0};
+    std::vector<unsigned char> m_LastUpdateVersion;
     std::thread m_Thread;
 };
 } // namespace TestServers

@@ -31,6 +31,11 @@ namespace OstraEngine
         public string ipAddress { get { return Network.Internal_GetIPAddress(index); } }
         public int port { get { return Network.Internal_GetPort(index); } }
         public string guid { get { return Network.Internal_GetGUID(index); } }
+        // The address and port the other side of a connection sees for this machine.
+        public string externalIP { get { return Internal_GetExternalIP(); } }
+        public int externalPort { get { return Internal_GetExternalPort(); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetExternalIP();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetExternalPort();
         public override string ToString() { return index.ToString(); }
         public override bool Equals(object other) { return other is NetworkPlayer && ((NetworkPlayer)other).index == index; }
         public override int GetHashCode() { return index.GetHashCode(); }
@@ -133,6 +138,10 @@ namespace OstraEngine
             set { Internal_SetLogLevel((int)value); }
         }
         public static int GetLastPing(NetworkPlayer player) { return Internal_GetLastPing(player.index); }
+        public static int GetAveragePing(NetworkPlayer player) { return GetAveragePing(player.index); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetAveragePing(int player);
+        // Must come before the peer starts; a started peer logs its error and changes nothing.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InitializeSecurity();
         // Reachability of this machine: the last result unless forced; Undetermined while a test runs.
         public static ConnectionTesterStatus TestConnection() { return TestConnection(false); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern ConnectionTesterStatus TestConnection(bool forceTest);
