@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/RakNet/PeerFrames.h"
@@ -34,6 +35,43 @@ std::vector<unsigned char> ValidRequest(const std::string& password, bool secure
     return Bytes(s);
 }
 } // namespace
+
+// The ids are what the other side and the scripts compare: a renumbered one would pass every test that
+// names it and still break the wire.
+TEST(PeerFramesTest, MessageIdsKeepTheirWireNumbers)
+{
+    const std::pair<int, int> ids[] = {
+        {ID_INTERNAL_PING, 1},
+        {ID_RPC, 11},
+        {ID_CONNECTION_REQUEST_ACCEPTED, 14},
+        {ID_CONNECTION_ATTEMPT_FAILED, 15},
+        {ID_ALREADY_CONNECTED, 16},
+        {ID_NEW_INCOMING_CONNECTION, 17},
+        {ID_NO_FREE_INCOMING_CONNECTIONS, 18},
+        {ID_DISCONNECTION_NOTIFICATION, 19},
+        {ID_CONNECTION_LOST, 20},
+        {ID_RSA_PUBLIC_KEY_MISMATCH, 21},
+        {ID_CONNECTION_BANNED, 22},
+        {ID_INVALID_PASSWORD, 23},
+        {ID_MODIFIED_PACKET, 26},
+        {ID_TIMESTAMP, 27},
+        {ID_PONG, 28},
+        {ID_NAT_TARGET_NOT_CONNECTED, 69},
+        {ID_NAT_CONNECTION_TO_TARGET_LOST, 71},
+        {ID_NAT_PUNCHTHROUGH_FAILED, 73},
+        {ID_NAT_PUNCHTHROUGH_SUCCEEDED, 74},
+        {ID_DATABASE_QUERY_REQUEST, 75},
+        {ID_DATABASE_UPDATE_ROW, 76},
+        {ID_DATABASE_REMOVE_ROW, 77},
+        {ID_DATABASE_QUERY_REPLY, 78},
+        {ID_DATABASE_UNKNOWN_TABLE, 79},
+        {ID_DATABASE_INCORRECT_PASSWORD, 80},
+        {ID_NAT_TYPE_DETECTION_RESULT, 108},
+        {ID_USER_PACKET_ENUM, 127},
+    };
+    for (const auto& id : ids)
+        EXPECT_EQ(id.second, id.first);
+}
 
 TEST(PeerFramesTest, ControlFramesRoundTripAndRefuseEveryCutOrExtension)
 {

@@ -479,6 +479,50 @@ TEST(RakPeerTest, UnconnectedPingIsAnsweredWithAPong)
     ASSERT_TRUE(in.Read(sent));
     EXPECT_GE(sent, before);
     EXPECT_LE(sent, RakNet::GetTime());
+
+    // The open-connections ping is answered only while an incoming slot is free. A plain ping sent a
+    // millisecond later tells when the first has been dealt with: the pongs carry their ping's time.
+    struct Case
+    {
+        const char* name;
+        unsigned short maxIncoming;
+        bool answered;
+    };
+    const Case cases[] = {{"a free slot", 2, true}, {"no incoming allowed", 0, false}};
+    for (const Case& c : cases)
+    {
+        PeerPtr host = StartPeer(2, c.maxIncoming);
+        const RakNetTime openSent = RakNet::GetTime();
+        client->Ping("127.0.0.1", PortOf(host.get()), true);
+        while (RakNet::GetTime() <= openSent)
+            RakSleep(1);
+        client->Ping("127.0.0.1", PortOf(host.get()), false);
+        int openPongs = 0;
+        bool plainPong = false;
+        int roundsAfter = 0;
+        for (int round = 0; round < kRounds && roundsAfter < 20 && (!plainPong || openPongs < 1 || !c.answered); ++round)
+        {
+            while (Packet* p = client->Receive())
+            {
+                if (p->length == 9 && p->data[0] == ID_PONG && p->systemAddress == Loopback(PortOf(host.get())))
+                {
+                    RakNet::BitStream time(p->data + 1, 8, false);
+                    uint64_t stamp = 0;
+                    time.Read(stamp);
+                    if (stamp <= openSent)
+                        ++openPongs;
+                    else
+                        plainPong = true;
+                }
+                client->DeallocatePacket(p);
+            }
+            if (plainPong)
+                ++roundsAfter;
+            RakSleep(1);
+        }
+        EXPECT_TRUE(plainPong) << c.name;
+        EXPECT_EQ(c.answered ? 1 : 0, openPongs) << c.name;
+    }
 }
 
 TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
@@ -646,6 +690,34 @@ TEST(RakPeerTest, RpcsRunOnReceiveOrComeOutRawWhenIgnored)
         EXPECT_NE(nullptr, server->HandleRPCPacket(b.data(), int(b.size()), serverAddress)) << b.size();
     server->UnregisterAsRemoteProcedureCall("Greet");
     EXPECT_NE(nullptr, server->HandleRPCPacket(frame.data(), int(frame.size()), serverAddress));
+    EXPECT_EQ(2, g_RpcCalls.load());
+
+    // Arriving, the damaged frames and one naming no function any more are dropped and counted, never
+    // handed out.
+    const uint64_t droppedBefore = server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->packetsDropped;
+    const std::vector<std::vector<unsigned char>> arriving = {
+        std::vector<unsigned char>(frame.begin(), frame.end() - 2),
+        std::vector<unsigned char>(frame.begin(), frame.begin() + 3),
+        frame,
+    };
+    for (const auto& b : arriving)
+        ASSERT_TRUE(client->Send(reinterpret_cast<const char*>(b.data()), int(b.size()), HIGH_PRIORITY, RELIABLE_ORDERED,
+                                 0, serverAddress, false));
+    client->Send(&marker, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    bool handedOut = false, marked = false;
+    for (int round = 0; round < kRounds && !marked; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            handedOut = handedOut || (p->length > 0 && p->data[0] == ID_RPC);
+            marked = marked || (p->length > 0 && p->data[0] == ID_USER_PACKET_ENUM);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    ASSERT_TRUE(marked);
+    EXPECT_FALSE(handedOut);
+    EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->packetsDropped, droppedBefore + arriving.size());
     EXPECT_EQ(2, g_RpcCalls.load());
 }
 
@@ -1088,6 +1160,12 @@ TEST(RakPeerTest, PlainMeetingSecureIsRefused)
         EXPECT_EQ(ID_RSA_PUBLIC_KEY_MISMATCH, r.id) << secureServer;
         EXPECT_EQ(0, client->NumberOfConnections()) << secureServer;
     }
+    // Security turned off again meets a plain side as a plain one.
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    server->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    server->DisableSecurity();
+    EXPECT_TRUE(ConnectAndWait(client.get(), server.get()));
 }
 
 namespace
