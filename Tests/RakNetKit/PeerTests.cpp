@@ -492,8 +492,8 @@ TEST(RakPeerTest, UnconnectedPingIsAnsweredWithAPong)
     for (const Case& c : cases)
     {
         PeerPtr host = StartPeer(2, c.maxIncoming);
-        const RakNetTime openSent = RakNet::GetTime();
         client->Ping("127.0.0.1", PortOf(host.get()), true);
+        const RakNetTime openSent = RakNet::GetTime(); // never before the ping's own time
         while (RakNet::GetTime() <= openSent)
             RakSleep(1);
         client->Ping("127.0.0.1", PortOf(host.get()), false);
