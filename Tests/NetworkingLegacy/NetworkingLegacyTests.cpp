@@ -312,11 +312,19 @@ TEST(BitstreamPackerTest, StringsUpTo4095BytesTravelWhole)
     {
         RakNet::BitStream s;
         std::string text(length, 'w');
+        for (size_t i = 0; i < length; i += 7)
+            text[i] = char('a' + i % 26);
         BitstreamPacker writer(s, false);
         writer.Serialize(text);
+        const uint16_t after = 0x5AA5;
+        s.Write(after);
         BitstreamPacker reader(s, true);
         std::string back;
         reader.Serialize(back);
-        EXPECT_EQ(std::min<size_t>(length, 4095), back.size()) << length;
+        EXPECT_EQ(text.substr(0, std::min<size_t>(length, 4095)), back) << length;
+        // The cut part is skipped: what follows the text reads in step.
+        uint16_t next = 0;
+        EXPECT_TRUE(s.Read(next)) << length;
+        EXPECT_EQ(after, next) << length;
     }
 }
