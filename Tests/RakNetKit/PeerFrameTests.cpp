@@ -1,8 +1,12 @@
 // The peer's own frames: exact round trips, every cut and extension refused, and foreign frames sent
-// by a plain ENet host into a running peer dropped and counted.
+// by a plain ENet host (and datagrams that are no ENet datagram) into a running peer dropped and counted.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -236,6 +240,34 @@ TEST(PeerFramesTest, ForeignFramesIntoARunningPeerAreDroppedAndCounted)
     };
     for (const auto& f : foreign)
         send(f, 0);
+    // Datagrams that are no ENet datagram (nor our unconnected ping) reach the game socket too.
+    {
+        unsigned char offline[PeerFrames::kOfflineLength], other[PeerFrames::kOfflineLength];
+        PeerFrames::WriteOffline(offline, ID_INTERNAL_PING, 5);
+        PeerFrames::WriteOffline(other, ID_USER_PACKET_ENUM, 5);
+        std::vector<unsigned char> flippedMarker(offline, offline + sizeof(offline)), otherId(other, other + sizeof(other));
+        flippedMarker[2] ^= 0x10;
+        std::vector<unsigned char> noise(300);
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<unsigned char>(i * 37 + 11);
+        const std::vector<std::vector<unsigned char>> datagrams = {
+            {0xFF},
+            std::vector<unsigned char>(offline, offline + sizeof(offline) - 1),
+            flippedMarker,
+            otherId,
+            noise,
+        };
+        const int plain = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(plain, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(target.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const auto& d : datagrams)
+            EXPECT_EQ(ssize_t(d.size()),
+                      sendto(plain, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)));
+        close(plain);
+    }
     // A user message before the handshake, then the real request.
     send({ID_USER_PACKET_ENUM, 1}, 1);
     send(request, 0);
