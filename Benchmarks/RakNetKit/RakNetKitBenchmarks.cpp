@@ -103,14 +103,15 @@ void BM_RawENetReliable1KB(benchmark::State& state)
 }
 BENCHMARK(BM_RawENetReliable1KB)->UseRealTime();
 
-const int kMixedValues = 10000;
-
+// The template argument is the count of values (a constant, as a caller's message layout is): 10^4 stay
+// in the caches, 10^6 do not.
+template <int kValues>
 void BM_BitStreamMixedRoundTrip(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        RakNet::BitStream s(kMixedValues * 4);
-        for (int i = 0; i < kMixedValues; i += 4)
+        RakNet::BitStream s(kValues * 4);
+        for (int i = 0; i < kValues; i += 4)
         {
             s.Write(i % 3 == 0);
             s.Write<uint8_t>(uint8_t(i));
@@ -118,7 +119,7 @@ void BM_BitStreamMixedRoundTrip(benchmark::State& state)
             s.Write<float>(float(i) * 0.5f);
         }
         uint64_t sum = 0;
-        for (int i = 0; i < kMixedValues; i += 4)
+        for (int i = 0; i < kValues; i += 4)
         {
             bool b = false;
             uint8_t u8 = 0;
@@ -132,17 +133,19 @@ void BM_BitStreamMixedRoundTrip(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kMixedValues);
+    state.SetItemsProcessed(state.iterations() * kValues);
 }
-BENCHMARK(BM_BitStreamMixedRoundTrip);
+BENCHMARK_TEMPLATE(BM_BitStreamMixedRoundTrip, 10000);
+BENCHMARK_TEMPLATE(BM_BitStreamMixedRoundTrip, 1000000);
 
+template <int kValues>
 void BM_MemcpyMixedRoundTrip(benchmark::State& state)
 {
-    std::vector<unsigned char> buffer(size_t(kMixedValues) * 4);
+    std::vector<unsigned char> buffer(static_cast<size_t>(kValues) * 4);
     for (auto _ : state)
     {
         size_t at = 0;
-        for (int i = 0; i < kMixedValues; i += 4)
+        for (int i = 0; i < kValues; i += 4)
         {
             const bool b = i % 3 == 0;
             const uint8_t u8 = uint8_t(i);
@@ -156,7 +159,7 @@ void BM_MemcpyMixedRoundTrip(benchmark::State& state)
         }
         uint64_t sum = 0;
         at = 0;
-        for (int i = 0; i < kMixedValues; i += 4)
+        for (int i = 0; i < kValues; i += 4)
         {
             bool b = false;
             uint8_t u8 = 0;
@@ -171,9 +174,10 @@ void BM_MemcpyMixedRoundTrip(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kMixedValues);
+    state.SetItemsProcessed(state.iterations() * kValues);
 }
-BENCHMARK(BM_MemcpyMixedRoundTrip);
+BENCHMARK_TEMPLATE(BM_MemcpyMixedRoundTrip, 10000);
+BENCHMARK_TEMPLATE(BM_MemcpyMixedRoundTrip, 1000000);
 
 std::string Text4KB()
 {

@@ -114,6 +114,10 @@ TEST(SocketLayerTest, AddressFunctionsRefuseWhatTheyCannotUse)
     sockaddr_in6 mapped{};
     ASSERT_GT(PrepareUDPAddress("192.0.2.1", 9, reinterpret_cast<sockaddr*>(&mapped), sizeof(mapped), AF_INET6), 0);
     EXPECT_TRUE(IN6_IS_ADDR_V4MAPPED(&mapped.sin6_addr));
+    EXPECT_EQ(AF_INET6, mapped.sin6_family);
+    EXPECT_EQ(htons(9), mapped.sin6_port);
+    const unsigned char v4[4] = {192, 0, 2, 1};
+    EXPECT_EQ(0, std::memcmp(mapped.sin6_addr.s6_addr + 12, v4, 4));
 
     EXPECT_EQ(65535, GetSocketPort(-1));
     int pipeEnds[2];

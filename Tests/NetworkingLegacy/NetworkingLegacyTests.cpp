@@ -68,6 +68,28 @@ TEST(NetworkViewIDTest, EachFormTakesItsBitsAndRoundTrips)
     Scene(0x2AB, 0).Write(t); // ID bits: 0xAB whole, then 0x2's two low bits
     EXPECT_EQ(0x02, t.GetData()[0]);
     EXPECT_EQ(0xAE, t.GetData()[1]);
+    // The other forms' exact bytes: a reader of our own could round-trip a wrong field order.
+    struct Bytes
+    {
+        const char* name;
+        NetworkViewID id;
+        std::vector<unsigned> bytes;
+    };
+    const Bytes forms[] = {
+        // 1, 0, 0, the prefix's 15 bits (0x02 whole, 7 low bits of 0x00), the ID's 14 (0x00, 6 of 0x04).
+        {"scene 1024 prefix 2", Scene(1024, 2), {0x80, 0x40, 0x00, 0x04}},
+        {"scene 5 prefix 16", Scene(5, 16), {0x82, 0x00, 0x01, 0x40}},
+        // 0, 1, the ID's 14 bits (0x2C whole, 6 low bits of 0x01).
+        {"allocated 300", Allocated(300), {0x4B, 0x01}},
+        // 1, 0, 1, the ID's 29 bits (0x20, 0x4E, 0x00 whole, 5 low bits of 0x00).
+        {"allocated 20000", Allocated(20000), {0xA4, 0x09, 0xC0, 0x00}},
+    };
+    for (const Bytes& f : forms)
+    {
+        RakNet::BitStream u;
+        f.id.Write(u);
+        EXPECT_EQ(f.bytes, std::vector<unsigned>(u.GetData(), u.GetData() + u.GetNumberOfBytesUsed())) << f.name;
+    }
 }
 
 TEST(NetworkViewIDTest, ShortStreamsFailAndClearTheID)
@@ -290,11 +312,19 @@ TEST(BitstreamPackerTest, StringsUpTo4095BytesTravelWhole)
     {
         RakNet::BitStream s;
         std::string text(length, 'w');
+        for (size_t i = 0; i < length; i += 7)
+            text[i] = char('a' + i % 26);
         BitstreamPacker writer(s, false);
         writer.Serialize(text);
+        const uint16_t after = 0x5AA5;
+        s.Write(after);
         BitstreamPacker reader(s, true);
         std::string back;
         reader.Serialize(back);
-        EXPECT_EQ(std::min<size_t>(length, 4095), back.size()) << length;
+        EXPECT_EQ(text.substr(0, std::min<size_t>(length, 4095)), back) << length;
+        // The cut part is skipped: what follows the text reads in step.
+        uint16_t next = 0;
+        EXPECT_TRUE(s.Read(next)) << length;
+        EXPECT_EQ(after, next) << length;
     }
 }

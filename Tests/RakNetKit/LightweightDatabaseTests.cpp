@@ -223,6 +223,11 @@ TEST(LightweightDatabaseTest, FiltersPickTheRowsTheyHoldForAndTravelInTheQuery)
         LightweightDatabase::WriteQuery(s, query);
         LightweightDatabase::Query back;
         ASSERT_TRUE(LightweightDatabase::ReadQuery(s.GetData(), s.GetNumberOfBytesUsed(), 3, back)) << c.name;
+        // The query's version bytes follow its id, as the update's do.
+        EXPECT_EQ((std::vector<unsigned>{ID_DATABASE_QUERY_REQUEST, 2, 0, 0}),
+                  (std::vector<unsigned>{s.GetData()[0], s.GetData()[1], s.GetData()[2], s.GetData()[3]}))
+            << c.name;
+        EXPECT_EQ(query.version, back.version) << c.name;
         ASSERT_EQ(c.filters.size(), back.filters.size()) << c.name;
         std::vector<unsigned> rows;
         for (unsigned id : {1u, 2u, 3u})

@@ -1,12 +1,17 @@
 // The peer's own frames: exact round trips, every cut and extension refused, and foreign frames sent
-// by a plain ENet host into a running peer dropped and counted.
+// by a plain ENet host (and datagrams that are no ENet datagram) into a running peer dropped and counted.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/RakNet/PeerFrames.h"
@@ -34,6 +39,43 @@ std::vector<unsigned char> ValidRequest(const std::string& password, bool secure
     return Bytes(s);
 }
 } // namespace
+
+// The ids are what the other side and the scripts compare: a renumbered one would pass every test that
+// names it and still break the wire.
+TEST(PeerFramesTest, MessageIdsKeepTheirWireNumbers)
+{
+    const std::pair<int, int> ids[] = {
+        {ID_INTERNAL_PING, 1},
+        {ID_RPC, 11},
+        {ID_CONNECTION_REQUEST_ACCEPTED, 14},
+        {ID_CONNECTION_ATTEMPT_FAILED, 15},
+        {ID_ALREADY_CONNECTED, 16},
+        {ID_NEW_INCOMING_CONNECTION, 17},
+        {ID_NO_FREE_INCOMING_CONNECTIONS, 18},
+        {ID_DISCONNECTION_NOTIFICATION, 19},
+        {ID_CONNECTION_LOST, 20},
+        {ID_RSA_PUBLIC_KEY_MISMATCH, 21},
+        {ID_CONNECTION_BANNED, 22},
+        {ID_INVALID_PASSWORD, 23},
+        {ID_MODIFIED_PACKET, 26},
+        {ID_TIMESTAMP, 27},
+        {ID_PONG, 28},
+        {ID_NAT_TARGET_NOT_CONNECTED, 69},
+        {ID_NAT_CONNECTION_TO_TARGET_LOST, 71},
+        {ID_NAT_PUNCHTHROUGH_FAILED, 73},
+        {ID_NAT_PUNCHTHROUGH_SUCCEEDED, 74},
+        {ID_DATABASE_QUERY_REQUEST, 75},
+        {ID_DATABASE_UPDATE_ROW, 76},
+        {ID_DATABASE_REMOVE_ROW, 77},
+        {ID_DATABASE_QUERY_REPLY, 78},
+        {ID_DATABASE_UNKNOWN_TABLE, 79},
+        {ID_DATABASE_INCORRECT_PASSWORD, 80},
+        {ID_NAT_TYPE_DETECTION_RESULT, 108},
+        {ID_USER_PACKET_ENUM, 127},
+    };
+    for (const auto& id : ids)
+        EXPECT_EQ(id.second, id.first);
+}
 
 TEST(PeerFramesTest, ControlFramesRoundTripAndRefuseEveryCutOrExtension)
 {
@@ -198,6 +240,34 @@ TEST(PeerFramesTest, ForeignFramesIntoARunningPeerAreDroppedAndCounted)
     };
     for (const auto& f : foreign)
         send(f, 0);
+    // Datagrams that are no ENet datagram (nor our unconnected ping) reach the game socket too.
+    {
+        unsigned char offline[PeerFrames::kOfflineLength], other[PeerFrames::kOfflineLength];
+        PeerFrames::WriteOffline(offline, ID_INTERNAL_PING, 5);
+        PeerFrames::WriteOffline(other, ID_USER_PACKET_ENUM, 5);
+        std::vector<unsigned char> flippedMarker(offline, offline + sizeof(offline)), otherId(other, other + sizeof(other));
+        flippedMarker[2] ^= 0x10;
+        std::vector<unsigned char> noise(300);
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<unsigned char>(i * 37 + 11);
+        const std::vector<std::vector<unsigned char>> datagrams = {
+            {0xFF},
+            std::vector<unsigned char>(offline, offline + sizeof(offline) - 1),
+            flippedMarker,
+            otherId,
+            noise,
+        };
+        const int plain = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(plain, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(target.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const auto& d : datagrams)
+            EXPECT_EQ(ssize_t(d.size()),
+                      sendto(plain, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)));
+        close(plain);
+    }
     // A user message before the handshake, then the real request.
     send({ID_USER_PACKET_ENUM, 1}, 1);
     send(request, 0);

@@ -479,6 +479,50 @@ TEST(RakPeerTest, UnconnectedPingIsAnsweredWithAPong)
     ASSERT_TRUE(in.Read(sent));
     EXPECT_GE(sent, before);
     EXPECT_LE(sent, RakNet::GetTime());
+
+    // The open-connections ping is answered only while an incoming slot is free. A plain ping sent a
+    // millisecond later tells when the first has been dealt with: the pongs carry their ping's time.
+    struct Case
+    {
+        const char* name;
+        unsigned short maxIncoming;
+        bool answered;
+    };
+    const Case cases[] = {{"a free slot", 2, true}, {"no incoming allowed", 0, false}};
+    for (const Case& c : cases)
+    {
+        PeerPtr host = StartPeer(2, c.maxIncoming);
+        client->Ping("127.0.0.1", PortOf(host.get()), true);
+        const RakNetTime openSent = RakNet::GetTime(); // never before the ping's own time
+        while (RakNet::GetTime() <= openSent)
+            RakSleep(1);
+        client->Ping("127.0.0.1", PortOf(host.get()), false);
+        int openPongs = 0;
+        bool plainPong = false;
+        int roundsAfter = 0;
+        for (int round = 0; round < kRounds && roundsAfter < 20 && (!plainPong || openPongs < 1 || !c.answered); ++round)
+        {
+            while (Packet* p = client->Receive())
+            {
+                if (p->length == 9 && p->data[0] == ID_PONG && p->systemAddress == Loopback(PortOf(host.get())))
+                {
+                    RakNet::BitStream time(p->data + 1, 8, false);
+                    uint64_t stamp = 0;
+                    time.Read(stamp);
+                    if (stamp <= openSent)
+                        ++openPongs;
+                    else
+                        plainPong = true;
+                }
+                client->DeallocatePacket(p);
+            }
+            if (plainPong)
+                ++roundsAfter;
+            RakSleep(1);
+        }
+        EXPECT_TRUE(plainPong) << c.name;
+        EXPECT_EQ(c.answered ? 1 : 0, openPongs) << c.name;
+    }
 }
 
 TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
@@ -647,6 +691,34 @@ TEST(RakPeerTest, RpcsRunOnReceiveOrComeOutRawWhenIgnored)
     server->UnregisterAsRemoteProcedureCall("Greet");
     EXPECT_NE(nullptr, server->HandleRPCPacket(frame.data(), int(frame.size()), serverAddress));
     EXPECT_EQ(2, g_RpcCalls.load());
+
+    // Arriving, the damaged frames and one naming no function any more are dropped and counted, never
+    // handed out.
+    const uint64_t droppedBefore = server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->packetsDropped;
+    const std::vector<std::vector<unsigned char>> arriving = {
+        std::vector<unsigned char>(frame.begin(), frame.end() - 2),
+        std::vector<unsigned char>(frame.begin(), frame.begin() + 3),
+        frame,
+    };
+    for (const auto& b : arriving)
+        ASSERT_TRUE(client->Send(reinterpret_cast<const char*>(b.data()), int(b.size()), HIGH_PRIORITY, RELIABLE_ORDERED,
+                                 0, serverAddress, false));
+    client->Send(&marker, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    bool handedOut = false, marked = false;
+    for (int round = 0; round < kRounds && !marked; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            handedOut = handedOut || (p->length > 0 && p->data[0] == ID_RPC);
+            marked = marked || (p->length > 0 && p->data[0] == ID_USER_PACKET_ENUM);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    ASSERT_TRUE(marked);
+    EXPECT_FALSE(handedOut);
+    EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->packetsDropped, droppedBefore + arriving.size());
+    EXPECT_EQ(2, g_RpcCalls.load());
 }
 
 namespace
@@ -693,8 +765,10 @@ class LossyRelay
 public:
     // lossPercent and reorderPercent of the datagrams; flipAbove: the first datagram toward the server
     // longer than this has a byte near its end turned over (0: none).
-    LossyRelay(unsigned short serverPort, unsigned lossPercent, unsigned reorderPercent, size_t flipAbove = 0)
-        : m_Loss(lossPercent), m_Reorder(lossPercent + reorderPercent), m_FlipAbove(flipAbove)
+    // repeat: every datagram passed on goes twice, as a replay would bring it again.
+    LossyRelay(unsigned short serverPort, unsigned lossPercent, unsigned reorderPercent, size_t flipAbove = 0,
+               bool repeat = false)
+        : m_Loss(lossPercent), m_Reorder(lossPercent + reorderPercent), m_FlipAbove(flipAbove), m_Repeat(repeat)
     {
         m_Front = Bind(0);
         m_Back = Bind(0);
@@ -718,6 +792,7 @@ public:
     std::atomic<uint64_t> dropped{0};
     std::atomic<uint64_t> reordered{0};
     std::atomic<uint64_t> flipped{0};
+    std::atomic<uint64_t> repeated{0};
 
 private:
     static sockaddr_in Address(unsigned short port)
@@ -768,6 +843,11 @@ private:
             return;
         }
         sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        if (m_Repeat)
+        {
+            sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+            ++repeated;
+        }
         if (held.full)
         {
             sendto(held.socket, held.bytes.data(), held.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&held.to),
@@ -807,6 +887,7 @@ private:
 
     unsigned m_Loss, m_Reorder;
     size_t m_FlipAbove;
+    bool m_Repeat;
     int m_Front = -1, m_Back = -1;
     sockaddr_in m_Server{}, m_Client{};
     bool m_HaveClient = false;
@@ -854,6 +935,69 @@ TEST(RakPeerTest, ReliableOrderedSurvivesLossAndReordering)
     EXPECT_EQ(count, next);
     EXPECT_GT(relay.dropped.load(), 0u);
     EXPECT_GT(relay.reordered.load(), 0u);
+}
+
+// Through a relay that reorders and loses, or one that brings every datagram twice: sequenced messages
+// never go back, and reliable ones between them come once each, in order.
+TEST(RakPeerTest, ReorderedOrRepeatedDatagramsNeitherUndoSequencingNorRepeatMessages)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned loss, reorder;
+        bool repeat;
+    };
+    const Case cases[] = {{"lost and reordered", 10, 20, false}, {"each twice", 0, 0, true}};
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(2, 2);
+        LossyRelay relay(PortOf(server.get()), c.loss, c.reorder, 0, c.repeat);
+        PeerPtr client = StartPeer(1, 0);
+        ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500)) << c.name;
+        ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED})) << c.name;
+        const SystemAddress relayAddress = Loopback(relay.Port());
+        const uint32_t reliableCount = 100;
+        for (uint32_t i = 0; i < 5 * reliableCount; ++i)
+        {
+            RakNet::BitStream s;
+            const bool reliable = i % 5 == 0;
+            s.Write<unsigned char>(reliable ? ID_USER_PACKET_ENUM : ID_USER_PACKET_ENUM + 1);
+            s.Write<uint32_t>(reliable ? i / 5 : i);
+            ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, reliable ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, 0,
+                                     relayAddress, false));
+        }
+        int64_t lastSequenced = -1;
+        uint32_t nextReliable = 0;
+        bool sequencedInOrder = true, reliableInOrder = true;
+        for (int round = 0; round < 10 * kRounds && nextReliable < reliableCount; ++round)
+        {
+            while (Packet* p = server->Receive())
+            {
+                if (p->length == 5 && (p->data[0] == ID_USER_PACKET_ENUM || p->data[0] == ID_USER_PACKET_ENUM + 1))
+                {
+                    RakNet::BitStream in(p->data + 1, 4, false);
+                    uint32_t i = 0;
+                    in.Read(i);
+                    if (p->data[0] == ID_USER_PACKET_ENUM)
+                    {
+                        reliableInOrder = reliableInOrder && i == nextReliable;
+                        nextReliable = i + 1;
+                    }
+                    else
+                    {
+                        sequencedInOrder = sequencedInOrder && int64_t(i) > lastSequenced;
+                        lastSequenced = i;
+                    }
+                }
+                server->DeallocatePacket(p);
+            }
+            RakSleep(1);
+        }
+        EXPECT_TRUE(sequencedInOrder) << c.name;
+        EXPECT_TRUE(reliableInOrder) << c.name;
+        EXPECT_EQ(reliableCount, nextReliable) << c.name;
+        EXPECT_GT(c.repeat ? relay.repeated.load() : relay.reordered.load(), 0u) << c.name;
+    }
 }
 
 namespace
@@ -1088,6 +1232,12 @@ TEST(RakPeerTest, PlainMeetingSecureIsRefused)
         EXPECT_EQ(ID_RSA_PUBLIC_KEY_MISMATCH, r.id) << secureServer;
         EXPECT_EQ(0, client->NumberOfConnections()) << secureServer;
     }
+    // Security turned off again meets a plain side as a plain one.
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    server->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    server->DisableSecurity();
+    EXPECT_TRUE(ConnectAndWait(client.get(), server.get()));
 }
 
 namespace
