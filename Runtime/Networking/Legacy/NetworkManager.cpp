@@ -1580,11 +1580,13 @@ void NetworkManager::SendStates()
     // A script run by a serializer may add or remove views: the round works on a copy and looks
     // each view up again before it sends.
     const std::vector<NetworkView*> views = m_Views[kSyncViews];
-    for (NetworkView* view : views)
+    for (size_t i = 0; i < views.size(); ++i)
     {
-        bool listed = false;
-        for (NetworkView* current : m_Views[kSyncViews])
-            listed = listed || current == view;
+        NetworkView* view = views[i];
+        // Unless a script changed the list, the view is still in its place.
+        const std::vector<NetworkView*>& current = m_Views[kSyncViews];
+        const bool listed = (i < current.size() && current[i] == view) ||
+                            std::find(current.begin(), current.end(), view) != current.end();
         if (!listed || !MaySend((int)view->GetGroup()))
             continue;
         if (IsServer())

@@ -193,6 +193,8 @@ public:
     RakPeerInterface* GetPeer() const { return m_Peer; }
     void RegisterRPC(const char* name, void (*function)(struct RPCParameters*));
     std::vector<NetworkPlayerEntry> GetPlayerAddresses() const { return m_Players; }
+    // The list itself, for walks that run no script (a log entry may): read by index, entries copied.
+    const std::vector<NetworkPlayerEntry>& GetPlayerList() const { return m_Players; }
     void PingWrapper(Ping* ping);
 
     int GetDebugLevel() const { return m_DebugLevel; }
