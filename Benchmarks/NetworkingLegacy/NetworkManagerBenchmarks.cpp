@@ -39,9 +39,10 @@ struct StateScene
                 client->GetPeer()->DeallocatePacket(p);
     }
 
-    // The previous round's datagrams leave here, off the clock of both loops: their going out is the
-    // peer's work, which a step's own receive would otherwise do on the measured thread while the
-    // reference's sends leave from the peer's network thread. The server gets nothing it needs here.
+    // The previous round's datagrams leave here and their acknowledgements come in, off the clock of
+    // both loops: that is the peer's work, which a step's own receive would otherwise do on the
+    // measured thread while the reference's sends leave from the peer's network thread. The server
+    // gets nothing else here.
     void SendQueued()
     {
         RakPeerInterface* peer = server->GetPeer();
@@ -126,6 +127,7 @@ void BM_NetworkUpdate200TransformViewsTo4Players(benchmark::State& state)
         state.PauseTiming();
         scene.SendQueued();
         scene.Drain();
+        scene.SendQueued();
         scene.Move();
         state.ResumeTiming();
         scene.server->NetworkUpdate();
@@ -150,6 +152,7 @@ void BM_PeerSendOfTheSameUpdateBytes(benchmark::State& state)
         state.PauseTiming();
         scene.SendQueued();
         scene.Drain();
+        scene.SendQueued();
         state.ResumeTiming();
         for (const NetworkPlayerEntry& player : players)
             for (const std::vector<char>& bytes : scene.updates)

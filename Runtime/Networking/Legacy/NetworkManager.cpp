@@ -1578,8 +1578,11 @@ void NetworkManager::SendStates()
 {
     const SystemAddress own = GetOwnAddress();
     // A script run by a serializer may add or remove views: the round works on a copy and looks
-    // each view up again before it sends.
-    const std::vector<NetworkView*> views = m_Views[kSyncViews];
+    // each view up again before it sends. The copy keeps its buffer for the next round; a round
+    // started inside this one finds it taken.
+    std::vector<NetworkView*> views;
+    views.swap(m_SendRound);
+    views.assign(m_Views[kSyncViews].begin(), m_Views[kSyncViews].end());
     for (size_t i = 0; i < views.size(); ++i)
     {
         NetworkView* view = views[i];
@@ -1594,6 +1597,8 @@ void NetworkManager::SendStates()
         else if (IsClient() && view->GetOwnerAddress() == own)
             view->Send(m_ServerAddress, false);
     }
+    views.clear();
+    m_SendRound.swap(views);
 }
 
 void NetworkManager::MsgStateUpdate(RakNet::BitStream& in, const SystemAddress& sender)

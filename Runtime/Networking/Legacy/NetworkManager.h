@@ -360,6 +360,7 @@ private:
     std::vector<bool> m_UsedInitIndices;
     NetworkViewIDAllocator m_Allocator;
     std::vector<NetworkView*> m_Views[3];
+    std::vector<NetworkView*> m_SendRound; // the buffer of the last state round's copy of the views
     std::vector<BufferedRPC> m_RPCBuffer;
     ConnectionTester* m_ConnTester = nullptr;
     SystemAddress m_ConnTesterAddress;
