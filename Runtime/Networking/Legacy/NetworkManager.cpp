@@ -1,5 +1,6 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
