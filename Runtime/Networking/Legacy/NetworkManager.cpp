@@ -1,5 +1,6 @@
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -1578,13 +1579,18 @@ void NetworkManager::SendStates()
 {
     const SystemAddress own = GetOwnAddress();
     // A script run by a serializer may add or remove views: the round works on a copy and looks
-    // each view up again before it sends.
-    const std::vector<NetworkView*> views = m_Views[kSyncViews];
-    for (NetworkView* view : views)
+    // each view up again before it sends. The copy keeps its buffer for the next round; a round
+    // started inside this one finds it taken.
+    std::vector<NetworkView*> views;
+    views.swap(m_SendRound);
+    views.assign(m_Views[kSyncViews].begin(), m_Views[kSyncViews].end());
+    for (size_t i = 0; i < views.size(); ++i)
     {
-        bool listed = false;
-        for (NetworkView* current : m_Views[kSyncViews])
-            listed = listed || current == view;
+        NetworkView* view = views[i];
+        // Unless a script changed the list, the view is still in its place.
+        const std::vector<NetworkView*>& current = m_Views[kSyncViews];
+        const bool listed = (i < current.size() && current[i] == view) ||
+                            std::find(current.begin(), current.end(), view) != current.end();
         if (!listed || !MaySend((int)view->GetGroup()))
             continue;
         if (IsServer())
@@ -1592,6 +1598,8 @@ void NetworkManager::SendStates()
         else if (IsClient() && view->GetOwnerAddress() == own)
             view->Send(m_ServerAddress, false);
     }
+    views.clear();
+    m_SendRound.swap(views);
 }
 
 void NetworkManager::MsgStateUpdate(RakNet::BitStream& in, const SystemAddress& sender)

@@ -193,6 +193,8 @@ public:
     RakPeerInterface* GetPeer() const { return m_Peer; }
     void RegisterRPC(const char* name, void (*function)(struct RPCParameters*));
     std::vector<NetworkPlayerEntry> GetPlayerAddresses() const { return m_Players; }
+    // The list itself, for walks that run no script (a log entry may): read by index, entries copied.
+    const std::vector<NetworkPlayerEntry>& GetPlayerList() const { return m_Players; }
     void PingWrapper(Ping* ping);
 
     int GetDebugLevel() const { return m_DebugLevel; }
@@ -358,6 +360,7 @@ private:
     std::vector<bool> m_UsedInitIndices;
     NetworkViewIDAllocator m_Allocator;
     std::vector<NetworkView*> m_Views[3];
+    std::vector<NetworkView*> m_SendRound; // the buffer of the last state round's copy of the views
     std::vector<BufferedRPC> m_RPCBuffer;
     ConnectionTester* m_ConnTester = nullptr;
     SystemAddress m_ConnTesterAddress;

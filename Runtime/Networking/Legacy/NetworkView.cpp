@@ -231,57 +231,122 @@ bool NetworkView::SetPlayerScope(int playerID, bool flag)
     return false;
 }
 
+namespace
+{
+// A step's addressees: a few players on the stack, more on the heap.
+class AddressList
+{
+public:
+    void push_back(const SystemAddress& address)
+    {
+        if (m_Count < kInline)
+            m_Inline[m_Count] = address;
+        else
+            m_More.push_back(address);
+        ++m_Count;
+    }
+    bool empty() const { return m_Count == 0; }
+    size_t size() const { return m_Count; }
+    const SystemAddress& operator[](size_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
+
+private:
+    static const size_t kInline = 8;
+    SystemAddress m_Inline[kInline];
+    std::vector<SystemAddress> m_More;
+    size_t m_Count = 0;
+};
+
+// Every view's send packs into one stream of the thread; a send that starts while it is taken (a
+// script serializer sending again) packs into one of its own.
+struct StateStream
+{
+    StateStream() : shared(!t_Taken)
+    {
+        if (shared)
+            t_Taken = true;
+    }
+    ~StateStream()
+    {
+        if (shared)
+            t_Taken = false;
+    }
+    StateStream(const StateStream&) = delete;
+    StateStream& operator=(const StateStream&) = delete;
+    RakNet::BitStream& Get() { return shared ? t_Stream : own; }
+
+    bool shared;
+    RakNet::BitStream own;
+    static thread_local RakNet::BitStream t_Stream;
+    static thread_local bool t_Taken;
+};
+thread_local RakNet::BitStream StateStream::t_Stream;
+thread_local bool StateStream::t_Taken = false;
+} // namespace
+
 void NetworkView::Send(const SystemAddress& address, bool broadcast)
 {
     NetworkManager* manager = JoinedManager();
     if (manager == nullptr || manager->GetPeer() == nullptr)
         return;
-    std::vector<SystemAddress> updates, initial;
-    for (const NetworkPlayerEntry& player : manager->GetPlayerAddresses())
+    AddressList updates, initial;
+    const std::vector<NetworkPlayerEntry>& players = manager->GetPlayerList();
+    for (size_t i = 0; i < players.size(); ++i)
     {
+        // A log entry below may reach a script: the entry's fields are taken first.
+        const SystemAddress playerAddress = players[i].address;
+        const int initIndex = players[i].initIndex;
+        const bool disconnecting = players[i].isDisconnecting;
         const bool addressed = manager->IsClient() ||
-                               ((broadcast ? player.address != address : player.address == address) &&
-                                manager->MaySendToPlayer(player.address, (int)m_Group));
-        if (!addressed || player.isDisconnecting || !CheckScope(player.initIndex))
+                               ((broadcast ? playerAddress != address : playerAddress == address) &&
+                                manager->MaySendToPlayer(playerAddress, (int)m_Group));
+        if (!addressed || disconnecting || !CheckScope(initIndex))
             continue;
-        if (GetInitStateStatus(player.initIndex))
-            updates.push_back(player.address);
+        if (GetInitStateStatus(initIndex))
+            updates.push_back(playerAddress);
         else
         {
-            initial.push_back(player.address);
-            SetInitState(player.initIndex, true);
+            initial.push_back(playerAddress);
+            SetInitState(initIndex, true);
         }
     }
     const bool delta = m_StateSynchronization == kStateSyncReliableDeltaCompressed;
-    RakNet::BitStream stream;
+    StateStream packed;
+    RakNet::BitStream& stream = packed.Get();
+    // The new record reuses the buffer of the one before last; a nested send finds it taken.
+    std::vector<char> state;
+    state.swap(m_SpareState);
+    state.clear();
     if (!updates.empty())
     {
-        std::vector<char> state;
         const bool changed = Pack(stream, delta ? &state : nullptr, delta ? m_LastSentState.data() : nullptr,
                                   delta ? (int)m_LastSentState.size() : 0, kMsgViewState);
         if (changed)
         {
-            for (const SystemAddress& target : updates)
-                if (!manager->SendToAddress(stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, target))
+            for (size_t i = 0; i < updates.size(); ++i)
+                if (!manager->SendToAddress(stream, delta ? RELIABLE_ORDERED : UNRELIABLE_SEQUENCED, updates[i]))
                     NetworkError(this, "Failed to send state update");
-            NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                       m_ViewID.ToString().c_str());
+            if (IsNetworkLogged(this, kNetworkLogDetail))
+                NetworkLog(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                           m_ViewID.ToString().c_str());
             if (delta)
                 m_LastSentState.swap(state);
         }
     }
     if (!initial.empty())
     {
-        std::vector<char> state;
+        state.clear();
         Pack(stream, delta ? &state : nullptr, nullptr, 0, kMsgViewStateFull);
-        for (const SystemAddress& target : initial)
-            if (!manager->SendToAddress(stream, RELIABLE_ORDERED, target))
+        for (size_t i = 0; i < initial.size(); ++i)
+            if (!manager->SendToAddress(stream, RELIABLE_ORDERED, initial[i]))
                 NetworkError(this, "Failed to send initial update");
-        NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                   m_ViewID.ToString().c_str());
+        if (IsNetworkLogged(this, kNetworkLogDetail))
+            NetworkLog(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                       broadcast ? "on" : "off", m_ViewID.ToString().c_str());
         if (delta)
             m_LastSentState.swap(state);
     }
+    state.clear();
+    m_SpareState.swap(state);
 }
 
 bool NetworkView::Pack(RakNet::BitStream& stream, std::vector<char>* newState, const char* baseline, int baselineSize,

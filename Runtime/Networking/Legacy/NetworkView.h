@@ -94,6 +94,7 @@ private:
     unsigned m_Group = 0;
     int m_StateSynchronization = kStateSyncReliableDeltaCompressed;
     std::vector<char> m_LastSentState;
+    std::vector<char> m_SpareState; // the buffer of the record before last, for the next send
     std::vector<char> m_LastReceivedState;
     std::vector<bool> m_InitState;
     std::vector<bool> m_Scope;
