@@ -316,10 +316,14 @@ void NetworkView::Send(const SystemAddress& address, bool broadcast)
     std::vector<char> state;
     state.swap(m_SpareState);
     state.clear();
+    // A script's serializer may destroy this view (or its object): nothing of it is touched after.
+    const int self = GetInstanceID();
     if (!updates.empty())
     {
         const bool changed = Pack(stream, delta ? &state : nullptr, delta ? m_LastSentState.data() : nullptr,
                                   delta ? (int)m_LastSentState.size() : 0, kMsgViewState);
+        if (Object::IDToPointer(self) != this)
+            return;
         if (changed)
         {
             for (size_t i = 0; i < updates.size(); ++i)
@@ -336,6 +340,8 @@ void NetworkView::Send(const SystemAddress& address, bool broadcast)
     {
         state.clear();
         Pack(stream, delta ? &state : nullptr, nullptr, 0, kMsgViewStateFull);
+        if (Object::IDToPointer(self) != this)
+            return;
         for (size_t i = 0; i < initial.size(); ++i)
             if (!manager->SendToAddress(stream, RELIABLE_ORDERED, initial[i]))
                 NetworkError(this, "Failed to send initial update");
@@ -398,6 +404,8 @@ void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& in
     std::vector<char> state;
     BitstreamPacker packer(stream, delta ? &state : nullptr, delta ? m_LastReceivedState.data() : nullptr,
                            delta ? (int)m_LastReceivedState.size() : 0, true);
+    // A script's serializer may destroy this view (or its object): nothing of it is touched after.
+    const int self = GetInstanceID();
     Ostra::Component* observed = GetObserved();
     if (observed == nullptr)
         LogDirect(this, kLogModeLog,
@@ -414,6 +422,8 @@ void NetworkView::Unpack(RakNet::BitStream& stream, const NetworkMessageInfo& in
         LogDirect(this, kLogModeError,
                   "Network View synchronization error. Received packet but the observed class is not supported as a "
                   "synchronization type");
+    if (Object::IDToPointer(self) != this)
+        return;
     NetworkLog(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     // A state cut short is not a baseline: the next delta would be read against garbage.
     if (packer.HasReadOK())
