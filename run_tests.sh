@@ -12,6 +12,11 @@ if [ "${1:-}" = "--armv7-all" ]; then
 fi
 
 jobs=$(nproc)
+# The TV build's sysroot comes from Debian's archive (Tools/armv7/make_sysroot.sh): fetched while the native
+# builds compile, the ARMv7 pass below finds it current instead of waiting about 20 s on the network.
+mkdir -p build-armv7
+Tools/armv7/make_sysroot.sh build-armv7/sysroot > build-armv7/sysroot.log 2>&1 &
+sysroot_fetch=$!
 # Two test processes a processor: at one, about half of a small machine's processor time went unused while
 # suites waited on their child processes, sockets and the CLI runtime's start-up.
 test_jobs=$((jobs * 2))
@@ -104,6 +109,10 @@ ctest_exclude=$leak_case LP_NUM_THREADS=4 \
 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites" "-DOSTRA_TEST_APART_CASES=$leak_case"
 echo "== ARMv7 build under qemu =="
+sysroot_status=0
+wait "$sysroot_fetch" || sysroot_status=$?
+cat build-armv7/sysroot.log
+[ "$sysroot_status" -eq 0 ] || exit "$sysroot_status"
 # The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
 # serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the
 # world stop and start-up and those of processes of their own run under qemu (every suite and the

@@ -41,6 +41,21 @@ if(OSTRA_USE_LLD)
   endif()
 endif()
 
+# GCC's collector runs less often where every job has the memory for it: measured one batch a core, the
+# large unity batches then compiled about a twentieth faster, taking about two thirds more memory (1.4
+# instead of 0.85 GB for a sanitized suite's batch).
+# With less than 3 GB a processor (a build runs a job a processor) the defaults stay.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  cmake_host_system_information(RESULT ostra_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+  execute_process(COMMAND nproc OUTPUT_VARIABLE ostra_processors OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE nproc_result)
+  if(nproc_result EQUAL 0 AND ostra_processors GREATER 0)
+    math(EXPR ostra_memory_per_processor "${ostra_memory_mb} / ${ostra_processors}")
+    if(ostra_memory_per_processor GREATER_EQUAL 3072)
+      add_compile_options(--param=ggc-min-expand=400 --param=ggc-min-heapsize=1048576)
+    endif()
+  endif()
+endif()
+
 find_package(Threads REQUIRED)
 
 # A 32-bit target (the TV's ARMv7) reads folders and files through the 64-bit file interfaces:
@@ -305,7 +320,12 @@ function(ostra_fuzz_replay target source seeds)
   if(OSTRA_BUILD_FUZZERS OR (OSTRA_TEST_SUITES AND NOT target IN_LIST OSTRA_TEST_SUITES))
     return()
   endif()
-  add_executable(${target} ${source} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
+  # The driver is the same for every target: compiled once, linked into each.
+  if(NOT TARGET OstraFuzzReplayMain)
+    add_library(OstraFuzzReplayMain OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
+    target_compile_options(OstraFuzzReplayMain PRIVATE ${OSTRA_WARNINGS})
+  endif()
+  add_executable(${target} ${source} ${ARG_SOURCES} $<TARGET_OBJECTS:OstraFuzzReplayMain>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests ${PROJECT_SOURCE_DIR}/Fuzz)
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} Threads::Threads)
@@ -314,6 +334,19 @@ function(ostra_fuzz_replay target source seeds)
     set(words --words)
   endif()
   add_test(NAME ${target} COMMAND ${target} ${words} ${seeds})
+  if(ARG_WORDS)
+    # A run per word of every seed makes these the longest replays (over a minute sanitized): weighed
+    # by their seeds' bytes, they start among the first tests (CTest without earlier timings starts the
+    # costliest first) instead of last, where one of them alone ended the pass.
+    file(GLOB seed_files LIST_DIRECTORIES false "${seeds}/*")
+    set(seed_bytes 0)
+    foreach(seed_file ${seed_files})
+      file(SIZE "${seed_file}" size)
+      math(EXPR seed_bytes "${seed_bytes} + ${size}")
+    endforeach()
+    math(EXPR cost "${seed_bytes} / 64")
+    set_tests_properties(${target} PROPERTIES COST ${cost})
+  endif()
   ostra_record_graph_node(tests ${target} ${source} "" "${ARG_DEPENDS}")
 endfunction()
 
