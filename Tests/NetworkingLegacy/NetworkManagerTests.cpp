@@ -636,6 +636,24 @@ TEST_F(NetworkManagerTest, PausedQueueAndTheQuitStep)
     ASSERT_TRUE(Step({client}, [&] { return !client->IsClient(); }));
 }
 
+// The script setting reaches the allocator at once: an empty pool asks for the new minimum's batches.
+TEST_F(NetworkManagerTest, TheMinimumOfViewIDsReachesTheAllocatorAtOnce)
+{
+    NetworkManager* manager = NewManager();
+    struct Case
+    {
+        int minimum;
+        int batches;
+    } cases[] = {{200, 4}, {201, 5}, {50, 1}, {0, 0}};
+    for (const Case& c : cases)
+    {
+        manager->SetMinimumAllocatableViewIDs(c.minimum);
+        EXPECT_EQ(c.minimum, manager->GetMinimumAllocatableViewIDs());
+        EXPECT_EQ(c.minimum, manager->GetAllocator().GetMinimumViewIDs());
+        EXPECT_EQ(c.batches, manager->GetAllocator().ShouldRequestMoreBatches()) << c.minimum;
+    }
+}
+
 TEST(NetworkViewIDAllocatorTest, BatchesRangesAndOwners)
 {
     NetworkViewIDAllocator server;

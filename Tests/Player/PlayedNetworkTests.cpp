@@ -182,7 +182,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         "Net: kept stream refused: CHECK_PTR\n",
         "Net: root first at 0.5 1 2\n",
         "Net: root then at 1.25 2.5 -3.75\n",
-        "Net: state 7 'seven' from 0 for SceneID: 1 Level Prefix: 0\n",
+        "Net: state 7 'seven' mark 0241 from 0 for SceneID: 1 Level Prefix: 0\n",
         "Net: OnDisconnectedFromServer 19\n",
         "Memory leak report: no allocation left\n",
         "Net: tester at 127.0.0.1:" + std::to_string(tester) + ", Undetermined\n",

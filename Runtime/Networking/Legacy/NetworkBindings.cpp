@@ -8,6 +8,7 @@
 
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
@@ -15,14 +16,31 @@
 
 namespace
 {
-int Network_CUSTOM_Internal_InitializeServer(int connections, int listenPort, MonoBoolean useNat)
+std::string TextOf(MonoString* text)
+{
+    return text != nullptr ? BindingsInternal::ToUTF8(text) : std::string();
+}
+
+int Network_CUSTOM_InitializeServer(int connections, int listenPort, MonoBoolean useNat)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     return manager != nullptr ? manager->InitializeServer(connections, listenPort, useNat != 0)
                               : kNetworkCreateSocketOrThreadFailure;
 }
 
-int Network_CUSTOM_Internal_Connect(MonoArray* addresses, int remotePort, MonoString* password)
+int Network_CUSTOM_Internal_InitializeServerDeprecated(int connections, int listenPort)
+{
+    return Network_CUSTOM_InitializeServer(connections, listenPort, 0);
+}
+
+int Network_CUSTOM_Internal_ConnectToSingleIP(MonoString* address, int remotePort, int listenPort, MonoString* password)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->Connect(TextOf(address), remotePort, listenPort, TextOf(password))
+                              : kNetworkCreateSocketOrThreadFailure;
+}
+
+int Network_CUSTOM_Internal_ConnectToIPs(MonoArray* addresses, int remotePort, int listenPort, MonoString* password)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr)
@@ -34,8 +52,7 @@ int Network_CUSTOM_Internal_Connect(MonoArray* addresses, int remotePort, MonoSt
         MonoString* text = *static_cast<MonoString**>(scripting_array_element_ptr(addresses, i, sizeof(MonoString*)));
         hosts.push_back(text != nullptr ? BindingsInternal::ToUTF8(text) : std::string());
     }
-    const std::string secret = password != nullptr ? BindingsInternal::ToUTF8(password) : std::string();
-    return manager->Connect(hosts, remotePort, 0, secret);
+    return manager->Connect(hosts, remotePort, listenPort, TextOf(password));
 }
 
 void Network_CUSTOM_Disconnect(int timeout)
@@ -44,75 +61,109 @@ void Network_CUSTOM_Disconnect(int timeout)
         manager->Disconnect(timeout, true);
 }
 
-void Network_CUSTOM_Internal_CloseConnection(int player, MonoBoolean notify)
+void Network_CUSTOM_CloseConnection(int player, MonoBoolean notify)
 {
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->CloseConnection(player, notify != 0);
 }
 
-int Network_CUSTOM_Internal_GetPlayerID()
+int Network_CUSTOM_Internal_GetPlayer()
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     return manager != nullptr ? manager->GetPlayerID() : -1;
 }
 
-MonoArray* Network_CUSTOM_Internal_GetConnections()
+// A NetworkPlayer is its index alone.
+MonoArray* Network_Get_Custom_PropConnections()
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     const std::vector<int> ids = manager != nullptr ? manager->GetConnections() : std::vector<int>();
-    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int), ids.size());
+    MonoManager* mono = GetMonoManagerPtr();
+    MonoClass* playerClass = mono != nullptr ? mono->GetBuiltinMonoClass("NetworkPlayer", false) : nullptr;
+    if (playerClass == nullptr)
+        return nullptr;
+    MonoArray* array = scripting_array_new(playerClass, sizeof(int), ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
         *static_cast<int*>(scripting_array_element_ptr(array, i, sizeof(int))) = ids[i];
     return array;
 }
 
-int Network_CUSTOM_Internal_GetPeerType()
+int Network_Get_Custom_PropPeerType()
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     return manager != nullptr ? manager->GetPeerType() : kDisconnected;
 }
 
-int Network_CUSTOM_Internal_GetLogLevel()
+MonoBoolean Network_Get_Custom_PropIsClient()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr && manager->IsClient() ? 1 : 0;
+}
+
+MonoBoolean Network_Get_Custom_PropIsServer()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr && manager->IsServer() ? 1 : 0;
+}
+
+int Network_Get_Custom_PropLogLevel()
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     return manager != nullptr ? manager->GetDebugLevel() : 0;
 }
 
-void Network_CUSTOM_Internal_SetLogLevel(int level)
+void Network_Set_Custom_PropLogLevel(int level)
 {
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->SetDebugLevel(level);
 }
 
-int Network_CUSTOM_Internal_GetLastPing(int player)
+int Network_CUSTOM_GetLastPing(int player)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     return manager != nullptr ? manager->GetLastPing(player) : -1;
 }
 
-// The own player reads the peer's own address; others their table entry.
-MonoString* Network_CUSTOM_Internal_GetIPAddress(int player)
+// Another player's entry; the script's NetworkPlayer asks the own calls for its own index.
+MonoString* NetworkPlayer_CUSTOM_Internal_GetIPAddress(int player)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager == nullptr)
-        return scripting_string_new("");
-    return scripting_string_new(player == manager->GetPlayerID() ? manager->GetIPAddress() : manager->GetIPAddress(player));
+    return scripting_string_new(manager != nullptr ? manager->GetIPAddress(player) : std::string());
 }
 
-int Network_CUSTOM_Internal_GetPort(int player)
+int NetworkPlayer_CUSTOM_Internal_GetPort(int player)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager == nullptr)
-        return 0;
-    return player == manager->GetPlayerID() ? manager->GetPort() : manager->GetPort(player);
+    return manager != nullptr ? manager->GetPort(player) : 0;
 }
 
-MonoString* Network_CUSTOM_Internal_GetGUID(int player)
+MonoString* NetworkPlayer_CUSTOM_Internal_GetGUID(int player)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
-    if (manager == nullptr)
-        return scripting_string_new("0");
-    return scripting_string_new(player == manager->GetPlayerID() ? manager->GetGUID() : manager->GetGUID(player));
+    return scripting_string_new(manager != nullptr ? manager->GetGUID(player) : std::string("0"));
+}
+
+MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalIP()
+{
+    return scripting_string_new(GetLocalIP());
+}
+
+int NetworkPlayer_CUSTOM_Internal_GetLocalPort()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetPort() : 0;
+}
+
+int NetworkPlayer_CUSTOM_Internal_GetPlayerIndex()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetPlayerID() : -1;
+}
+
+MonoString* NetworkPlayer_CUSTOM_Internal_GetLocalGUID()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return scripting_string_new(manager != nullptr ? manager->GetGUID() : std::string("0"));
 }
 
 MonoString* Network_Get_Custom_PropIncomingPassword()
@@ -175,70 +226,48 @@ void Network_Set_Custom_PropIsMessageQueueRunning(MonoBoolean value)
         manager->SetMessageQueueRunning(value != 0);
 }
 
-double Network_Get_Custom_PropTime()
+void Network_CUSTOM_Internal_GetTime(double* time)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
-    return manager != nullptr ? manager->GetTime() : 0.0;
+    *time = manager != nullptr ? manager->GetTime() : 0.0;
 }
 
-// ---- MasterServer: host data is read field by field; an index outside the list reads empty.
+// ---- MasterServer
 
-const HostData* HostAt(int index, std::vector<HostData>& list)
+MonoObject* NewHostData(MonoClass* hostClass, const HostData& host)
 {
-    MasterServerInterface* master = GetMasterServerInterfacePtr();
-    if (master == nullptr)
+    MonoObject* record = scripting_object_new(hostClass);
+    if (record == nullptr)
         return nullptr;
-    list = master->PollHostList();
-    return index >= 0 && (size_t)index < list.size() ? &list[(size_t)index] : nullptr;
+    int nat = host.useNat, connected = host.connectedPlayers, limit = host.playerLimit, port = host.port;
+    int password = host.passwordProtected ? 1 : 0;
+    MonoArray* addresses = scripting_array_new(mono_get_string_class(), sizeof(MonoObject*), host.IP.size());
+    for (size_t i = 0; i < host.IP.size(); ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(addresses, i, (MonoObject*)scripting_string_new(host.IP[i]));
+    MonoSetObjectField(record, "m_Nat", &nat);
+    MonoSetObjectField(record, "m_GameType", scripting_string_new(host.gameType));
+    MonoSetObjectField(record, "m_GameName", scripting_string_new(host.gameName));
+    MonoSetObjectField(record, "m_ConnectedPlayers", &connected);
+    MonoSetObjectField(record, "m_PlayerLimit", &limit);
+    MonoSetObjectField(record, "m_IP", addresses);
+    MonoSetObjectField(record, "m_Port", &port);
+    MonoSetObjectField(record, "m_PasswordProtected", &password);
+    MonoSetObjectField(record, "m_Comment", scripting_string_new(host.comment));
+    MonoSetObjectField(record, "m_GUID", scripting_string_new(host.guid));
+    return record;
 }
 
-int MasterServer_CUSTOM_Internal_GetHostCount()
+MonoArray* MasterServer_CUSTOM_PollHostList()
 {
     MasterServerInterface* master = GetMasterServerInterfacePtr();
-    return master != nullptr ? (int)master->PollHostList().size() : 0;
-}
-
-int MasterServer_CUSTOM_Internal_GetHostInt(int index, int field)
-{
-    std::vector<HostData> list;
-    const HostData* host = HostAt(index, list);
-    if (host == nullptr)
-        return 0;
-    switch (field)
-    {
-    case 0: return host->useNat;
-    case 1: return host->connectedPlayers;
-    case 2: return host->playerLimit;
-    case 3: return host->port;
-    case 4: return host->passwordProtected ? 1 : 0;
-    default: return 0;
-    }
-}
-
-MonoString* MasterServer_CUSTOM_Internal_GetHostText(int index, int field)
-{
-    std::vector<HostData> list;
-    const HostData* host = HostAt(index, list);
-    if (host == nullptr)
-        return scripting_string_new("");
-    switch (field)
-    {
-    case 0: return scripting_string_new(host->gameType);
-    case 1: return scripting_string_new(host->gameName);
-    case 2: return scripting_string_new(host->comment);
-    case 3: return scripting_string_new(host->guid);
-    default: return scripting_string_new("");
-    }
-}
-
-MonoArray* MasterServer_CUSTOM_Internal_GetHostAddresses(int index)
-{
-    std::vector<HostData> list;
-    const HostData* host = HostAt(index, list);
-    const size_t count = host != nullptr ? host->IP.size() : 0;
-    MonoArray* array = scripting_array_new(mono_get_string_class(), sizeof(MonoObject*), count);
-    for (size_t i = 0; i < count; ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(array, i, (MonoObject*)scripting_string_new(host->IP[i]));
+    const std::vector<HostData> list = master != nullptr ? master->PollHostList() : std::vector<HostData>();
+    MonoManager* mono = GetMonoManagerPtr();
+    MonoClass* hostClass = mono != nullptr ? mono->GetBuiltinMonoClass("HostData", false) : nullptr;
+    if (hostClass == nullptr)
+        return nullptr;
+    MonoArray* array = scripting_array_new(hostClass, sizeof(MonoObject*), list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(array, i, NewHostData(hostClass, list[i]));
     return array;
 }
 
@@ -373,10 +402,11 @@ MonoBoolean Network_CUSTOM_HavePublicAddress()
     return CheckForPublicAddress() ? 1 : 0;
 }
 
-// The view of a message that names none: scripts see null.
+// The view of a message that names none: scripts see a null NetworkView.
 MonoObject* NetworkMessageInfo_CUSTOM_NullNetworkView()
 {
-    return nullptr;
+    MonoManager* mono = GetMonoManagerPtr();
+    return Scripting::ScriptingObjectNULL(mono != nullptr ? mono->GetBuiltinMonoClass("NetworkView", true) : nullptr);
 }
 
 int Network_CUSTOM_Internal_ConnectToGuid(MonoString* guid, MonoString* password)
@@ -504,153 +534,143 @@ int NetworkPlayer_CUSTOM_Internal_GetExternalPort()
     return manager != nullptr ? manager->GetExternalPort() : 0;
 }
 
-const char* const s_NetworkBindingNames[] = {
-    "OstraEngine.Network::Internal_InitializeServer",
-    "OstraEngine.Network::Internal_Connect",
-    "OstraEngine.Network::Disconnect",
-    "OstraEngine.Network::Internal_CloseConnection",
-    "OstraEngine.Network::Internal_GetPlayerID",
-    "OstraEngine.Network::Internal_GetConnections",
-    "OstraEngine.Network::Internal_GetPeerType",
-    "OstraEngine.Network::Internal_GetLogLevel",
-    "OstraEngine.Network::Internal_SetLogLevel",
-    "OstraEngine.Network::Internal_GetLastPing",
-    "OstraEngine.Network::Internal_GetIPAddress",
-    "OstraEngine.Network::Internal_GetPort",
-    "OstraEngine.Network::Internal_GetGUID",
-    "OstraEngine.Network::get_incomingPassword",
-    "OstraEngine.Network::set_incomingPassword",
-    "OstraEngine.Network::get_maxConnections",
-    "OstraEngine.Network::set_maxConnections",
-    "OstraEngine.Network::get_minimumAllocatableViewIDs",
-    "OstraEngine.Network::set_minimumAllocatableViewIDs",
-    "OstraEngine.Network::get_sendRate",
-    "OstraEngine.Network::set_sendRate",
-    "OstraEngine.Network::get_isMessageQueueRunning",
-    "OstraEngine.Network::set_isMessageQueueRunning",
-    "OstraEngine.Network::get_time",
-    "OstraEngine.MasterServer::Internal_GetHostCount",
-    "OstraEngine.MasterServer::Internal_GetHostInt",
-    "OstraEngine.MasterServer::Internal_GetHostText",
-    "OstraEngine.MasterServer::Internal_GetHostAddresses",
-    "OstraEngine.MasterServer::RequestHostList",
-    "OstraEngine.MasterServer::RegisterHost",
-    "OstraEngine.MasterServer::UnregisterHost",
-    "OstraEngine.MasterServer::ClearHostList",
-    "OstraEngine.MasterServer::get_ipAddress",
-    "OstraEngine.MasterServer::set_ipAddress",
-    "OstraEngine.MasterServer::get_port",
-    "OstraEngine.MasterServer::set_port",
-    "OstraEngine.MasterServer::get_updateRate",
-    "OstraEngine.MasterServer::set_updateRate",
-    "OstraEngine.MasterServer::get_dedicatedServer",
-    "OstraEngine.MasterServer::set_dedicatedServer",
-    "OstraEngine.NetworkMessageInfo::NullNetworkView",
-    "OstraEngine.Network::TestConnection",
-    "OstraEngine.Network::TestConnectionNAT",
-    "OstraEngine.Network::get_connectionTesterIP",
-    "OstraEngine.Network::set_connectionTesterIP",
-    "OstraEngine.Network::get_connectionTesterPort",
-    "OstraEngine.Network::set_connectionTesterPort",
-    "OstraEngine.Network::HavePublicAddress",
-    "OstraEngine.Network::Internal_ConnectToGuid",
-    "OstraEngine.Network::get_useNat",
-    "OstraEngine.Network::set_useNat",
-    "OstraEngine.Network::get_natFacilitatorIP",
-    "OstraEngine.Network::set_natFacilitatorIP",
-    "OstraEngine.Network::get_natFacilitatorPort",
-    "OstraEngine.Network::set_natFacilitatorPort",
-    "OstraEngine.Network::get_useProxy",
-    "OstraEngine.Network::set_useProxy",
-    "OstraEngine.Network::get_proxyIP",
-    "OstraEngine.Network::set_proxyIP",
-    "OstraEngine.Network::get_proxyPort",
-    "OstraEngine.Network::set_proxyPort",
-    "OstraEngine.Network::get_proxyPassword",
-    "OstraEngine.Network::set_proxyPassword",
-    "OstraEngine.Network::GetAveragePing",
-    "OstraEngine.Network::InitializeSecurity",
-    "OstraEngine.NetworkPlayer::Internal_GetExternalIP",
-    "OstraEngine.NetworkPlayer::Internal_GetExternalPort",
-    nullptr,
+// One row a script call, in the order the classes are registered: the script name and its handler,
+// or none where the handler sits with the view and stream calls (NetworkScripts.cpp).
+struct NetworkBindingRow
+{
+    const char* name;
+    const void* handler;
 };
-const void* const s_NetworkBindingFunctions[] = {
-    (const void*)&Network_CUSTOM_Internal_InitializeServer,
-    (const void*)&Network_CUSTOM_Internal_Connect,
-    (const void*)&Network_CUSTOM_Disconnect,
-    (const void*)&Network_CUSTOM_Internal_CloseConnection,
-    (const void*)&Network_CUSTOM_Internal_GetPlayerID,
-    (const void*)&Network_CUSTOM_Internal_GetConnections,
-    (const void*)&Network_CUSTOM_Internal_GetPeerType,
-    (const void*)&Network_CUSTOM_Internal_GetLogLevel,
-    (const void*)&Network_CUSTOM_Internal_SetLogLevel,
-    (const void*)&Network_CUSTOM_Internal_GetLastPing,
-    (const void*)&Network_CUSTOM_Internal_GetIPAddress,
-    (const void*)&Network_CUSTOM_Internal_GetPort,
-    (const void*)&Network_CUSTOM_Internal_GetGUID,
-    (const void*)&Network_Get_Custom_PropIncomingPassword,
-    (const void*)&Network_Set_Custom_PropIncomingPassword,
-    (const void*)&Network_Get_Custom_PropMaxConnections,
-    (const void*)&Network_Set_Custom_PropMaxConnections,
-    (const void*)&Network_Get_Custom_PropMinimumAllocatableViewIDs,
-    (const void*)&Network_Set_Custom_PropMinimumAllocatableViewIDs,
-    (const void*)&Network_Get_Custom_PropSendRate,
-    (const void*)&Network_Set_Custom_PropSendRate,
-    (const void*)&Network_Get_Custom_PropIsMessageQueueRunning,
-    (const void*)&Network_Set_Custom_PropIsMessageQueueRunning,
-    (const void*)&Network_Get_Custom_PropTime,
-    (const void*)&MasterServer_CUSTOM_Internal_GetHostCount,
-    (const void*)&MasterServer_CUSTOM_Internal_GetHostInt,
-    (const void*)&MasterServer_CUSTOM_Internal_GetHostText,
-    (const void*)&MasterServer_CUSTOM_Internal_GetHostAddresses,
-    (const void*)&MasterServer_CUSTOM_RequestHostList,
-    (const void*)&MasterServer_CUSTOM_RegisterHost,
-    (const void*)&MasterServer_CUSTOM_UnregisterHost,
-    (const void*)&MasterServer_CUSTOM_ClearHostList,
-    (const void*)&MasterServer_Get_Custom_PropIpAddress,
-    (const void*)&MasterServer_Set_Custom_PropIpAddress,
-    (const void*)&MasterServer_Get_Custom_PropPort,
-    (const void*)&MasterServer_Set_Custom_PropPort,
-    (const void*)&MasterServer_Get_Custom_PropUpdateRate,
-    (const void*)&MasterServer_Set_Custom_PropUpdateRate,
-    (const void*)&MasterServer_Get_Custom_PropDedicatedServer,
-    (const void*)&MasterServer_Set_Custom_PropDedicatedServer,
-    (const void*)&NetworkMessageInfo_CUSTOM_NullNetworkView,
-    (const void*)&Network_CUSTOM_TestConnection,
-    (const void*)&Network_CUSTOM_TestConnectionNAT,
-    (const void*)&Network_Get_Custom_PropConnectionTesterIP,
-    (const void*)&Network_Set_Custom_PropConnectionTesterIP,
-    (const void*)&Network_Get_Custom_PropConnectionTesterPort,
-    (const void*)&Network_Set_Custom_PropConnectionTesterPort,
-    (const void*)&Network_CUSTOM_HavePublicAddress,
-    (const void*)&Network_CUSTOM_Internal_ConnectToGuid,
-    (const void*)&Network_Get_Custom_PropUseNat,
-    (const void*)&Network_Set_Custom_PropUseNat,
-    (const void*)&Network_Get_Custom_PropNatFacilitatorIP,
-    (const void*)&Network_Set_Custom_PropNatFacilitatorIP,
-    (const void*)&Network_Get_Custom_PropNatFacilitatorPort,
-    (const void*)&Network_Set_Custom_PropNatFacilitatorPort,
-    (const void*)&Network_Get_Custom_PropUseProxy,
-    (const void*)&Network_Set_Custom_PropUseProxy,
-    (const void*)&Network_Get_Custom_PropProxyIP,
-    (const void*)&Network_Set_Custom_PropProxyIP,
-    (const void*)&Network_Get_Custom_PropProxyPort,
-    (const void*)&Network_Set_Custom_PropProxyPort,
-    (const void*)&Network_Get_Custom_PropProxyPassword,
-    (const void*)&Network_Set_Custom_PropProxyPassword,
-    (const void*)&Network_CUSTOM_GetAveragePing,
-    (const void*)&Network_CUSTOM_InitializeSecurity,
-    (const void*)&NetworkPlayer_CUSTOM_Internal_GetExternalIP,
-    (const void*)&NetworkPlayer_CUSTOM_Internal_GetExternalPort,
-    nullptr,
+const NetworkBindingRow s_NetworkBindingRows[] = {
+    {"OstraEngine.NetworkPlayer::Internal_GetIPAddress", (const void*)&NetworkPlayer_CUSTOM_Internal_GetIPAddress},
+    {"OstraEngine.NetworkPlayer::Internal_GetPort", (const void*)&NetworkPlayer_CUSTOM_Internal_GetPort},
+    {"OstraEngine.NetworkPlayer::Internal_GetExternalIP", (const void*)&NetworkPlayer_CUSTOM_Internal_GetExternalIP},
+    {"OstraEngine.NetworkPlayer::Internal_GetExternalPort", (const void*)&NetworkPlayer_CUSTOM_Internal_GetExternalPort},
+    {"OstraEngine.NetworkPlayer::Internal_GetLocalIP", (const void*)&NetworkPlayer_CUSTOM_Internal_GetLocalIP},
+    {"OstraEngine.NetworkPlayer::Internal_GetLocalPort", (const void*)&NetworkPlayer_CUSTOM_Internal_GetLocalPort},
+    {"OstraEngine.NetworkPlayer::Internal_GetPlayerIndex", (const void*)&NetworkPlayer_CUSTOM_Internal_GetPlayerIndex},
+    {"OstraEngine.NetworkPlayer::Internal_GetGUID", (const void*)&NetworkPlayer_CUSTOM_Internal_GetGUID},
+    {"OstraEngine.NetworkPlayer::Internal_GetLocalGUID", (const void*)&NetworkPlayer_CUSTOM_Internal_GetLocalGUID},
+    {"OstraEngine.NetworkViewID::INTERNAL_get_unassigned", nullptr},
+    {"OstraEngine.NetworkViewID::INTERNAL_CALL_Internal_IsMine", nullptr},
+    {"OstraEngine.NetworkViewID::INTERNAL_CALL_Internal_GetOwner", nullptr},
+    {"OstraEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString", nullptr},
+    {"OstraEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare", nullptr},
+    {"OstraEngine.NetworkView::Internal_RPC", nullptr},
+    {"OstraEngine.NetworkView::Internal_RPC_Target", nullptr},
+    {"OstraEngine.NetworkView::get_observed", nullptr},
+    {"OstraEngine.NetworkView::set_observed", nullptr},
+    {"OstraEngine.NetworkView::get_stateSynchronization", nullptr},
+    {"OstraEngine.NetworkView::set_stateSynchronization", nullptr},
+    {"OstraEngine.NetworkView::Internal_GetViewID", nullptr},
+    {"OstraEngine.NetworkView::INTERNAL_CALL_Internal_SetViewID", nullptr},
+    {"OstraEngine.NetworkView::get_group", nullptr},
+    {"OstraEngine.NetworkView::set_group", nullptr},
+    {"OstraEngine.NetworkView::SetScope", nullptr},
+    {"OstraEngine.NetworkView::INTERNAL_CALL_Find", nullptr},
+    {"OstraEngine.Network::InitializeServer", (const void*)&Network_CUSTOM_InitializeServer},
+    {"OstraEngine.Network::Internal_InitializeServerDeprecated", (const void*)&Network_CUSTOM_Internal_InitializeServerDeprecated},
+    {"OstraEngine.Network::get_incomingPassword", (const void*)&Network_Get_Custom_PropIncomingPassword},
+    {"OstraEngine.Network::set_incomingPassword", (const void*)&Network_Set_Custom_PropIncomingPassword},
+    {"OstraEngine.Network::get_logLevel", (const void*)&Network_Get_Custom_PropLogLevel},
+    {"OstraEngine.Network::set_logLevel", (const void*)&Network_Set_Custom_PropLogLevel},
+    {"OstraEngine.Network::InitializeSecurity", (const void*)&Network_CUSTOM_InitializeSecurity},
+    {"OstraEngine.Network::Internal_ConnectToSingleIP", (const void*)&Network_CUSTOM_Internal_ConnectToSingleIP},
+    {"OstraEngine.Network::Internal_ConnectToGuid", (const void*)&Network_CUSTOM_Internal_ConnectToGuid},
+    {"OstraEngine.Network::Internal_ConnectToIPs", (const void*)&Network_CUSTOM_Internal_ConnectToIPs},
+    {"OstraEngine.Network::Disconnect", (const void*)&Network_CUSTOM_Disconnect},
+    {"OstraEngine.Network::CloseConnection", (const void*)&Network_CUSTOM_CloseConnection},
+    {"OstraEngine.Network::get_connections", (const void*)&Network_Get_Custom_PropConnections},
+    {"OstraEngine.Network::Internal_GetPlayer", (const void*)&Network_CUSTOM_Internal_GetPlayer},
+    {"OstraEngine.Network::Internal_AllocateViewID", nullptr},
+    {"OstraEngine.Network::INTERNAL_CALL_Instantiate", nullptr},
+    {"OstraEngine.Network::INTERNAL_CALL_Destroy", nullptr},
+    {"OstraEngine.Network::DestroyPlayerObjects", nullptr},
+    {"OstraEngine.Network::INTERNAL_CALL_Internal_RemoveRPCs", nullptr},
+    {"OstraEngine.Network::get_isClient", (const void*)&Network_Get_Custom_PropIsClient},
+    {"OstraEngine.Network::get_isServer", (const void*)&Network_Get_Custom_PropIsServer},
+    {"OstraEngine.Network::get_peerType", (const void*)&Network_Get_Custom_PropPeerType},
+    {"OstraEngine.Network::SetLevelPrefix", nullptr},
+    {"OstraEngine.Network::GetLastPing", (const void*)&Network_CUSTOM_GetLastPing},
+    {"OstraEngine.Network::GetAveragePing", (const void*)&Network_CUSTOM_GetAveragePing},
+    {"OstraEngine.Network::get_sendRate", (const void*)&Network_Get_Custom_PropSendRate},
+    {"OstraEngine.Network::set_sendRate", (const void*)&Network_Set_Custom_PropSendRate},
+    {"OstraEngine.Network::get_isMessageQueueRunning", (const void*)&Network_Get_Custom_PropIsMessageQueueRunning},
+    {"OstraEngine.Network::set_isMessageQueueRunning", (const void*)&Network_Set_Custom_PropIsMessageQueueRunning},
+    {"OstraEngine.Network::SetReceivingEnabled", nullptr},
+    {"OstraEngine.Network::Internal_SetSendingGlobal", nullptr},
+    {"OstraEngine.Network::Internal_SetSendingSpecific", nullptr},
+    {"OstraEngine.Network::Internal_GetTime", (const void*)&Network_CUSTOM_Internal_GetTime},
+    {"OstraEngine.Network::get_minimumAllocatableViewIDs", (const void*)&Network_Get_Custom_PropMinimumAllocatableViewIDs},
+    {"OstraEngine.Network::set_minimumAllocatableViewIDs", (const void*)&Network_Set_Custom_PropMinimumAllocatableViewIDs},
+    {"OstraEngine.Network::get_useNat", (const void*)&Network_Get_Custom_PropUseNat},
+    {"OstraEngine.Network::set_useNat", (const void*)&Network_Set_Custom_PropUseNat},
+    {"OstraEngine.Network::get_natFacilitatorIP", (const void*)&Network_Get_Custom_PropNatFacilitatorIP},
+    {"OstraEngine.Network::set_natFacilitatorIP", (const void*)&Network_Set_Custom_PropNatFacilitatorIP},
+    {"OstraEngine.Network::get_natFacilitatorPort", (const void*)&Network_Get_Custom_PropNatFacilitatorPort},
+    {"OstraEngine.Network::set_natFacilitatorPort", (const void*)&Network_Set_Custom_PropNatFacilitatorPort},
+    {"OstraEngine.Network::TestConnection", (const void*)&Network_CUSTOM_TestConnection},
+    {"OstraEngine.Network::TestConnectionNAT", (const void*)&Network_CUSTOM_TestConnectionNAT},
+    {"OstraEngine.Network::get_connectionTesterIP", (const void*)&Network_Get_Custom_PropConnectionTesterIP},
+    {"OstraEngine.Network::set_connectionTesterIP", (const void*)&Network_Set_Custom_PropConnectionTesterIP},
+    {"OstraEngine.Network::get_connectionTesterPort", (const void*)&Network_Get_Custom_PropConnectionTesterPort},
+    {"OstraEngine.Network::set_connectionTesterPort", (const void*)&Network_Set_Custom_PropConnectionTesterPort},
+    {"OstraEngine.Network::HavePublicAddress", (const void*)&Network_CUSTOM_HavePublicAddress},
+    {"OstraEngine.Network::get_maxConnections", (const void*)&Network_Get_Custom_PropMaxConnections},
+    {"OstraEngine.Network::set_maxConnections", (const void*)&Network_Set_Custom_PropMaxConnections},
+    {"OstraEngine.Network::get_proxyIP", (const void*)&Network_Get_Custom_PropProxyIP},
+    {"OstraEngine.Network::set_proxyIP", (const void*)&Network_Set_Custom_PropProxyIP},
+    {"OstraEngine.Network::get_proxyPort", (const void*)&Network_Get_Custom_PropProxyPort},
+    {"OstraEngine.Network::set_proxyPort", (const void*)&Network_Set_Custom_PropProxyPort},
+    {"OstraEngine.Network::get_useProxy", (const void*)&Network_Get_Custom_PropUseProxy},
+    {"OstraEngine.Network::set_useProxy", (const void*)&Network_Set_Custom_PropUseProxy},
+    {"OstraEngine.Network::get_proxyPassword", (const void*)&Network_Get_Custom_PropProxyPassword},
+    {"OstraEngine.Network::set_proxyPassword", (const void*)&Network_Set_Custom_PropProxyPassword},
+    {"OstraEngine.BitStream::Serializeb", nullptr},
+    {"OstraEngine.BitStream::Serializec", nullptr},
+    {"OstraEngine.BitStream::Serializes", nullptr},
+    {"OstraEngine.BitStream::Serializei", nullptr},
+    {"OstraEngine.BitStream::Serializef", nullptr},
+    {"OstraEngine.BitStream::INTERNAL_CALL_Serializeq", nullptr},
+    {"OstraEngine.BitStream::INTERNAL_CALL_Serializev", nullptr},
+    {"OstraEngine.BitStream::INTERNAL_CALL_Serializen", nullptr},
+    {"OstraEngine.BitStream::get_isReading", nullptr},
+    {"OstraEngine.BitStream::get_isWriting", nullptr},
+    {"OstraEngine.BitStream::Serialize", nullptr},
+    {"OstraEngine.MasterServer::get_ipAddress", (const void*)&MasterServer_Get_Custom_PropIpAddress},
+    {"OstraEngine.MasterServer::set_ipAddress", (const void*)&MasterServer_Set_Custom_PropIpAddress},
+    {"OstraEngine.MasterServer::get_port", (const void*)&MasterServer_Get_Custom_PropPort},
+    {"OstraEngine.MasterServer::set_port", (const void*)&MasterServer_Set_Custom_PropPort},
+    {"OstraEngine.MasterServer::RequestHostList", (const void*)&MasterServer_CUSTOM_RequestHostList},
+    {"OstraEngine.MasterServer::PollHostList", (const void*)&MasterServer_CUSTOM_PollHostList},
+    {"OstraEngine.MasterServer::RegisterHost", (const void*)&MasterServer_CUSTOM_RegisterHost},
+    {"OstraEngine.MasterServer::UnregisterHost", (const void*)&MasterServer_CUSTOM_UnregisterHost},
+    {"OstraEngine.MasterServer::ClearHostList", (const void*)&MasterServer_CUSTOM_ClearHostList},
+    {"OstraEngine.MasterServer::get_updateRate", (const void*)&MasterServer_Get_Custom_PropUpdateRate},
+    {"OstraEngine.MasterServer::set_updateRate", (const void*)&MasterServer_Set_Custom_PropUpdateRate},
+    {"OstraEngine.MasterServer::get_dedicatedServer", (const void*)&MasterServer_Get_Custom_PropDedicatedServer},
+    {"OstraEngine.MasterServer::set_dedicatedServer", (const void*)&MasterServer_Set_Custom_PropDedicatedServer},
+    {"OstraEngine.NetworkMessageInfo::NullNetworkView", (const void*)&NetworkMessageInfo_CUSTOM_NullNetworkView},
 };
+const size_t kNetworkBindingRowCount = sizeof(s_NetworkBindingRows) / sizeof(s_NetworkBindingRows[0]);
 } // namespace
 
 void ExportLegacyNetworkingBindings()
 {
-    RegisterBindingTable(s_NetworkBindingNames, s_NetworkBindingFunctions);
-    ExportNetworkViewBindings();
+    // Built here, not at static initialisation: the view calls' handlers live in another file.
+    const char* names[kNetworkBindingRowCount + 1];
+    const void* functions[kNetworkBindingRowCount + 1];
+    for (size_t i = 0; i < kNetworkBindingRowCount; ++i)
+    {
+        names[i] = s_NetworkBindingRows[i].name;
+        functions[i] = s_NetworkBindingRows[i].handler != nullptr ? s_NetworkBindingRows[i].handler
+                                                                  : FindNetworkScriptHandler(names[i]);
+    }
+    names[kNetworkBindingRowCount] = nullptr;
+    functions[kNetworkBindingRowCount] = nullptr;
+    RegisterBindingTable(names, functions);
 }
+
 
 void InstallLegacyNetworkingBindings()
 {

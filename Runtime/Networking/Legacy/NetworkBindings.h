@@ -5,7 +5,8 @@
 void ExportLegacyNetworkingBindings();
 // Puts ExportLegacyNetworkingBindings in its slot; the player calls it before the runtime starts.
 void InstallLegacyNetworkingBindings();
-// The view, view ID and script BitStream calls (NetworkScripts.cpp), exported with the rest.
-void ExportNetworkViewBindings();
+// The handler of a view, view ID, script BitStream or network object call kept in NetworkScripts.cpp,
+// by its script name; null for any other name.
+const void* FindNetworkScriptHandler(const char* scriptName);
 // The (script class, method name) answers script RPCs keep; a domain reload or unload empties them.
 size_t GetScriptRPCMethodCacheCount();

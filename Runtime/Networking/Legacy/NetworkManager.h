@@ -202,7 +202,12 @@ public:
     float GetSendRate() const { return m_Sendrate; }
     void SetSendRate(float rate) { m_Sendrate = rate; }
     int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
-    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+    // The allocator keeps the same minimum, so the next batch request already uses it.
+    void SetMinimumAllocatableViewIDs(int count)
+    {
+        m_MinimumAllocatableViewIDs = count;
+        m_Allocator.SetMinimumViewIDs(count);
+    }
 
     // View IDs.
     NetworkViewID AllocateViewID();

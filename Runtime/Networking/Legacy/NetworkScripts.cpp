@@ -1044,9 +1044,12 @@ size_t GetScriptRPCMethodCacheCount()
     return count;
 }
 
-void ExportNetworkViewBindings()
+const void* FindNetworkScriptHandler(const char* scriptName)
 {
-    RegisterBindingTable(s_ViewBindingNames, s_ViewBindingFunctions);
+    for (size_t i = 0; s_ViewBindingNames[i] != nullptr; ++i)
+        if (std::strcmp(s_ViewBindingNames[i], scriptName) == 0)
+            return s_ViewBindingFunctions[i];
+    return nullptr;
 }
 
 void ReceiveScriptRPC(RPCParameters* parameters)

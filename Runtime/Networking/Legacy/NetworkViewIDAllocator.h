@@ -26,6 +26,7 @@ public:
 
     int GetBatchSize() const { return m_BatchSize; }
     int GetMinimumViewIDs() const { return m_MinimumViewIDs; }
+    void SetMinimumViewIDs(int count) { m_MinimumViewIDs = count; }
     int GetRequestedBatches() const { return m_RequestedBatches; }
     void AddRequestedBatches(int count) { m_RequestedBatches += count; }
     void ReceivedBatch() { m_RequestedBatches = m_RequestedBatches > 0 ? m_RequestedBatches - 1 : 0; }

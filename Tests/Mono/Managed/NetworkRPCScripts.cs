@@ -32,6 +32,24 @@ namespace Game.Net
                 view.RPC("Hit", RPCMode.Server, 1, 0.5f, "hello", place);
         }
 
+        // The network class's settings and queries on the running server, in one line; it ends by
+        // restarting the server through the overload without NAT.
+        public static string Rows()
+        {
+            string line = Network.isServer + " " + Network.isClient + " " + Network.peerType + " " +
+                          Network.connections.Length + " " + Network.player + " " + Network.player.port + " " +
+                          Network.player.guid;
+            Network.minimumAllocatableViewIDs = 200;
+            Network.natFacilitatorIP = "10.1.2.3";
+            Network.logLevel = NetworkLogLevel.Off;
+            line += " " + Network.minimumAllocatableViewIDs + " " + Network.natFacilitatorIP + " " + Network.logLevel +
+                    " " + (Network.time > 0) + " " + MasterServer.PollHostList().Length;
+            line += " " + Network.Connect(new string[0], 1) + " " + Network.isServer;
+            Network.useNat = true;
+            line += " " + Network.InitializeServer(2, 0) + " " + Network.useNat + " " + Network.isServer;
+            return line;
+        }
+
         // Sent to every player and called here at once.
         public static void SendHitToAll(NetworkView view)
         {

@@ -248,13 +248,16 @@ public class DemoNet : DavaVurudirov
     {
         int number = stream.isWriting ? 7 : 0;
         string text = stream.isWriting ? "seven" : "";
+        // A char carries its low byte only: the reader keeps its own high byte.
+        char mark = stream.isWriting ? '\u0141' : '\u0200';
         stream.Serialize(ref number);
         stream.Serialize(ref text);
+        stream.Serialize(ref mark);
         if (stream.isReading && !m_SawState)
         {
             m_SawState = true;
             m_Kept = stream;
-            Debug.Log("Net: state " + number + " '" + text + "' from " + info.sender + " for " + info.viewID);
+            Debug.Log("Net: state " + number + " '" + text + "' mark " + ((int)mark).ToString("X4") + " from " + info.sender + " for " + info.viewID);
         }
     }
 

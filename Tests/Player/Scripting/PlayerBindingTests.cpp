@@ -504,6 +504,28 @@ struct RPCReceiverScene
     }
 };
 
+// The script class's calls reach the running manager: its own player's port and GUID, the settings
+// written (the view-ID minimum also in the allocator), and both server starts.
+TEST_F(PlayerBindingTest, NetworkScriptCallsReachTheRunningManager)
+{
+    RPCReceiverScene scene;
+    ASSERT_TRUE(scene.Start());
+    MonoMethod* rows = scene.Method("Rows", 0);
+    ASSERT_NE(nullptr, rows);
+    BindingTest::ModeLogCapture log;
+    const std::string before = "True False Server 0 0 " + std::to_string(scene.server->GetPort()) + " " +
+                               scene.server->GetGUID();
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(rows, nullptr, nullptr, &exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(before + " 200 10.1.2.3 Off True 0 EmptyConnectTarget True NoError False True",
+              MonoStringToCpp(reinterpret_cast<MonoString*>(result)));
+    EXPECT_EQ(200, scene.server->GetAllocator().GetMinimumViewIDs());
+    EXPECT_EQ(0, scene.server->GetDebugLevel());
+    EXPECT_NE(nullptr, log.Find("Empty host IP list given in Connect"));
+}
+
 // Script RPCs keep each class's method answers; a domain reload or unload must empty them, as the
 // next domain's classes may come back at the old addresses with other methods.
 TEST_F(PlayerBindingTest, ScriptRPCsLookTheirMethodsUpAgainAfterADomainReloadOrUnload)

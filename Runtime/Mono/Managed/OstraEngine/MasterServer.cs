@@ -36,22 +36,6 @@ namespace OstraEngine
         public bool passwordProtected { get { return m_PasswordProtected != 0; } set { m_PasswordProtected = value ? 1 : 0; } }
         public string comment { get { return m_Comment; } set { m_Comment = value; } }
         public string guid { get { return m_GUID; } set { m_GUID = value; } }
-
-        internal static HostData FromList(int index)
-        {
-            HostData host = new HostData();
-            host.m_Nat = MasterServer.Internal_GetHostInt(index, 0);
-            host.m_GameType = MasterServer.Internal_GetHostText(index, 0);
-            host.m_GameName = MasterServer.Internal_GetHostText(index, 1);
-            host.m_ConnectedPlayers = MasterServer.Internal_GetHostInt(index, 1);
-            host.m_PlayerLimit = MasterServer.Internal_GetHostInt(index, 2);
-            host.m_IP = MasterServer.Internal_GetHostAddresses(index);
-            host.m_Port = MasterServer.Internal_GetHostInt(index, 3);
-            host.m_PasswordProtected = MasterServer.Internal_GetHostInt(index, 4);
-            host.m_Comment = MasterServer.Internal_GetHostText(index, 2);
-            host.m_GUID = MasterServer.Internal_GetHostText(index, 3);
-            return host;
-        }
     }
 
     // Publishes this server on the master server, and fetches the servers of a game type.
@@ -68,18 +52,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void UnregisterHost();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ClearHostList();
 
-        public static HostData[] PollHostList()
-        {
-            int count = Internal_GetHostCount();
-            HostData[] hosts = new HostData[count];
-            for (int i = 0; i < count; ++i)
-                hosts[i] = HostData.FromList(i);
-            return hosts;
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHostCount();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetHostInt(int index, int field);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetHostText(int index, int field);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string[] Internal_GetHostAddresses(int index);
+        // The last host list received; the records' fields are filled in their declared order.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern HostData[] PollHostList();
     }
 }

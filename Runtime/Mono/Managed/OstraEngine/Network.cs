@@ -28,14 +28,22 @@ namespace OstraEngine
 
     public partial struct NetworkPlayer
     {
-        public string ipAddress { get { return Network.Internal_GetIPAddress(index); } }
-        public int port { get { return Network.Internal_GetPort(index); } }
-        public string guid { get { return Network.Internal_GetGUID(index); } }
+        // The own player reads this machine's address and the peer's own port and GUID; others their entry.
+        public string ipAddress { get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalIP() : Internal_GetIPAddress(index); } }
+        public int port { get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalPort() : Internal_GetPort(index); } }
+        public string guid { get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalGUID() : Internal_GetGUID(index); } }
         // The address and port the other side of a connection sees for this machine.
         public string externalIP { get { return Internal_GetExternalIP(); } }
         public int externalPort { get { return Internal_GetExternalPort(); } }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetExternalIP();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetExternalPort();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetIPAddress(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPort(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetGUID(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetLocalIP();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetLocalPort();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayerIndex();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern string Internal_GetLocalGUID();
         public override string ToString() { return index.ToString(); }
         public override bool Equals(object other) { return other is NetworkPlayer && ((NetworkPlayer)other).index == index; }
         public override int GetHashCode() { return index.GetHashCode(); }
@@ -46,21 +54,19 @@ namespace OstraEngine
     // The legacy network layer: one peer, a server or a client of one, run by the network manager.
     public sealed class Network
     {
-        public static NetworkConnectionError InitializeServer(int connections, int listenPort, bool useNat)
-        {
-            return (NetworkConnectionError)Internal_InitializeServer(connections, listenPort, useNat);
-        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern NetworkConnectionError InitializeServer(int connections, int listenPort, bool useNat);
         public static NetworkConnectionError InitializeServer(int connections, int listenPort)
         {
-            return InitializeServer(connections, listenPort, false);
+            return Internal_InitializeServerDeprecated(connections, listenPort);
         }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkConnectionError Internal_InitializeServerDeprecated(int connections, int listenPort);
         public static NetworkConnectionError Connect(string IP, int remotePort)
         {
             return Connect(IP, remotePort, "");
         }
         public static NetworkConnectionError Connect(string IP, int remotePort, string password)
         {
-            return (NetworkConnectionError)Internal_Connect(new string[] { IP }, remotePort, password);
+            return Internal_ConnectToSingleIP(IP, remotePort, 0, password);
         }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort)
         {
@@ -68,7 +74,7 @@ namespace OstraEngine
         }
         public static NetworkConnectionError Connect(string[] IPs, int remotePort, string password)
         {
-            return (NetworkConnectionError)Internal_Connect(IPs, remotePort, password);
+            return Internal_ConnectToIPs(IPs, remotePort, 0, password);
         }
         public static void RemoveRPCs(NetworkPlayer player) { RemoveRPCs(player, NetworkViewID.unassigned, 0xFFFFFFFFu); }
         public static void RemoveRPCs(NetworkPlayer player, int group) { RemoveRPCs(player, NetworkViewID.unassigned, group >= 0 && group < 32 ? 1u << group : 0u); }
@@ -106,40 +112,23 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_AllocateViewID(out NetworkViewID viewID);
         public static void Disconnect() { Disconnect(200); }
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int timeout);
-        public static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)
-        {
-            Internal_CloseConnection(target.index, sendDisconnectionNotification);
-        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification);
 
-        public static NetworkPlayer player { get { NetworkPlayer p; p.index = Internal_GetPlayerID(); return p; } }
-        public static NetworkPlayer[] connections
-        {
-            get
-            {
-                int[] ids = Internal_GetConnections();
-                NetworkPlayer[] players = new NetworkPlayer[ids.Length];
-                for (int i = 0; i < ids.Length; ++i)
-                    players[i].index = ids[i];
-                return players;
-            }
-        }
-        public static NetworkPeerType peerType { get { return (NetworkPeerType)Internal_GetPeerType(); } }
-        public static bool isServer { get { return peerType == NetworkPeerType.Server; } }
-        public static bool isClient { get { return peerType == NetworkPeerType.Client; } }
+        public static NetworkPlayer player { get { NetworkPlayer p; p.index = Internal_GetPlayer(); return p; } }
+        public static extern NetworkPlayer[] connections { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern NetworkPeerType peerType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool isServer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool isClient { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string incomingPassword { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern int maxConnections { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern int minimumAllocatableViewIDs { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern float sendRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern bool isMessageQueueRunning { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public static extern double time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static NetworkLogLevel logLevel
-        {
-            get { return (NetworkLogLevel)Internal_GetLogLevel(); }
-            set { Internal_SetLogLevel((int)value); }
-        }
-        public static int GetLastPing(NetworkPlayer player) { return Internal_GetLastPing(player.index); }
-        public static int GetAveragePing(NetworkPlayer player) { return GetAveragePing(player.index); }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetAveragePing(int player);
+        public static double time { get { double t; Internal_GetTime(out t); return t; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetTime(out double t);
+        public static extern NetworkLogLevel logLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetLastPing(NetworkPlayer player);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetAveragePing(NetworkPlayer player);
         // Must come before the peer starts; a started peer logs its error and changes nothing.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void InitializeSecurity();
         // Reachability of this machine: the last result unless forced; Undetermined while a test runs.
@@ -154,7 +143,7 @@ namespace OstraEngine
         public static NetworkConnectionError Connect(string GUID) { return Connect(GUID, ""); }
         public static NetworkConnectionError Connect(string GUID, string password)
         {
-            return (NetworkConnectionError)Internal_ConnectToGuid(GUID, password);
+            return Internal_ConnectToGuid(GUID, password);
         }
         public static extern bool useNat { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern string natFacilitatorIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
@@ -164,20 +153,11 @@ namespace OstraEngine
         public static extern string proxyIP { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern int proxyPort { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public static extern string proxyPassword { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_ConnectToGuid(string guid, string password);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkConnectionError Internal_ConnectToGuid(string guid, string password);
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_InitializeServer(int connections, int listenPort, bool useNat);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_Connect(string[] IPs, int remotePort, string password);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CloseConnection(int player, bool sendDisconnectionNotification);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayerID();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int[] Internal_GetConnections();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPeerType();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetLogLevel();
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetLogLevel(int level);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetLastPing(int player);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetIPAddress(int player);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetPort(int player);
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetGUID(int player);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkConnectionError Internal_ConnectToSingleIP(string IP, int remotePort, int localPort, string password);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern NetworkConnectionError Internal_ConnectToIPs(string[] IPs, int remotePort, int localPort, string password);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayer();
     }
 
     public enum NetworkLogLevel { Off = 0, Informational = 1, Full = 3 }
