@@ -395,15 +395,22 @@ int dtProximityGrid::cellOrdinal(int layout, int x, int z) const
     }
 }
 
+bool dtProximityGrid::cellRange(const float* bounds, int* range) const
+{
+    // The box's cells clipped to the cells items were added to; false when none are left.
+    range[0] = dtMax(CellOf(bounds[0], m_InvCellWidth), m_Bounds[0]);
+    range[1] = dtMax(CellOf(bounds[1], m_InvCellDepth), m_Bounds[1]);
+    range[2] = dtMin(CellOf(bounds[2], m_InvCellWidth), m_Bounds[2]);
+    range[3] = dtMin(CellOf(bounds[3], m_InvCellDepth), m_Bounds[3]);
+    return range[0] <= range[2] && range[1] <= range[3];
+}
+
 int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int maxIds) const
 {
     if (!m_Buckets || !Finite(bounds) || maxIds <= 0)
         return 0;
-    const int range[4] = {dtMax(CellOf(bounds[0], m_InvCellWidth), m_Bounds[0]),
-                          dtMax(CellOf(bounds[1], m_InvCellDepth), m_Bounds[1]),
-                          dtMin(CellOf(bounds[2], m_InvCellWidth), m_Bounds[2]),
-                          dtMin(CellOf(bounds[3], m_InvCellDepth), m_Bounds[3])};
-    if (range[0] > range[2] || range[1] > range[3])
+    int range[4];
+    if (!cellRange(bounds, range))
         return 0;
     int n = 0;
     if (range[0] == range[2] && range[1] == range[3])
@@ -447,11 +454,8 @@ int dtProximityGrid::queryItemsUnordered(const float* bounds, unsigned short* id
 {
     if (!m_ItemsSorted || !Finite(bounds) || maxIds <= 0)
         return queryItems(bounds, ids, maxIds);
-    const int range[4] = {dtMax(CellOf(bounds[0], m_InvCellWidth), m_Bounds[0]),
-                          dtMax(CellOf(bounds[1], m_InvCellDepth), m_Bounds[1]),
-                          dtMin(CellOf(bounds[2], m_InvCellWidth), m_Bounds[2]),
-                          dtMin(CellOf(bounds[3], m_InvCellDepth), m_Bounds[3])};
-    if (range[0] > range[2] || range[1] > range[3])
+    int range[4];
+    if (!cellRange(bounds, range))
         return 0;
     // The narrow items meeting the range start in it or at most their span before it. What those
     // cells hold bounds the answer: past maxIds the spiral decides which ids come first.

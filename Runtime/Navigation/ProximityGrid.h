@@ -38,6 +38,7 @@ public:
     static int CellOf(float v, float inv);
 
 private:
+    bool cellRange(const float* bounds, int* range) const;
     struct Item
     {
         unsigned short id;

@@ -1,3 +1,4 @@
+#include "Runtime/ObjectModel/Objects/InlineStack.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 
 #include <cstdio>
@@ -233,29 +234,6 @@ bool NetworkView::SetPlayerScope(int playerID, bool flag)
 
 namespace
 {
-// A step's addressees: a few players on the stack, more on the heap.
-class AddressList
-{
-public:
-    void push_back(const SystemAddress& address)
-    {
-        if (m_Count < kInline)
-            m_Inline[m_Count] = address;
-        else
-            m_More.push_back(address);
-        ++m_Count;
-    }
-    bool empty() const { return m_Count == 0; }
-    size_t size() const { return m_Count; }
-    const SystemAddress& operator[](size_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
-
-private:
-    static const size_t kInline = 8;
-    SystemAddress m_Inline[kInline];
-    std::vector<SystemAddress> m_More;
-    size_t m_Count = 0;
-};
-
 // Every view's send packs into one stream of the thread; a send that starts while it is taken (a
 // script serializer sending again) packs into one of its own.
 struct StateStream
@@ -288,7 +266,8 @@ void NetworkView::Send(const SystemAddress& address, bool broadcast)
     NetworkManager* manager = JoinedManager();
     if (manager == nullptr || manager->GetPeer() == nullptr)
         return;
-    AddressList updates, initial;
+    // A step's addressees: a few players on the stack, more on the heap.
+    InlineStack<SystemAddress, 8> updates, initial;
     const std::vector<NetworkPlayerEntry>& players = manager->GetPlayerList();
     for (size_t i = 0; i < players.size(); ++i)
     {
