@@ -201,6 +201,8 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(clientOutput, text)) << text << "\n" << clientOutput;
     for (const char* text : {"Net: Pair ran", "Net: Names ran", "Net: Text z"})
         EXPECT_EQ(std::string::npos, serverOutput.find(text)) << text << "\n" << serverOutput;
+    // The writer that went while writing sent nothing: no state reaches the client for a view it never had.
+    EXPECT_EQ(std::string::npos, clientOutput.find("but the NetworkView doesn't exist")) << clientOutput;
     // The buffered call reaches the new player before the one the server sends it when it arrives.
     EXPECT_LT(clientOutput.find("Net: Hello "), clientOutput.find("Net: Welcome ")) << clientOutput;
     EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));
