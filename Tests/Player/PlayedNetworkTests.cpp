@@ -75,7 +75,8 @@ TEST(PlayedNetwork, TheDemoStartsAServerAndReportsItsPort)
 // master server and joins the NAT facilitator, and a client that finds it there, connects to it by its
 // GUID through the facilitator, learns its player ID, sees the state
 // of the demo's two scene views arrive (a script's own and a transform the server moves) and leaves;
-// the server sees the player come and go. Both quit by their scripts.
+// the server sees the player come and go. A script's serializer destroys its own view's object, on the
+// server while writing and on the client while reading: both hosts go on. Both quit by their scripts.
 TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
 {
     char folder[] = "/tmp/ostra-played-network-XXXXXX";
@@ -163,6 +164,9 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         "Net: Thanks bye from 1\n",
         "Net: OnPlayerDisconnected 1\n",
         "Memory leak report: no allocation left\n",
+        // A script's serializer destroyed its view's object while writing: the send stops there.
+        "Net: gone while writing, script destroyed True\n",
+        "Net: after writing, object found False, view found False\n",
     };
     for (const std::string& text : serverLines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(serverOutput, text)) << text << "\n" << serverOutput;
@@ -189,11 +193,16 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
         // The client's peer is bound to the address the tester sees: no NAT; the result is kept.
         "Net: connection test PublicAddressReachable, again PublicAddressReachable\n",
         "Net: message view is ours True, none for none True\n",
+        // And one that did so while reading the server's state.
+        "Net: gone while reading 11, script destroyed True\n",
+        "Net: after reading, object found False, view found False\n",
     };
     for (const std::string& text : clientLines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(clientOutput, text)) << text << "\n" << clientOutput;
     for (const char* text : {"Net: Pair ran", "Net: Names ran", "Net: Text z"})
         EXPECT_EQ(std::string::npos, serverOutput.find(text)) << text << "\n" << serverOutput;
+    // The writer that went while writing sent nothing: no state reaches the client for a view it never had.
+    EXPECT_EQ(std::string::npos, clientOutput.find("but the NetworkView doesn't exist")) << clientOutput;
     // The buffered call reaches the new player before the one the server sends it when it arrives.
     EXPECT_LT(clientOutput.find("Net: Hello "), clientOutput.find("Net: Welcome ")) << clientOutput;
     EXPECT_EQ(0, system(("rm -rf '" + root + "'").c_str()));

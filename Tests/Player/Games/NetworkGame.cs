@@ -242,7 +242,11 @@ public class DemoNet : DavaVurudirov
         NetworkView view = GetComponent<NetworkView>();
         Debug.Log("Net: view " + view.viewID + ", observes " + (view.observed == this) + ", " + view.stateSynchronization +
                   ", group " + view.group);
+        DemoGone.MakeOnServer(view, player);
     }
+
+    [RPC]
+    void MakeGone(NetworkViewID id) { DemoGone.MakeOnClient(id); }
 
     void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
     {
@@ -263,6 +267,7 @@ public class DemoNet : DavaVurudirov
 
     void Update()
     {
+        DemoGone.AfterFrame();
         if (!s_Connected)
             return;
         // A stream kept past OnSerializeNetworkView reaches nothing.
@@ -312,3 +317,75 @@ public class DemoLook : DavaVurudirov
 public class DemoPlayables : DavaVurudirov {}
 public class DemoNavMesh : DavaVurudirov {}
 public class DemoONet : DavaVurudirov {}
+
+// Views whose scripts destroy their own objects from OnSerializeNetworkView: on the server the first
+// time it writes the state of "Demo Gone Writer", on the client the first time it reads that of
+// "Demo Gone Reader" (made on the client by the server's "MakeGone" call, with the server's view ID).
+// Each logs a line in the callback and another from the next frame's Update, once the view is gone.
+public class DemoGone : DavaVurudirov
+{
+    public bool m_GoWhenWriting, m_GoWhenReading;
+    static NetworkViewID s_Writer, s_Reader;
+    static bool s_WriterGone, s_ReaderGone, s_WriterSeen, s_ReaderSeen;
+
+    static DemoGone Make(string name, NetworkViewID id)
+    {
+        GameObject go = new GameObject(name);
+        NetworkView view = go.AddComponent<NetworkView>();
+        DemoGone script = go.AddComponent<DemoGone>();
+        view.observed = script;
+        view.viewID = id;
+        return script;
+    }
+
+    // The server's side, once a player came: the writer goes before anything of it is sent.
+    public static void MakeOnServer(NetworkView caller, NetworkPlayer player)
+    {
+        s_Writer = Network.AllocateViewID();
+        Make("Demo Gone Writer", s_Writer).m_GoWhenWriting = true;
+        s_Reader = Network.AllocateViewID();
+        Make("Demo Gone Reader", s_Reader);
+        caller.RPC("MakeGone", player, s_Reader);
+    }
+
+    public static void MakeOnClient(NetworkViewID id)
+    {
+        s_Reader = id;
+        Make("Demo Gone Reader", id).m_GoWhenReading = true;
+    }
+
+    void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+    {
+        int number = stream.isWriting ? 11 : 0;
+        stream.Serialize(ref number);
+        if (stream.isWriting && m_GoWhenWriting && !s_WriterGone)
+        {
+            s_WriterGone = true;
+            DestroyImmediate(gameObject);
+            Debug.Log("Net: gone while writing, script destroyed " + (this == null));
+        }
+        if (stream.isReading && m_GoWhenReading && !s_ReaderGone)
+        {
+            s_ReaderGone = true;
+            DestroyImmediate(gameObject);
+            Debug.Log("Net: gone while reading " + number + ", script destroyed " + (this == null));
+        }
+    }
+
+    // Called from every frame's Update of the camera's DemoNet.
+    public static void AfterFrame()
+    {
+        if (s_WriterGone && !s_WriterSeen)
+        {
+            s_WriterSeen = true;
+            Debug.Log("Net: after writing, object found " + (GameObject.Find("Demo Gone Writer") != null) +
+                      ", view found " + (NetworkView.Find(s_Writer) != null));
+        }
+        if (s_ReaderGone && !s_ReaderSeen)
+        {
+            s_ReaderSeen = true;
+            Debug.Log("Net: after reading, object found " + (GameObject.Find("Demo Gone Reader") != null) +
+                      ", view found " + (NetworkView.Find(s_Reader) != null));
+        }
+    }
+}
