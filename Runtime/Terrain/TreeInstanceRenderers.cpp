@@ -98,6 +98,24 @@ void TreeIntermediateRenderer::AssignProbe(int base, int count)
     m_RendererData.lastLightProbeTetIndex = explicitProbe ? base + m_TreeIndex : -1;
 }
 
+int TreeIntermediateRenderer::FlattenMeshNode(RenderNodeQueue& queue, const DeprecatedSourceData& source, Mesh& mesh)
+{
+    mesh.CreateMeshIfNeeded();
+    return FlattenToRenderQueue(queue, source);
+}
+
+bool TreeIntermediateRenderer::FillMeshNode(RenderNodeQueue& queue, RenderNode& node, Mesh& mesh,
+                                            const MeshNodeServices& services, const DeprecatedSourceData& source)
+{
+    if (!services.fillMeshNode(queue, node, mesh, 0, *source.allocator))
+    {
+        ReleaseFlattenedReferences(node);
+        return false;
+    }
+    node.meshID = mesh.GetInternalMeshID();
+    return true;
+}
+
 // ---- legacy mesh ----------------------------------------------------------------------------------
 
 LegacyTreeInstanceRenderer::LegacyTreeInstanceRenderer(TreeRenderer& owner, int treeIndex, int prototype, Mesh* mesh,
@@ -172,8 +190,7 @@ int LegacyTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const De
         any = any || (Material*)m != nullptr;
     if (!any)
         return -1;
-    mesh->CreateMeshIfNeeded();
-    const int index = FlattenToRenderQueue(queue, source);
+    const int index = FlattenMeshNode(queue, source, *mesh);
     if (index < 0)
         return -1;
     RenderNode& node = queue.GetNode((unsigned)index);
@@ -191,12 +208,13 @@ int LegacyTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const De
         ++kept;
     }
     node.materialCount = kept;
-    if (kept == 0 || !services->fillMeshNode(queue, node, *mesh, 0, *source.allocator))
+    if (kept == 0)
     {
         ReleaseFlattenedReferences(node);
         return -1;
     }
-    node.meshID = mesh->GetInternalMeshID();
+    if (!FillMeshNode(queue, node, *mesh, *services, source))
+        return -1;
     node.batchingFlags = kBatchingFlagNotStaticBatched | kBatchingFlagMultiNode;
     return index;
 }
@@ -264,17 +282,12 @@ int LODTreeInstanceRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Depre
     const MeshNodeServices* services = GetMeshNodeServices();
     if (IsOrphaned() || mesh == nullptr || (MeshRenderer*)m_Source == nullptr || services == nullptr || services->fillMeshNode == nullptr)
         return -1;
-    mesh->CreateMeshIfNeeded();
-    const int index = FlattenToRenderQueue(queue, source);
+    const int index = FlattenMeshNode(queue, source, *mesh);
     if (index < 0)
         return -1;
     RenderNode& node = queue.GetNode((unsigned)index);
-    if (!services->fillMeshNode(queue, node, *mesh, 0, *source.allocator))
-    {
-        ReleaseFlattenedReferences(node);
+    if (!FillMeshNode(queue, node, *mesh, *services, source))
         return -1;
-    }
-    node.meshID = mesh->GetInternalMeshID();
     // A tree swaying in the wind cannot join a batch: its vertices move in the shader by its own values.
     node.batchingFlags = kBatchingFlagNotStaticBatched | (m_WindActive ? 0u : (uint32_t)kBatchingFlagMultiNode);
     return index;

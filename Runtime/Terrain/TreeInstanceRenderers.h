@@ -47,6 +47,11 @@ public:
 
 protected:
     TreeIntermediateRenderer(Kind kind, TreeRenderer& owner, int treeIndex);
+    // A mesh's node as a mesh renderer without a static batch makes it: the common data first
+    // (-1 when none), then the mesh part; false (the node's references released) when it cannot be drawn.
+    int FlattenMeshNode(RenderNodeQueue& queue, const DeprecatedSourceData& source, Mesh& mesh);
+    static bool FillMeshNode(RenderNodeQueue& queue, RenderNode& node, Mesh& mesh, const MeshNodeServices& services,
+                             const DeprecatedSourceData& source);
 
     int32_t m_Kind;
     TreeRenderer* m_TreeRenderer;
